@@ -1,0 +1,27 @@
+#include "app/form_fields.h"
+
+const FormField FormFields[kFormFieldCount] = {
+    {&AnswerSet::handle, 8, 2, 24},
+    {&AnswerSet::current_affils, 16, 3, 50},
+    {&AnswerSet::previous_affils, 17, 4, 50},
+    {&AnswerSet::letter_code, 13, 5, 3},
+    {&AnswerSet::positions, 32, 7, 43},
+    {&AnswerSet::real_name, 11, 9, 23},
+    {&AnswerSet::phone_area, 16, 10, 3},
+    {&AnswerSet::phone_exchange, 20, 10, 3},
+    {&AnswerSet::phone_line, 24, 10, 4},
+    {&AnswerSet::address_line1, 15, 11, 20},
+    {&AnswerSet::address_line2, 15, 12, 20},
+    {&AnswerSet::city, 6, 13, 25},
+    {&AnswerSet::state, 7, 14, 2},
+    {&AnswerSet::zip, 21, 14, 5},
+    {&AnswerSet::country, 9, 15, 20},
+    {&AnswerSet::email, 17, 16, 40},
+    {&AnswerSet::web_page, 10, 17, 47},
+    {&AnswerSet::best_contact, 37, 18, 43},
+    {&AnswerSet::runs_bbs, 54, 9, 1},
+    {&AnswerSet::bbs_name, 41, 11, 39},
+    {&AnswerSet::bbs_number, 43, 12, 37},
+    {&AnswerSet::bbs_affils, 43, 13, 37},
+    {&AnswerSet::bbs_sysops, 43, 14, 37},
+};

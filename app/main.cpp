@@ -1,0 +1,3 @@
+#include "app/application_form.h"
+
+int main() { RunApplicationForm(); }

@@ -1,0 +1,118 @@
+#include "console/console.h"
+
+#include <cstdlib>
+
+#include "console/console_device.h"
+
+ScreenCell ScreenCells[kScreenCellCount];
+
+namespace {
+
+struct ConsoleModel {
+    ConsoleDevice* device = nullptr;
+    std::uint8_t column = 1;
+    std::uint8_t row = 1;
+    TextAttribute current_colours = 0x07;
+    bool second_code_pending = false;
+    std::uint8_t second_code = 0;
+};
+
+ConsoleModel model;
+
+void PutCharacter(std::uint8_t character) {
+    // Callers stay left of column 80; the clamp only keeps a stray write on the screen.
+    if (model.column <= kScreenColumns && model.row <= kScreenRows) {
+        ScreenCells[ScreenCellIndex(model.column, model.row)] = {character, model.current_colours};
+    }
+    if (model.column < kScreenColumns) ++model.column;
+}
+
+void NextLine() {
+    model.column = 1;
+    if (model.row < kScreenRows) ++model.row;
+}
+
+[[noreturn]] void EndWithBreak() {
+    model.device->DiscardWaitingKeys();
+    model.second_code_pending = false;
+    PutCharacter('^');
+    PutCharacter('C');
+    NextLine();
+    ProgramExit(255);
+}
+
+void CheckBreak() {
+    if (model.device->BreakPending()) EndWithBreak();
+}
+
+}  // namespace
+
+void ConsoleAttachDevice(ConsoleDevice* device) { model.device = device; }
+
+void ConsoleResetModel(TextAttribute current_colours) {
+    for (ScreenCell& cell : ScreenCells) cell = {0, 0};
+    model.column = 1;
+    model.row = 1;
+    model.current_colours = current_colours;
+    model.second_code_pending = false;
+    model.second_code = 0;
+}
+
+void ConsoleClear() {
+    CheckBreak();
+    for (ScreenCell& cell : ScreenCells) cell = {' ', model.current_colours};
+    model.column = 1;
+    model.row = 1;
+}
+
+void ConsoleMoveTo(std::uint8_t column, std::uint8_t row) {
+    model.column = column;
+    model.row = row;
+}
+
+std::uint8_t ConsoleColumn() { return model.column; }
+std::uint8_t ConsoleRow() { return model.row; }
+TextAttribute ConsoleCurrentColours() { return model.current_colours; }
+
+void ConsoleWrite(std::string_view characters) {
+    CheckBreak();
+    for (char character : characters) PutCharacter(static_cast<std::uint8_t>(character));
+}
+
+void ConsoleWrite(char character) { ConsoleWrite(std::string_view(&character, 1)); }
+
+void ConsoleNewLine() {
+    CheckBreak();
+    NextLine();
+}
+
+std::uint8_t ConsoleReadKey() {
+    if (model.second_code_pending) {
+        model.second_code_pending = false;
+        return model.second_code;
+    }
+    CheckBreak();
+    const ConsoleKey key = model.device->WaitForKey();
+    switch (key.kind) {
+        case ConsoleKeyKind::Extended:
+            model.second_code_pending = true;
+            model.second_code = key.code;
+            return 0;
+        case ConsoleKeyKind::Ordinary:
+            return key.code;
+        case ConsoleKeyKind::Break:
+        case ConsoleKeyKind::Suspend:
+            break;
+    }
+    EndWithBreak();
+}
+
+void ProgramExit(std::uint8_t status) {
+    model.device->Leave(status, {});
+    std::exit(status);
+}
+
+void ProgramExitWithLine(std::uint8_t status, std::string_view line) {
+    model.device->Leave(status, line);
+    std::exit(status);
+}

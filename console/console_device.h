@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console_key.h"
+#include "console/screen_cell.h"
+
+// What lies under the console: the real terminal, or the memory device the tests drive.
+class ConsoleDevice {
+public:
+    virtual ~ConsoleDevice() = default;
+    // Shows the current screen if no key is already waiting, then waits for the next key.
+    virtual ConsoleKey WaitForKey() = 0;
+    // True once a break (signal) has arrived that no read has reported yet.
+    virtual bool BreakPending() = 0;
+    // Throws away every key that is waiting.
+    virtual void DiscardWaitingKeys() = 0;
+    // Shows the final screen, gives the terminal back and then writes `line_after` (empty, or a
+    // line with its own line end) to standard output; called once, just before the process ends.
+    virtual void Leave(std::uint8_t status, std::string_view line_after) = 0;
+};
+
+// The device the console operations use; the program attaches one before its first console call.
+void ConsoleAttachDevice(ConsoleDevice* device);
+// Resets the screen model: cells to zero, cursor to column 1, row 1, current colours as given,
+// no pending second code.
+void ConsoleResetModel(TextAttribute current_colours);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// What a keyboard device hands to the console: an ordinary key code, the second code of an
+// extended key, or one of the two events that never reach the program as codes.
+enum class ConsoleKeyKind : std::uint8_t {
+    Ordinary,  // `code` is the key's character code (1-255)
+    Extended,  // `code` is the second code of an extended key (71 Home, 75 Left, ...)
+    Break,     // the break key, a terminating signal, or the end of input
+    Suspend,   // job-control stop request (Ctrl-Z); handled by the terminal device itself
+};
+
+struct ConsoleKey {
+    ConsoleKeyKind kind;
+    std::uint8_t code;
+};
+
+constexpr bool operator==(ConsoleKey a, ConsoleKey b) { return a.kind == b.kind && a.code == b.code; }
+
+// Second codes of the extended keys the system relies on (PC scan codes).
+inline constexpr std::uint8_t kKeyHome = 71;
+inline constexpr std::uint8_t kKeyLeft = 75;
+inline constexpr std::uint8_t kKeyRight = 77;
+inline constexpr std::uint8_t kKeyEnd = 79;
+inline constexpr std::uint8_t kKeyInsert = 82;
+inline constexpr std::uint8_t kKeyDelete = 83;
+
+inline constexpr std::uint8_t kKeyBackspace = 8;
+inline constexpr std::uint8_t kKeyEnter = 13;
+inline constexpr std::uint8_t kKeyEscape = 27;

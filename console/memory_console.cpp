@@ -1,0 +1,41 @@
+#include "console/memory_console.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+
+MemoryConsole::MemoryConsole(TextAttribute current_colours) {
+    ConsoleResetModel(current_colours);
+    ConsoleAttachDevice(this);
+}
+
+MemoryConsole::~MemoryConsole() { ConsoleAttachDevice(nullptr); }
+
+void MemoryConsole::Type(std::string_view characters) {
+    for (char c : characters) keys_.push_back(Ordinary(static_cast<std::uint8_t>(c)));
+}
+
+void MemoryConsole::Press(ConsoleKey key) { keys_.push_back(key); }
+
+void MemoryConsole::BreakAfterQueuedKeys() { keys_.push_back({ConsoleKeyKind::Break, 0}); }
+
+ConsoleKey MemoryConsole::WaitForKey() {
+    ++key_waits_;
+    // A script that runs dry is the end of input, which ends the program like the break key.
+    if (next_key_ >= keys_.size()) return {ConsoleKeyKind::Break, 0};
+    return keys_[next_key_++];
+}
+
+bool MemoryConsole::BreakPending() {
+    const bool pending = break_pending_;
+    break_pending_ = false;
+    return pending;
+}
+
+void MemoryConsole::DiscardWaitingKeys() { next_key_ = keys_.size(); }
+
+void MemoryConsole::Leave(std::uint8_t status, std::string_view line_after) {
+    if (throw_on_leave_) throw ProgramEnded{status, std::string(line_after)};
+    std::fwrite(line_after.data(), 1, line_after.size(), stdout);
+    std::fflush(stdout);
+}

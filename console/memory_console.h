@@ -1,0 +1,53 @@
+#pragma once
+
+// A console device held in memory: keys come from a script, the screen is ScreenCells itself.
+// Used by the tests, which drive the editor and the flow without a terminal.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console_device.h"
+
+// Thrown by the memory device when the program would end, so that a test can look at the screen.
+struct ProgramEnded {
+    std::uint8_t status;
+    std::string line_after;
+};
+
+class MemoryConsole final : public ConsoleDevice {
+public:
+    // Resets the screen model (current colours as given) and attaches this device.
+    explicit MemoryConsole(TextAttribute current_colours = 0x07);
+    ~MemoryConsole() override;
+
+    // Queues keys: ordinary codes as they are; extended keys as Extended(code).
+    void Type(std::string_view characters);
+    void Press(ConsoleKey key);
+    // A break arrives after the keys queued so far have been read.
+    void BreakAfterQueuedKeys();
+    // A break is raised now, as a signal would: the next console read or write sees it.
+    void RaiseBreak() { break_pending_ = true; }
+    // With false, Leave returns and the process really ends (for tests run in a child process).
+    void ThrowOnLeave(bool throw_on_leave) { throw_on_leave_ = throw_on_leave; }
+
+    std::size_t KeysLeft() const { return keys_.size() - next_key_; }
+    int KeyWaits() const { return key_waits_; }
+
+    ConsoleKey WaitForKey() override;
+    bool BreakPending() override;
+    void DiscardWaitingKeys() override;
+    void Leave(std::uint8_t status, std::string_view line_after) override;
+
+private:
+    std::vector<ConsoleKey> keys_;
+    std::size_t next_key_ = 0;
+    bool break_pending_ = false;
+    bool throw_on_leave_ = true;
+    int key_waits_ = 0;
+};
+
+inline ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }
+inline ConsoleKey Ordinary(std::uint8_t code) { return {ConsoleKeyKind::Ordinary, code}; }

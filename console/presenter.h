@@ -1,0 +1,34 @@
+#pragma once
+
+// Brings a terminal up to date with the screen model: from what the terminal is known to show
+// and what the model holds, the bytes that make the two alike, appended to one output buffer.
+
+#include <cstddef>
+
+#include "console/screen_cell.h"
+#include "console/terminal_caps.h"
+
+// What the terminal shows, as far as the program knows.
+struct PresentedScreen {
+    bool valid;                          // false: unknown; the next present clears and repaints
+    ScreenCell cells[kScreenCellCount];  // meaningful only while valid
+    bool cell_default[kScreenCellCount]; // cell is blank in the terminal's default colours
+    int cursor_column;                   // 1-based; 0 when unknown
+    int cursor_row;
+    int pen;                             // attribute the terminal draws in; -1 unknown, -2 default
+};
+
+struct OutputBuffer {
+    char bytes[65536];
+    std::size_t length;
+};
+
+void InvalidatePresentedScreen(PresentedScreen& shown);
+// Appends to `out` the bytes that bring the terminal from `shown` to `cells` with the cursor at
+// (cursor_column, cursor_row), and updates `shown` to match.
+void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, int cursor_row,
+                   PresentedScreen& shown, const TerminalCaps& caps, OutputBuffer& out);
+// Appends the bytes that reset the colours, show the cursor and put it on column 1 of `row`.
+void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, OutputBuffer& out);
+// Appends a clear screen in the default colours and `message` on the top row, cut to the width.
+void PresentMessage(PresentedScreen& shown, const TerminalCaps& caps, const char* message, OutputBuffer& out);

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the presenter needs to know of the terminal, read once from its terminfo description.
+// Strings are never null: a capability the terminal lacks is an empty string.
+
+struct TerminalCaps {
+    const char* clear_screen;         // clear
+    const char* cursor_address;       // cup, parameterised (row, column from 0)
+    const char* cursor_home;          // home
+    const char* column_address;       // hpa, parameterised
+    const char* row_address;          // vpa, parameterised
+    const char* parm_right_cursor;    // cuf, parameterised
+    const char* parm_left_cursor;     // cub, parameterised
+    const char* cursor_right;         // cuf1
+    const char* cursor_left;          // cub1
+    const char* cursor_down;          // cud1
+    const char* carriage_return;      // cr
+    const char* erase_chars;          // ech, parameterised
+    const char* clr_eol;              // el
+    const char* exit_attribute_mode;  // sgr0
+    const char* enter_bold_mode;      // bold
+    const char* enter_blink_mode;     // blink
+    const char* set_a_foreground;     // setaf, parameterised
+    const char* set_a_background;     // setab, parameterised
+    const char* cursor_normal;        // cnorm
+    int colors;                       // colors, 0 when absent
+    bool back_color_erase;            // bce
+    bool auto_right_margin;           // am
+    bool eat_newline_glitch;          // xenl
+    bool xterm_like;                  // $TERM names an xterm-compatible terminal
+    bool utf8;                        // the locale's character set is UTF-8
+    int lines;                        // the terminal's current size
+    int columns;
+};
+
+// Reads the capabilities of the terminal named `term` (setupterm must have succeeded for it).
+// `utf8` and the size are filled in by the caller.
+TerminalCaps ReadTerminalCaps(const char* term);

@@ -1,0 +1,83 @@
+#include "screen/field_editor.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "console/console_key.h"
+
+namespace {
+
+struct EditState {
+    std::uint8_t width;
+    FieldText& text;
+    char fill;
+    std::uint8_t origin_column;
+    std::uint8_t origin_row;
+    std::uint8_t cursor;  // characters before the cursor
+    bool insert_mode;
+};
+
+void Draw(const EditState& edit) {
+    ConsoleMoveTo(edit.origin_column, edit.origin_row);
+    ConsoleWrite(edit.text.View());
+    for (int i = edit.text.length; i < edit.width; ++i) ConsoleWrite(edit.fill);
+    ConsoleMoveTo(static_cast<std::uint8_t>(edit.origin_column + edit.cursor), edit.origin_row);
+}
+
+// Removes the character at index `at` (from 0) and closes up the rest.
+void RemoveAt(FieldText& text, int at) {
+    std::memmove(text.text + at, text.text + at + 1, static_cast<std::size_t>(text.length - at - 1));
+    --text.length;
+}
+
+void ApplyExtendedKey(EditState& edit, std::uint8_t second_code) {
+    FieldText& text = edit.text;
+    switch (second_code) {
+        case kKeyHome: edit.cursor = 0; break;
+        case kKeyLeft: if (edit.cursor > 0) --edit.cursor; break;
+        case kKeyRight: if (edit.cursor < text.length) ++edit.cursor; break;
+        case kKeyEnd: edit.cursor = text.length; break;
+        case kKeyInsert: edit.insert_mode = !edit.insert_mode; break;
+        case kKeyDelete: if (edit.cursor < text.length) RemoveAt(text, edit.cursor); break;
+        default: break;
+    }
+}
+
+void ApplyCharacter(EditState& edit, char character) {
+    FieldText& text = edit.text;
+    if (text.length >= edit.width) return;
+    if (edit.insert_mode) {
+        std::memmove(text.text + edit.cursor + 1, text.text + edit.cursor,
+                     static_cast<std::size_t>(text.length - edit.cursor));
+        ++text.length;
+    } else if (edit.cursor == text.length) {
+        ++text.length;
+    }
+    text.text[edit.cursor] = character;
+    ++edit.cursor;
+}
+
+}  // namespace
+
+void EditField(std::uint8_t width, FieldText& answer, char fill) {
+    EditState edit{width, answer, fill, ConsoleColumn(), ConsoleRow(), 0, true};
+    answer.length = 0;
+    std::uint8_t key;
+    do {
+        Draw(edit);
+        key = ConsoleReadKey();
+        if (key == 0) {
+            key = ConsoleReadKey();
+            ApplyExtendedKey(edit, key);
+        } else if (key == kKeyBackspace) {
+            if (edit.cursor > 0) {
+                RemoveAt(answer, edit.cursor - 1);
+                --edit.cursor;
+            }
+        } else if (key >= 32 && key <= 126) {
+            ApplyCharacter(edit, static_cast<char>(key));
+        }
+    } while (key != kKeyEnter && key != kKeyEscape);
+    if (key == kKeyEscape) ProgramExit(0);
+    ConsoleNewLine();
+}

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+#include "console/memory_console.h"
