@@ -21,6 +21,7 @@ void MemoryConsole::BreakAfterQueuedKeys() { keys_.push_back({ConsoleKeyKind::Br
 
 ConsoleKey MemoryConsole::WaitForKey() {
     ++key_waits_;
+    cursor_at_waits_.emplace_back(ConsoleColumn(), ConsoleRow());
     // A script that runs dry is the end of input, which ends the program like the break key.
     if (next_key_ >= keys_.size()) return {ConsoleKeyKind::Break, 0};
     return keys_[next_key_++];

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console_device.h"
@@ -35,6 +36,8 @@ public:
 
     std::size_t KeysLeft() const { return keys_.size() - next_key_; }
     int KeyWaits() const { return key_waits_; }
+    // Where the cursor stood at each wait for a key, as (column, row).
+    const std::vector<std::pair<int, int>>& CursorAtWaits() const { return cursor_at_waits_; }
 
     ConsoleKey WaitForKey() override;
     bool BreakPending() override;
@@ -47,6 +50,7 @@ private:
     bool break_pending_ = false;
     bool throw_on_leave_ = true;
     int key_waits_ = 0;
+    std::vector<std::pair<int, int>> cursor_at_waits_;
 };
 
 inline ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }

@@ -1,0 +1,26 @@
+#include "app/record_captions.h"
+
+const RecordLine RecordLines[kRecordLineCount] = {
+    {{{"Ripped handle:  ", &AnswerSet::handle}}, 1},
+    {{{"Lame ass affils:  ", &AnswerSet::current_affils}}, 1},
+    {{{"Lame ass previous affils:  ", &AnswerSet::previous_affils}}, 1},
+    {{{"Position applyin for:  ", &AnswerSet::positions}}, 1},
+    {{{"Gay real name:  ", &AnswerSet::real_name}}, 1},
+    {{{"Fake phone number:  (", &AnswerSet::phone_area},
+      {")", &AnswerSet::phone_exchange},
+      {"-", &AnswerSet::phone_line}},
+     3},
+    {{{"Fake address line 1:  ", &AnswerSet::address_line1}}, 1},
+    {{{"Fake address line 2:  ", &AnswerSet::address_line2}}, 1},
+    {{{"Hicktown name:  ", &AnswerSet::city}}, 1},
+    {{{"Lame state:  ", &AnswerSet::state}}, 1},
+    {{{"Third-world country:  ", &AnswerSet::country}}, 1},
+    {{{"E-mail address:  ", &AnswerSet::email}}, 1},
+    {{{"Shitty web page:  ", &AnswerSet::web_page}}, 1},
+    {{{"Best way to contact this fuck:  ", &AnswerSet::best_contact}}, 1},
+    {{{"Does this fuck run a board?  ", &AnswerSet::runs_bbs}}, 1},
+    {{{"Ripped board name:  ", &AnswerSet::bbs_name}}, 1},
+    {{{"Number:  ", &AnswerSet::bbs_number}}, 1},
+    {{{"Lame affils:  ", &AnswerSet::bbs_affils}}, 1},
+    {{{"Lame ops:  ", &AnswerSet::bbs_sysops}}, 1},
+};

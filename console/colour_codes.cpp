@@ -1,0 +1,172 @@
+#include "console/colour_codes.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// PC colours have blue in bit 0 and red in bit 2, ANSI colours the other way round.
+constexpr int kAnsiOfPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr int kSgrReset = 0;
+constexpr int kSgrBold = 1;
+constexpr int kSgrBlink = 5;
+constexpr int kSgrNormalIntensity = 22;
+constexpr int kSgrBlinkOff = 25;
+constexpr int kSgrForeground = 30;
+constexpr int kSgrBackground = 40;
+constexpr int kSgrBrightForeground = 90;
+
+bool FormsStandardCode(const char* capability, int colour, char digit) {
+    char standard[8];
+    std::snprintf(standard, sizeof standard, "\x1b[%c%dm", digit, colour);
+    ControlText formatted{};
+    AppendCapability(formatted, FormatCapability(capability, colour));
+    return formatted.length == static_cast<int>(std::strlen(standard)) &&
+           std::memcmp(formatted.bytes, standard, static_cast<std::size_t>(formatted.length)) == 0;
+}
+
+bool SetsStandardColours(const TerminalCaps& caps) {
+    for (int colour = 0; colour < 8; ++colour) {
+        if (!FormsStandardCode(caps.set_a_foreground, colour, '3')) return false;
+        if (!FormsStandardCode(caps.set_a_background, colour, '4')) return false;
+    }
+    return true;
+}
+
+struct SgrParameters {
+    int values[8];
+    int count;
+};
+
+void Add(SgrParameters& parameters, int value) { parameters.values[parameters.count++] = value; }
+
+void AppendSgr(const SgrParameters& parameters, ControlText& text) {
+    if (parameters.count == 0) return;
+    char sgr[48];
+    int length = std::snprintf(sgr, sizeof sgr, "\x1b[");
+    for (int i = 0; i < parameters.count; ++i) {
+        length += std::snprintf(sgr + length, sizeof sgr - static_cast<std::size_t>(length), i == 0 ? "%d" : ";%d",
+                                parameters.values[i]);
+    }
+    length += std::snprintf(sgr + length, sizeof sgr - static_cast<std::size_t>(length), "m");
+    AppendBytes(text, sgr, length);
+}
+
+int ForegroundCode(const CellLook& look, const ColourScheme& scheme) {
+    return (look.bright && scheme.bright_codes ? kSgrBrightForeground : kSgrForeground) + look.foreground;
+}
+
+// Everything from the terminal's default: colours, then bold and blink where wanted.
+void AddWholePen(const CellLook& to, const ColourScheme& scheme, SgrParameters& parameters) {
+    Add(parameters, ForegroundCode(to, scheme));
+    Add(parameters, kSgrBackground + to.background);
+    if (to.bright && !scheme.bright_codes) Add(parameters, kSgrBold);
+    if (to.blink) Add(parameters, kSgrBlink);
+}
+
+void AddPenDifference(const CellLook& from, const CellLook& to, const ColourScheme& scheme, SgrParameters& parameters) {
+    if (scheme.bright_codes) {
+        if (from.foreground != to.foreground || from.bright != to.bright) Add(parameters, ForegroundCode(to, scheme));
+    } else {
+        if (from.bright && !to.bright) Add(parameters, kSgrNormalIntensity);
+        if (!from.bright && to.bright) Add(parameters, kSgrBold);
+        if (from.foreground != to.foreground) Add(parameters, ForegroundCode(to, scheme));
+    }
+    if (from.background != to.background) Add(parameters, kSgrBackground + to.background);
+    if (from.blink && !to.blink) Add(parameters, kSgrBlinkOff);
+    if (!from.blink && to.blink) Add(parameters, kSgrBlink);
+}
+
+void AppendAnsiPenChange(int pen, const CellLook& from, const CellLook& to, const ColourScheme& scheme,
+                         ControlText& text) {
+    ControlText reset{};
+    SgrParameters whole{};
+    Add(whole, kSgrReset);
+    AddWholePen(to, scheme, whole);
+    AppendSgr(whole, reset);
+    if (pen == kPenUnknown) {
+        AppendBytes(text, reset.bytes, reset.length);
+        return;
+    }
+    // Turning bold or blink off costs as much as starting over, so take whichever is shorter.
+    ControlText difference{};
+    SgrParameters changes{};
+    AddPenDifference(from, to, scheme, changes);
+    AppendSgr(changes, difference);
+    const ControlText& shorter = difference.length <= reset.length ? difference : reset;
+    AppendBytes(text, shorter.bytes, shorter.length);
+}
+
+void AppendTerminfoPenChange(int pen, CellLook from, const CellLook& to, const TerminalCaps& caps,
+                             const ColourScheme& scheme, ControlText& text) {
+    const bool bold_off = from.bright && !to.bright && !scheme.bright_codes;
+    if (pen == kPenUnknown || bold_off || (from.blink && !to.blink)) {
+        AppendCapability(text, caps.exit_attribute_mode);
+        from = LookOfPen(kPenDefault, scheme);
+    }
+    if (to.bright && !from.bright && !scheme.bright_codes) AppendCapability(text, caps.enter_bold_mode);
+    if (to.blink && !from.blink) AppendCapability(text, caps.enter_blink_mode);
+    if (scheme.form == ColourForm::kNone) return;
+    if (from.foreground != to.foreground || from.bright != to.bright) {
+        const int colour = to.foreground + (to.bright && scheme.bright_codes ? 8 : 0);
+        AppendCapability(text, FormatCapability(caps.set_a_foreground, colour));
+    }
+    if (from.background != to.background) AppendCapability(text, FormatCapability(caps.set_a_background, to.background));
+}
+
+}  // namespace
+
+ColourScheme ReadColourScheme(const TerminalCaps& caps) {
+    ColourScheme scheme{};
+    const bool colours = caps.colors >= 8 && caps.set_a_foreground[0] != '\0' && caps.set_a_background[0] != '\0';
+    if (!colours) {
+        scheme.form = ColourForm::kNone;
+    } else if (SetsStandardColours(caps)) {
+        scheme.form = ColourForm::kAnsi;
+        scheme.bright_codes = caps.colors >= 16 || caps.xterm_like;
+    } else {
+        scheme.form = ColourForm::kTerminfo;
+        scheme.bright_codes = caps.colors >= 16;
+    }
+    scheme.bold = caps.enter_bold_mode[0] != '\0';
+    scheme.blink = caps.enter_blink_mode[0] != '\0';
+    return scheme;
+}
+
+CellLook LookOfPen(int pen, const ColourScheme& scheme) {
+    const bool coloured = scheme.form != ColourForm::kNone;
+    if (pen == kPenUnknown) return CellLook{-2, true, -2, true};
+    if (pen == kPenDefault) return CellLook{coloured ? -1 : 0, false, coloured ? -1 : 0, false};
+    CellLook look{};
+    look.foreground = coloured ? kAnsiOfPcColour[pen & 0x07] : 0;
+    look.bright = (pen & 0x08) != 0 && (scheme.bright_codes || scheme.bold);
+    look.background = coloured ? kAnsiOfPcColour[(pen >> 4) & 0x07] : 0;
+    look.blink = (pen & 0x80) != 0 && scheme.blink;
+    return look;
+}
+
+bool LooksAlike(const CellLook& drawn, const CellLook& wanted, bool blank) {
+    if (drawn.background != wanted.background) return false;
+    return blank || (drawn.foreground == wanted.foreground && drawn.bright == wanted.bright && drawn.blink == wanted.blink);
+}
+
+int PenForCell(int pen, TextAttribute wanted, bool blank) {
+    if (blank && pen >= 0) return (pen & 0x8F) | (wanted & 0x70);
+    return wanted;
+}
+
+CellLook LookOfShownCell(const PresentedScreen& shown, int index, const ColourScheme& scheme) {
+    return LookOfPen(shown.cell_default[index] ? kPenDefault : shown.cells[index].attribute, scheme);
+}
+
+void AppendPenChange(int pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text) {
+    const CellLook from = LookOfPen(pen, scheme);
+    const CellLook to = LookOfPen(target, scheme);
+    if (pen != kPenUnknown && LooksAlike(from, to, false)) return;
+    if (scheme.form == ColourForm::kAnsi) {
+        AppendAnsiPenChange(pen, from, to, scheme, text);
+    } else {
+        AppendTerminfoPenChange(pen, from, to, caps, scheme, text);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The pen, the colours the terminal draws in: how a PC attribute shows on this terminal and the
+// shortest bytes that change the pen from one attribute to another.
+
+#include <cstdint>
+
+#include "console/presenter.h"
+#include "console/screen_cell.h"
+#include "console/terminal_bytes.h"
+#include "console/terminal_caps.h"
+
+// Pen values besides an attribute (0-255).
+inline constexpr int kPenUnknown = -1;
+inline constexpr int kPenDefault = -2;
+
+enum class ColourForm {
+    kNone,      // no colours: bright shows as bold, blink as blink
+    kAnsi,      // setaf and setab are the standard codes: one combined SGR does it all
+    kTerminfo,  // some other form: the terminfo strings, one after another
+};
+
+// How this terminal shows PC colours; worked out once for each update.
+struct ColourScheme {
+    ColourForm form;
+    bool bright_codes;  // bright foregrounds as colours of their own (90-97), not as bold
+    bool bold;
+    bool blink;
+};
+
+// What a cell looks like. Colours are ANSI numbers 0-7; -1 is the terminal's default colour.
+struct CellLook {
+    int foreground;
+    bool bright;
+    int background;
+    bool blink;
+};
+
+ColourScheme ReadColourScheme(const TerminalCaps& caps);
+
+// The look of `pen` (an attribute, kPenDefault or kPenUnknown, which looks like nothing).
+CellLook LookOfPen(int pen, const ColourScheme& scheme);
+// A blank shows only its background, so only that has to agree.
+bool LooksAlike(const CellLook& drawn, const CellLook& wanted, bool blank);
+// The pen to draw a cell of attribute `wanted` with, changing as little of `pen` as it can.
+int PenForCell(int pen, TextAttribute wanted, bool blank);
+// The look of a cell as the terminal shows it.
+CellLook LookOfShownCell(const PresentedScreen& shown, int index, const ColourScheme& scheme);
+// Appends the bytes that make the terminal draw in `target` instead of `pen`; none if the two
+// look alike.
+void AppendPenChange(int pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text);

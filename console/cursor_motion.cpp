@@ -1,0 +1,174 @@
+#include "console/cursor_motion.h"
+
+#include "console/cell_glyph.h"
+#include "console/terminal_bytes.h"
+
+namespace {
+
+constexpr int kImpossible = 1 << 20;
+
+enum class VerticalMove { kStay, kLineFeeds, kRowAddress };
+enum class HorizontalMove { kStay, kBackspaces, kForwardSteps, kLeftCount, kRightCount, kColumnAddress, kRewrite };
+
+struct VerticalPlan {
+    VerticalMove move;
+    int cost;
+};
+
+struct HorizontalPlan {
+    bool carriage_return;
+    HorizontalMove move;
+    int cost;
+};
+
+int RepeatedCost(const char* capability, int times) {
+    return capability[0] == '\0' ? kImpossible : CapabilityLength(capability) * times;
+}
+
+int ParameterisedCost(const char* capability, int parameter) {
+    return capability[0] == '\0' ? kImpossible : CapabilityLength(FormatCapability(capability, parameter));
+}
+
+int AddressCost(const TerminalCaps& caps, int column, int row) {
+    if (caps.cursor_address[0] == '\0') return kImpossible;
+    return CapabilityLength(FormatCapability(caps.cursor_address, row - 1, column - 1));
+}
+
+// Writing the cells from `from` up to `to` once more moves the cursor as well as any control
+// sequence, and over a few cells costs less.
+int RewriteCost(const PresentedScreen& shown, int from, int to, int row, const TerminalCaps& caps,
+                const ColourScheme& scheme) {
+    const CellLook pen = LookOfPen(shown.pen, scheme);
+    int cost = 0;
+    for (int column = from; column < to; ++column) {
+        const int index = ScreenCellIndex(column, row);
+        const ScreenCell cell = shown.cells[index];
+        if (!LooksAlike(pen, LookOfShownCell(shown, index, scheme), CharacterIsBlank(cell.character))) return kImpossible;
+        cost += GlyphOfCharacter(cell.character, caps.utf8).length;
+        if (cost >= kImpossible) break;
+    }
+    return cost;
+}
+
+void Consider(HorizontalPlan& best, bool carriage_return, HorizontalMove move, int cost) {
+    if (cost < best.cost) best = HorizontalPlan{carriage_return, move, cost};
+}
+
+HorizontalPlan CheapestFrom(const PresentedScreen& shown, int from, int to, int row, bool carriage_return,
+                            const TerminalCaps& caps, const ColourScheme& scheme) {
+    HorizontalPlan best{carriage_return, HorizontalMove::kStay, kImpossible};
+    const int prefix = carriage_return ? CapabilityLength(caps.carriage_return) : 0;
+    if (from == to) {
+        Consider(best, carriage_return, HorizontalMove::kStay, prefix);
+        return best;
+    }
+    Consider(best, carriage_return, HorizontalMove::kColumnAddress, prefix + ParameterisedCost(caps.column_address, to - 1));
+    if (to < from) {
+        Consider(best, carriage_return, HorizontalMove::kBackspaces, prefix + RepeatedCost(caps.cursor_left, from - to));
+        Consider(best, carriage_return, HorizontalMove::kLeftCount, prefix + ParameterisedCost(caps.parm_left_cursor, from - to));
+    } else {
+        Consider(best, carriage_return, HorizontalMove::kForwardSteps, prefix + RepeatedCost(caps.cursor_right, to - from));
+        Consider(best, carriage_return, HorizontalMove::kRightCount, prefix + ParameterisedCost(caps.parm_right_cursor, to - from));
+        Consider(best, carriage_return, HorizontalMove::kRewrite, prefix + RewriteCost(shown, from, to, row, caps, scheme));
+    }
+    return best;
+}
+
+VerticalPlan CheapestVertical(int from, int to, const TerminalCaps& caps) {
+    if (from == to) return VerticalPlan{VerticalMove::kStay, 0};
+    VerticalPlan best{VerticalMove::kRowAddress, ParameterisedCost(caps.row_address, to - 1)};
+    // A line feed keeps the column: output post-processing is off, so it is never turned into CR LF.
+    if (to > from) {
+        const int cost = RepeatedCost(caps.cursor_down, to - from);
+        if (cost < best.cost) best = VerticalPlan{VerticalMove::kLineFeeds, cost};
+    }
+    return best;
+}
+
+void AppendRepeated(OutputBuffer& out, const char* capability, int times) {
+    for (int i = 0; i < times; ++i) AppendCapability(out, capability);
+}
+
+void AppendVertical(const VerticalPlan& plan, int from, int to, const TerminalCaps& caps, OutputBuffer& out) {
+    if (plan.move == VerticalMove::kLineFeeds) AppendRepeated(out, caps.cursor_down, to - from);
+    if (plan.move == VerticalMove::kRowAddress) AppendCapability(out, FormatCapability(caps.row_address, to - 1));
+}
+
+void AppendHorizontal(const HorizontalPlan& plan, const PresentedScreen& shown, int from, int to, int row,
+                      const TerminalCaps& caps, OutputBuffer& out) {
+    if (plan.carriage_return) {
+        AppendCapability(out, caps.carriage_return);
+        from = 1;
+    }
+    switch (plan.move) {
+    case HorizontalMove::kStay:
+        break;
+    case HorizontalMove::kBackspaces:
+        AppendRepeated(out, caps.cursor_left, from - to);
+        break;
+    case HorizontalMove::kForwardSteps:
+        AppendRepeated(out, caps.cursor_right, to - from);
+        break;
+    case HorizontalMove::kLeftCount:
+        AppendCapability(out, FormatCapability(caps.parm_left_cursor, from - to));
+        break;
+    case HorizontalMove::kRightCount:
+        AppendCapability(out, FormatCapability(caps.parm_right_cursor, to - from));
+        break;
+    case HorizontalMove::kColumnAddress:
+        AppendCapability(out, FormatCapability(caps.column_address, to - 1));
+        break;
+    case HorizontalMove::kRewrite:
+        for (int column = from; column < to; ++column) {
+            const CellGlyph glyph = GlyphOfCharacter(shown.cells[ScreenCellIndex(column, row)].character, caps.utf8);
+            AppendBytes(out, glyph.bytes, static_cast<std::size_t>(glyph.length));
+        }
+        break;
+    }
+}
+
+void AppendAbsolute(int column, int row, const TerminalCaps& caps, OutputBuffer& out) {
+    const bool home = column == 1 && row == 1 && caps.cursor_home[0] != '\0';
+    if (home && CapabilityLength(caps.cursor_home) <= AddressCost(caps, column, row)) {
+        AppendCapability(out, caps.cursor_home);
+    } else {
+        AppendCapability(out, FormatCapability(caps.cursor_address, row - 1, column - 1));
+    }
+}
+
+}  // namespace
+
+void AppendCursorMotion(PresentedScreen& shown, int column, int row, const TerminalCaps& caps,
+                        const ColourScheme& scheme, OutputBuffer& out) {
+    const bool known = shown.cursor_column > 0 && shown.cursor_row > 0;
+    if (known && shown.cursor_column == column && shown.cursor_row == row) return;
+    int absolute = AddressCost(caps, column, row);
+    if (column == 1 && row == 1 && caps.cursor_home[0] != '\0') {
+        const int home = CapabilityLength(caps.cursor_home);
+        if (home < absolute) absolute = home;
+    }
+    if (!known && absolute >= kImpossible && caps.cursor_home[0] != '\0') {
+        // No way to address the cursor: start from the top left corner.
+        AppendCapability(out, caps.cursor_home);
+        shown.cursor_column = 1;
+        shown.cursor_row = 1;
+        AppendCursorMotion(shown, column, row, caps, scheme, out);
+        return;
+    }
+    if (known) {
+        const VerticalPlan vertical = CheapestVertical(shown.cursor_row, row, caps);
+        HorizontalPlan horizontal = CheapestFrom(shown, shown.cursor_column, column, row, false, caps, scheme);
+        const HorizontalPlan from_left = CheapestFrom(shown, 1, column, row, true, caps, scheme);
+        if (caps.carriage_return[0] != '\0' && from_left.cost < horizontal.cost) horizontal = from_left;
+        if (vertical.cost + horizontal.cost < absolute) {
+            AppendVertical(vertical, shown.cursor_row, row, caps, out);
+            AppendHorizontal(horizontal, shown, shown.cursor_column, column, row, caps, out);
+            shown.cursor_column = column;
+            shown.cursor_row = row;
+            return;
+        }
+    }
+    AppendAbsolute(column, row, caps, out);
+    shown.cursor_column = column;
+    shown.cursor_row = row;
+}

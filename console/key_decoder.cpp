@@ -1,0 +1,283 @@
+#include "console/key_decoder.h"
+
+#include <cstring>
+
+// The decoder keeps no state beyond the bytes of the unfinished escape sequence: where it stands
+// in the sequence is read back from those bytes on every call. A sequence longer than
+// kKeyDecoderMaxSequence keeps its first bytes and, in the last slot, its latest byte, and is
+// marked by pending_length = kKeyDecoderMaxSequence + 1; such a sequence never matches a key.
+//
+// A byte that cannot continue an unfinished sequence (a control code, Del, or a byte >= 0x80
+// inside a control sequence) means the sequence was cut off: it is dropped and the byte is taken
+// afresh, so Enter after a broken sequence is still Enter and an Esc starts a new sequence.
+// Ctrl-\ and Ctrl-Z act wherever they arrive, as the terminal driver would raise their signals
+// whatever came before.
+//
+// The Esc key comes only from the wait: bytes arriving together are never a lone Esc. The wait
+// also ends an unfinished string, so Alt+Shift+P does not swallow the typing after it.
+// Sequences from the terminal description are matched when a sequence ends by the usual rules.
+
+namespace {
+
+constexpr std::uint8_t kEscapeByte = 0x1B;
+constexpr std::uint8_t kBellByte = 0x07;
+constexpr std::uint8_t kBreakByte = 0x1C;    // Ctrl-backslash
+constexpr std::uint8_t kSuspendByte = 0x1A;  // Ctrl-Z
+constexpr std::uint8_t kRuboutByte = 0x7F;
+constexpr int kOverlongLength = kKeyDecoderMaxSequence + 1;
+
+constexpr ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }
+constexpr ConsoleKey Ordinary(std::uint8_t code) { return {ConsoleKeyKind::Ordinary, code}; }
+
+struct KnownSequence {
+    const char* after_escape;
+    ConsoleKey key;
+};
+
+// The forms xterm-like, VT220, rxvt and Linux console terminals send, in both cursor-key modes.
+// The numeric keypad in application mode sends SS3 forms for its characters.
+constexpr KnownSequence kKnownSequences[] = {
+    {"[D", Extended(kKeyLeft)},   {"[C", Extended(kKeyRight)},
+    {"[H", Extended(kKeyHome)},   {"[F", Extended(kKeyEnd)},
+    {"[1~", Extended(kKeyHome)},  {"[2~", Extended(kKeyInsert)},
+    {"[3~", Extended(kKeyDelete)}, {"[4~", Extended(kKeyEnd)},
+    {"[7~", Extended(kKeyHome)},  {"[8~", Extended(kKeyEnd)},
+    {"OD", Extended(kKeyLeft)},   {"OC", Extended(kKeyRight)},
+    {"OH", Extended(kKeyHome)},   {"OF", Extended(kKeyEnd)},
+    {"OM", Ordinary(kKeyEnter)},
+    {"Op", Ordinary('0')}, {"Oq", Ordinary('1')}, {"Or", Ordinary('2')}, {"Os", Ordinary('3')},
+    {"Ot", Ordinary('4')}, {"Ou", Ordinary('5')}, {"Ov", Ordinary('6')}, {"Ow", Ordinary('7')},
+    {"Ox", Ordinary('8')}, {"Oy", Ordinary('9')}, {"Oj", Ordinary('*')}, {"Ok", Ordinary('+')},
+    {"Ol", Ordinary(',')}, {"Om", Ordinary('-')}, {"On", Ordinary('.')}, {"Oo", Ordinary('/')},
+    {"OX", Ordinary('=')},
+};
+
+constexpr std::uint8_t kExtendedSecondCodes[] = {kKeyHome, kKeyLeft, kKeyRight, kKeyEnd, kKeyInsert, kKeyDelete};
+
+enum class Phase {
+    Idle,
+    Escape,            // ESC
+    EscapeEscape,      // ESC ESC: Alt+Esc, or Alt before a control sequence
+    ControlEntry,      // ESC [
+    LinuxFunctionKey,  // ESC [ [
+    ControlBody,       // ESC [ with parameters or intermediates
+    SingleShift,       // ESC O, possibly with parameters
+    String,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL or ESC backslash
+    StringEscape,      // a string whose latest byte is ESC
+};
+
+struct Output {
+    ConsoleKey* keys;
+    int count;
+};
+
+void Emit(Output& output, ConsoleKey key) {
+    if (output.count < kKeyDecoderMaxOutput) output.keys[output.count++] = key;
+}
+
+bool IsStringIntroducer(std::uint8_t byte) { return byte == 'P' || byte == ']' || byte == '_' || byte == '^'; }
+bool IsParameterOrIntermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool IsFinal(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+int KeptLength(const KeyDecoder& decoder) {
+    return decoder.pending_length > kKeyDecoderMaxSequence ? kKeyDecoderMaxSequence : decoder.pending_length;
+}
+
+bool HasAltPrefix(const KeyDecoder& decoder) {
+    return decoder.pending_length >= 2 && decoder.pending[1] == kEscapeByte;
+}
+
+Phase PendingPhase(const KeyDecoder& decoder) {
+    const int length = decoder.pending_length;
+    if (length == 0) return Phase::Idle;
+    if (length == 1) return Phase::Escape;
+    const int introducer_at = HasAltPrefix(decoder) ? 2 : 1;
+    if (length == introducer_at) return Phase::EscapeEscape;
+    const std::uint8_t introducer = decoder.pending[introducer_at];
+    if (IsStringIntroducer(introducer)) {
+        const bool ends_in_escape = length > introducer_at + 1 && decoder.pending[KeptLength(decoder) - 1] == kEscapeByte;
+        return ends_in_escape ? Phase::StringEscape : Phase::String;
+    }
+    if (introducer == 'O') return Phase::SingleShift;
+    if (length == introducer_at + 1) return Phase::ControlEntry;
+    if (decoder.pending[introducer_at + 1] == '[') return Phase::LinuxFunctionKey;
+    return Phase::ControlBody;
+}
+
+void Keep(KeyDecoder& decoder, std::uint8_t byte) {
+    if (decoder.pending_length < kKeyDecoderMaxSequence) {
+        decoder.pending[decoder.pending_length++] = byte;
+    } else {
+        decoder.pending[kKeyDecoderMaxSequence - 1] = byte;
+        decoder.pending_length = kOverlongLength;
+    }
+}
+
+bool PendingEquals(const KeyDecoder& decoder, const std::uint8_t* bytes, int length) {
+    return decoder.pending_length == length && std::memcmp(decoder.pending, bytes, static_cast<std::size_t>(length)) == 0;
+}
+
+// The sequence is whole: it gives its key, if it names one, and is gone either way.
+void Complete(KeyDecoder& decoder, Output& output) {
+    if (decoder.pending_length <= kKeyDecoderMaxSequence && !HasAltPrefix(decoder)) {
+        bool found = false;
+        // The terminal's own description goes first: it knows this terminal better than the defaults.
+        for (int i = 0; i < decoder.extra_count && !found; ++i) {
+            const KeyDecoder::Extra& extra = decoder.extras[i];
+            if (PendingEquals(decoder, extra.bytes, extra.length)) {
+                Emit(output, Extended(extra.second_code));
+                found = true;
+            }
+        }
+        for (const KnownSequence& known : kKnownSequences) {
+            if (found) break;
+            const int length = static_cast<int>(std::strlen(known.after_escape));
+            if (decoder.pending_length == length + 1 &&
+                std::memcmp(decoder.pending + 1, known.after_escape, static_cast<std::size_t>(length)) == 0) {
+                Emit(output, known.key);
+                found = true;
+            }
+        }
+    }
+    decoder.pending_length = 0;
+}
+
+void TakeFresh(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+    // NUL would read as the first code of an extended key; bytes >= 0x80 are text the form
+    // cannot hold, UTF-8 lead and continuation bytes alike.
+    if (byte == 0 || byte >= 0x80) return;
+    if (byte == kEscapeByte) {
+        decoder.pending[0] = kEscapeByte;
+        decoder.pending_length = 1;
+    } else if (byte == kBreakByte) {
+        Emit(output, {ConsoleKeyKind::Break, 0});
+    } else if (byte == kSuspendByte) {
+        Emit(output, {ConsoleKeyKind::Suspend, 0});
+    } else if (byte == kRuboutByte) {
+        Emit(output, Ordinary(kKeyBackspace));
+    } else {
+        Emit(output, Ordinary(byte));
+    }
+}
+
+void TakeAfterEscape(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+    Keep(decoder, byte);
+    const bool opens_longer = byte == '[' || byte == 'O' || byte == kEscapeByte || IsStringIntroducer(byte);
+    // Anything else is Alt with one key: Alt+letter, Alt+Enter, Alt+Backspace.
+    if (!opens_longer) Complete(decoder, output);
+}
+
+void TakeInControlSequence(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+    if (IsParameterOrIntermediate(byte)) {
+        Keep(decoder, byte);
+    } else if (IsFinal(byte)) {
+        Keep(decoder, byte);
+        Complete(decoder, output);
+    } else {
+        decoder.pending_length = 0;
+        TakeFresh(decoder, byte, output);
+    }
+}
+
+void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+    if (byte == kBreakByte || byte == kSuspendByte) {
+        decoder.pending_length = 0;
+        TakeFresh(decoder, byte, output);
+        return;
+    }
+    switch (PendingPhase(decoder)) {
+        case Phase::Idle:
+            TakeFresh(decoder, byte, output);
+            break;
+        case Phase::Escape:
+            TakeAfterEscape(decoder, byte, output);
+            break;
+        case Phase::EscapeEscape:
+            if (byte == '[' || byte == 'O') {
+                Keep(decoder, byte);
+            } else {
+                // Alt+Esc with more behind it is dropped: the Esc key only ever comes from the wait.
+                decoder.pending_length = 0;
+                TakeFresh(decoder, byte, output);
+            }
+            break;
+        case Phase::ControlEntry:
+            if (byte == '[') {
+                Keep(decoder, byte);
+            } else {
+                TakeInControlSequence(decoder, byte, output);
+            }
+            break;
+        case Phase::LinuxFunctionKey:
+            if (byte >= 0x20 && byte <= 0x7E) {
+                Keep(decoder, byte);
+                Complete(decoder, output);
+            } else {
+                decoder.pending_length = 0;
+                TakeFresh(decoder, byte, output);
+            }
+            break;
+        case Phase::ControlBody:
+        case Phase::SingleShift:
+            TakeInControlSequence(decoder, byte, output);
+            break;
+        case Phase::String:
+            if (byte == kBellByte) {
+                decoder.pending_length = 0;
+            } else {
+                Keep(decoder, byte);
+            }
+            break;
+        case Phase::StringEscape:
+            if (byte == '\\') {
+                decoder.pending_length = 0;
+            } else {
+                // An Esc that does not end the string starts the next sequence.
+                decoder.pending_length = 1;
+                TakeAfterEscape(decoder, byte, output);
+            }
+            break;
+    }
+}
+
+bool IsExtendedSecondCode(std::uint8_t code) {
+    for (std::uint8_t known : kExtendedSecondCodes) {
+        if (known == code) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void KeyDecoderInit(KeyDecoder& decoder) { decoder = KeyDecoder{}; }
+
+void KeyDecoderAddSequence(KeyDecoder& decoder, const char* sequence, std::uint8_t second_code) {
+    if (sequence == nullptr || decoder.extra_count >= kKeyDecoderMaxExtraSequences) return;
+    // Only keys the console hands on as extended keys; anything else would reach the form as a
+    // code it does not expect.
+    if (!IsExtendedSecondCode(second_code)) return;
+    int length = 0;
+    while (length <= kKeyDecoderMaxSequence && sequence[length] != '\0') ++length;
+    // A lone Esc is the Esc key, never a sequence.
+    if (length < 2 || length > kKeyDecoderMaxSequence || sequence[0] != '\x1b') return;
+    KeyDecoder::Extra& extra = decoder.extras[decoder.extra_count++];
+    std::memcpy(extra.bytes, sequence, static_cast<std::size_t>(length));
+    extra.length = length;
+    extra.second_code = second_code;
+}
+
+int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDecoderMaxOutput]) {
+    Output output{out, 0};
+    Take(decoder, byte, output);
+    return output.count;
+}
+
+bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0; }
+
+int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput]) {
+    Output output{out, 0};
+    const Phase phase = PendingPhase(decoder);
+    if (phase == Phase::Escape || phase == Phase::EscapeEscape) Emit(output, Ordinary(kKeyEscape));
+    decoder.pending_length = 0;
+    return output.count;
+}

@@ -1,0 +1,218 @@
+#include "console/presenter.h"
+
+#include "console/cell_glyph.h"
+#include "console/colour_codes.h"
+#include "console/cursor_motion.h"
+#include "console/terminal_bytes.h"
+
+namespace {
+
+// Room kept free for one more cell: its cursor motion, pen change and character. An update that
+// would come closer to the end of the buffer stops, and the next one sends the rest.
+constexpr std::size_t kCellReserve = 512;
+// Room kept free for the final cursor motion.
+constexpr std::size_t kFinalReserve = 128;
+
+// The part of the terminal the screen model covers: its top left corner, up to 80 x 25.
+struct ModelArea {
+    int terminal_columns;
+    int terminal_lines;
+    int columns;
+    int rows;
+};
+
+ModelArea ModelAreaOf(const TerminalCaps& caps) {
+    ModelArea area{};
+    area.terminal_columns = caps.columns > 0 ? caps.columns : kScreenColumns;
+    area.terminal_lines = caps.lines > 0 ? caps.lines : kScreenRows;
+    area.columns = area.terminal_columns < kScreenColumns ? area.terminal_columns : kScreenColumns;
+    area.rows = area.terminal_lines < kScreenRows ? area.terminal_lines : kScreenRows;
+    return area;
+}
+
+bool RoomFor(const OutputBuffer& out, std::size_t reserve) { return out.length + reserve <= sizeof out.bytes; }
+
+void AppendPen(PresentedScreen& shown, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme,
+               OutputBuffer& out) {
+    ControlText change{};
+    AppendPenChange(shown.pen, target, caps, scheme, change);
+    AppendBytes(out, change.bytes, static_cast<std::size_t>(change.length));
+    shown.pen = target;
+}
+
+bool ShowsAlready(const PresentedScreen& shown, int index, ScreenCell wanted, const TerminalCaps& caps,
+                  const ColourScheme& scheme) {
+    if (!CharactersLookAlike(shown.cells[index].character, wanted.character, caps.utf8)) return false;
+    return LooksAlike(LookOfShownCell(shown, index, scheme), LookOfPen(wanted.attribute, scheme),
+                      CharacterIsBlank(wanted.character));
+}
+
+// The colour most of the blank cells have: the clear paints it where the terminal erases in the pen.
+TextAttribute CommonBlankAttribute(const ScreenCell cells[kScreenCellCount]) {
+    int blanks_by_attribute[256] = {};
+    for (int index = 0; index < kScreenCellCount; ++index) {
+        if (CharacterIsBlank(cells[index].character)) ++blanks_by_attribute[cells[index].attribute];
+    }
+    int blanks_by_background[8] = {};
+    for (int attribute = 0; attribute < 256; ++attribute) blanks_by_background[(attribute >> 4) & 7] += blanks_by_attribute[attribute];
+    int background = 0;
+    for (int candidate = 1; candidate < 8; ++candidate) {
+        if (blanks_by_background[candidate] > blanks_by_background[background]) background = candidate;
+    }
+    int common = -1;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        if (((attribute >> 4) & 7) != background) continue;
+        if (common < 0 || blanks_by_attribute[attribute] > blanks_by_attribute[common]) common = attribute;
+    }
+    return blanks_by_attribute[common] > 0 ? static_cast<TextAttribute>(common) : TextAttribute{0x07};
+}
+
+// Starts from a cleared screen. Returns false when the terminal cannot clear, so every cell has
+// to be written.
+bool ClearForRepaint(const ScreenCell cells[kScreenCellCount], PresentedScreen& shown, const TerminalCaps& caps,
+                     const ColourScheme& scheme, OutputBuffer& out) {
+    AppendCapability(out, caps.exit_attribute_mode);
+    shown.pen = caps.exit_attribute_mode[0] != '\0' ? kPenDefault : kPenUnknown;
+    shown.cursor_column = 0;
+    shown.cursor_row = 0;
+    shown.valid = true;
+    const bool paints_in_pen = caps.back_color_erase && scheme.form != ColourForm::kNone;
+    const TextAttribute blank = CommonBlankAttribute(cells);
+    if (paints_in_pen) AppendPen(shown, blank, caps, scheme, out);
+    AppendCapability(out, caps.clear_screen);
+    for (int index = 0; index < kScreenCellCount; ++index) {
+        shown.cells[index] = ScreenCell{' ', paints_in_pen ? blank : TextAttribute{0}};
+        shown.cell_default[index] = !paints_in_pen;
+    }
+    if (caps.clear_screen[0] == '\0') return false;
+    shown.cursor_column = 1;
+    shown.cursor_row = 1;
+    return true;
+}
+
+// The cell that would scroll the screen if written: bottom right, with the margin wrapping at once.
+bool WritingScrolls(int column, int row, const ModelArea& area, const TerminalCaps& caps) {
+    return caps.auto_right_margin && !caps.eat_newline_glitch && column == area.terminal_columns &&
+           row == area.terminal_lines;
+}
+
+// Where the terminal erases in the pen's background, a stretch of blanks may cost less as an
+// erase than as spaces. Returns the columns it made right (0: not worth it).
+int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int row, const ModelArea& area,
+                      PresentedScreen& shown, const TerminalCaps& caps, const ColourScheme& scheme, OutputBuffer& out) {
+    if (!caps.back_color_erase || scheme.form == ColourForm::kNone) return 0;
+    const ScreenCell first = cells[ScreenCellIndex(column, row)];
+    if (!CharacterIsBlank(first.character)) return 0;
+    const int background = first.attribute & 0x70;
+    int stretch_end = column;  // last column of blanks in that background
+    int last_changed = column;
+    int spaces_cost = 0;
+    for (int at = column; at <= area.columns; ++at) {
+        const ScreenCell cell = cells[ScreenCellIndex(at, row)];
+        if (!CharacterIsBlank(cell.character) || (cell.attribute & 0x70) != background) break;
+        stretch_end = at;
+        if (!ShowsAlready(shown, ScreenCellIndex(at, row), cell, caps, scheme)) last_changed = at;
+    }
+    for (int at = column; at <= last_changed; ++at) {
+        spaces_cost += GlyphOfCharacter(cells[ScreenCellIndex(at, row)].character, caps.utf8).length;
+    }
+    const int count = last_changed - column + 1;
+    const bool to_line_end = stretch_end == area.columns && caps.clr_eol[0] != '\0';
+    const int line_cost = to_line_end ? CapabilityLength(caps.clr_eol) : 1 << 20;
+    const int chars_cost = caps.erase_chars[0] != '\0' ? CapabilityLength(FormatCapability(caps.erase_chars, count)) : 1 << 20;
+    const bool must_erase = WritingScrolls(last_changed, row, area, caps);
+    if (!must_erase && spaces_cost <= line_cost && spaces_cost <= chars_cost) return 0;
+    if (line_cost >= (1 << 20) && chars_cost >= (1 << 20)) return 0;
+
+    AppendCursorMotion(shown, column, row, caps, scheme, out);
+    AppendPen(shown, static_cast<TextAttribute>(PenForCell(shown.pen, first.attribute, true)), caps, scheme, out);
+    const int erased_end = line_cost <= chars_cost ? stretch_end : last_changed;
+    if (line_cost <= chars_cost) {
+        AppendCapability(out, caps.clr_eol);
+    } else {
+        AppendCapability(out, FormatCapability(caps.erase_chars, count));
+    }
+    for (int at = column; at <= erased_end; ++at) {
+        shown.cells[ScreenCellIndex(at, row)] = ScreenCell{' ', static_cast<TextAttribute>(shown.pen)};
+        shown.cell_default[ScreenCellIndex(at, row)] = false;
+    }
+    return erased_end - column + 1;
+}
+
+void WriteCell(ScreenCell wanted, int column, int row, const ModelArea& area, PresentedScreen& shown,
+               const TerminalCaps& caps, const ColourScheme& scheme, OutputBuffer& out) {
+    AppendCursorMotion(shown, column, row, caps, scheme, out);
+    const bool blank = CharacterIsBlank(wanted.character);
+    if (shown.pen < 0 || !LooksAlike(LookOfPen(shown.pen, scheme), LookOfPen(wanted.attribute, scheme), blank)) {
+        AppendPen(shown, static_cast<TextAttribute>(PenForCell(shown.pen, wanted.attribute, blank)), caps, scheme, out);
+    }
+    const CellGlyph glyph = GlyphOfCharacter(wanted.character, caps.utf8);
+    AppendBytes(out, glyph.bytes, static_cast<std::size_t>(glyph.length));
+    const int index = ScreenCellIndex(column, row);
+    shown.cells[index] = ScreenCell{wanted.character, static_cast<TextAttribute>(shown.pen)};
+    shown.cell_default[index] = false;
+    // At the right margin the terminal either wraps, waits to wrap or stays: no place to rely on.
+    if (column == area.terminal_columns) {
+        shown.cursor_column = 0;
+        shown.cursor_row = 0;
+    } else {
+        shown.cursor_column = column + 1;
+    }
+}
+
+}  // namespace
+
+void InvalidatePresentedScreen(PresentedScreen& shown) {
+    shown.valid = false;
+    shown.cursor_column = 0;
+    shown.cursor_row = 0;
+    shown.pen = kPenUnknown;
+}
+
+void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, int cursor_row,
+                   PresentedScreen& shown, const TerminalCaps& caps, OutputBuffer& out) {
+    const ColourScheme scheme = ReadColourScheme(caps);
+    const ModelArea area = ModelAreaOf(caps);
+    const bool cleared = shown.valid || ClearForRepaint(cells, shown, caps, scheme, out);
+    for (int row = 1; row <= area.rows; ++row) {
+        for (int column = 1; column <= area.columns; ++column) {
+            if (!RoomFor(out, kCellReserve + kFinalReserve)) break;
+            const int index = ScreenCellIndex(column, row);
+            if (cleared && ShowsAlready(shown, index, cells[index], caps, scheme)) continue;
+            const int erased = EraseBlankStretch(cells, column, row, area, shown, caps, scheme, out);
+            if (erased > 0) {
+                column += erased - 1;
+                continue;
+            }
+            if (WritingScrolls(column, row, area, caps)) continue;
+            WriteCell(cells[index], column, row, area, shown, caps, scheme, out);
+        }
+    }
+    const int column = cursor_column < 1 ? 1 : cursor_column > area.columns ? area.columns : cursor_column;
+    const int row = cursor_row < 1 ? 1 : cursor_row > area.rows ? area.rows : cursor_row;
+    AppendCursorMotion(shown, column, row, caps, scheme, out);
+}
+
+void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, OutputBuffer& out) {
+    AppendCapability(out, caps.exit_attribute_mode);
+    AppendCapability(out, caps.cursor_normal);
+    AppendCapability(out, FormatCapability(caps.cursor_address, row - 1, 0));
+    shown.pen = kPenDefault;
+    shown.cursor_column = 1;
+    shown.cursor_row = row;
+}
+
+void PresentMessage(PresentedScreen& shown, const TerminalCaps& caps, const char* message, OutputBuffer& out) {
+    AppendCapability(out, caps.exit_attribute_mode);
+    AppendCapability(out, caps.clear_screen);
+    const int width = caps.columns > 0 ? caps.columns : kScreenColumns;
+    int characters = 0;
+    std::size_t length = 0;
+    // Cut by characters, not bytes, and never inside one.
+    for (; message[length] != '\0'; ++length) {
+        const bool starts_character = (static_cast<unsigned char>(message[length]) & 0xC0) != 0x80;
+        if (starts_character && characters++ == width) break;
+    }
+    AppendBytes(out, message, length);
+    InvalidatePresentedScreen(shown);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// Bytes on their way to the terminal: terminfo strings, formatted and appended without ever
+// running past the end of a buffer.
+
+#include <cstddef>
+
+#include "console/presenter.h"
+
+// A short sequence put together before it is sent, so that ways of doing one thing can be
+// compared by length.
+struct ControlText {
+    char bytes[128];
+    int length;
+};
+
+// `capability` with its parameters filled in, or "" when the terminal lacks it. The text lives
+// until the next call.
+const char* FormatCapability(const char* capability, int parameter);
+const char* FormatCapability(const char* capability, int first, int second);
+
+// The bytes `capability` sends. Padding delays ("$<5>") are dropped throughout: they only pace
+// slow serial lines.
+int CapabilityLength(const char* capability);
+void AppendCapability(ControlText& text, const char* capability);
+void AppendCapability(OutputBuffer& out, const char* capability);
+
+void AppendBytes(ControlText& text, const char* bytes, int count);
+void AppendBytes(OutputBuffer& out, const char* bytes, std::size_t count);

@@ -1,0 +1,66 @@
+#include "console/terminal_caps.h"
+
+#include <cstring>
+
+// Not <term.h>: it defines a macro for every capability name, field names of TerminalCaps among them.
+#include <curses.h>
+
+namespace {
+
+const char* StringCapability(const char* name) {
+    const char* value = tigetstr(name);
+    // tigetstr answers (char*)-1 for a name that is not a string capability and 0 for one the
+    // terminal lacks.
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+    return value;
+}
+
+bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
+
+int NumberCapability(const char* name) {
+    const int value = tigetnum(name);
+    return value > 0 ? value : 0;
+}
+
+// Families whose every member reads the bright colour codes 90-97, even where the description
+// counts only 8 colours (plain "xterm", "screen", "rxvt"). The linux console is left out: there
+// bright text is bold text.
+constexpr const char* kBrightCodeFamilies[] = {"xterm", "tmux", "screen", "rxvt"};
+
+bool NamesXtermLikeTerminal(const char* term) {
+    for (const char* family : kBrightCodeFamilies) {
+        if (std::strncmp(term, family, std::strlen(family)) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TerminalCaps ReadTerminalCaps(const char* term) {
+    TerminalCaps caps{};
+    caps.clear_screen = StringCapability("clear");
+    caps.cursor_address = StringCapability("cup");
+    caps.cursor_home = StringCapability("home");
+    caps.column_address = StringCapability("hpa");
+    caps.row_address = StringCapability("vpa");
+    caps.parm_right_cursor = StringCapability("cuf");
+    caps.parm_left_cursor = StringCapability("cub");
+    caps.cursor_right = StringCapability("cuf1");
+    caps.cursor_left = StringCapability("cub1");
+    caps.cursor_down = StringCapability("cud1");
+    caps.carriage_return = StringCapability("cr");
+    caps.erase_chars = StringCapability("ech");
+    caps.clr_eol = StringCapability("el");
+    caps.exit_attribute_mode = StringCapability("sgr0");
+    caps.enter_bold_mode = StringCapability("bold");
+    caps.enter_blink_mode = StringCapability("blink");
+    caps.set_a_foreground = StringCapability("setaf");
+    caps.set_a_background = StringCapability("setab");
+    caps.cursor_normal = StringCapability("cnorm");
+    caps.colors = NumberCapability("colors");
+    caps.back_color_erase = FlagCapability("bce");
+    caps.auto_right_margin = FlagCapability("am");
+    caps.eat_newline_glitch = FlagCapability("xenl");
+    caps.xterm_like = term != nullptr && NamesXtermLikeTerminal(term);
+    return caps;
+}

@@ -1,0 +1,250 @@
+#include "console/terminal_console.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/raw_mode.h"
+#include "console/terminfo.h"
+#include "console/terminal_signals.h"
+
+namespace {
+
+constexpr int kInputFd = STDIN_FILENO;
+constexpr int kOutputFd = STDOUT_FILENO;
+// How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
+constexpr int kEscapeWaitMs = 50;
+
+char crash_reset[64];
+
+constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::Ordinary, kKeyEscape};
+
+void WriteAll(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal has gone; nothing more can be shown
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+void AddTerminfoKey(KeyDecoder& decoder, const char* capability, std::uint8_t second_code) {
+    const char* sequence = TerminfoString(capability);
+    if (sequence != nullptr) KeyDecoderAddSequence(decoder, sequence, second_code);
+}
+
+}  // namespace
+
+bool TerminalConsole::Open(const char*& error) {
+    if (!isatty(kInputFd) || !isatty(kOutputFd)) {
+        error = "standard input and output must be a terminal";
+        return false;
+    }
+    std::setlocale(LC_CTYPE, "");
+    if (!LoadTerminfo(kOutputFd)) {
+        error = "the terminal type in $TERM is unknown";
+        return false;
+    }
+    const char* term = std::getenv("TERM");
+    caps_ = ReadTerminalCaps(term != nullptr ? term : "");
+    if (caps_.cursor_address[0] == '\0') {
+        error = "this terminal type cannot place the cursor";
+        return false;
+    }
+    caps_.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    UpdateSize();
+
+    KeyDecoderInit(decoder_);
+    AddTerminfoKey(decoder_, "khome", kKeyHome);
+    AddTerminfoKey(decoder_, "kcub1", kKeyLeft);
+    AddTerminfoKey(decoder_, "kcuf1", kKeyRight);
+    AddTerminfoKey(decoder_, "kend", kKeyEnd);
+    AddTerminfoKey(decoder_, "kich1", kKeyInsert);
+    AddTerminfoKey(decoder_, "kdch1", kKeyDelete);
+
+    std::snprintf(crash_reset, sizeof crash_reset, "%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal);
+    if (!EnterRawMode(kInputFd) || !InstallTerminalSignals(kOutputFd, crash_reset)) {
+        LeaveRawMode();
+        error = "the terminal cannot be set up";
+        return false;
+    }
+    InvalidatePresentedScreen(shown_);
+    ConsoleResetModel(0x07);
+    ConsoleAttachDevice(this);
+    return true;
+}
+
+void TerminalConsole::Enqueue(const ConsoleKey* keys, int count) {
+    for (int i = 0; i < count; ++i) queue_[queue_tail_++ % kQueueCapacity] = keys[i];
+}
+
+bool TerminalConsole::ReadInput(int timeout_ms) {
+    pollfd fds[2] = {{kInputFd, POLLIN, 0}, {TerminalSignalWakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout_ms);
+    if (ready <= 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
+    // Leave room for what one read can decode to, so no key is ever dropped.
+    std::uint8_t bytes[256];
+    const long room = kQueueCapacity - (queue_tail_ - queue_head_);
+    const long wanted = room / kKeyDecoderMaxOutput;
+    if (wanted <= 0) return true;
+    const ssize_t n = read(kInputFd, bytes, static_cast<std::size_t>(wanted < 256 ? wanted : 256));
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
+    ConsoleKey keys[kKeyDecoderMaxOutput];
+    for (ssize_t i = 0; i < n; ++i) Enqueue(keys, KeyDecoderFeed(decoder_, bytes[i], keys));
+    return true;
+}
+
+ConsoleKey TerminalConsole::WaitForKey() {
+    for (;;) {
+        HandleSignals();
+        if (TerminalBreakRequested() || end_of_input_) return {ConsoleKeyKind::Break, 0};
+        if (!QueueEmpty() && LargeEnough()) {
+            const ConsoleKey key = queue_[queue_head_++ % kQueueCapacity];
+            if (key.kind == ConsoleKeyKind::Suspend) {
+                Suspend();
+                continue;
+            }
+            return key;
+        }
+        if (!QueueEmpty()) {
+            // Too small to show the form: keys wait for it, but Esc and the break key still end the run.
+            for (long i = queue_head_; i < queue_tail_; ++i) {
+                const ConsoleKey key = queue_[i % kQueueCapacity];
+                if (key.kind == ConsoleKeyKind::Break || key == kEscapeKey) {
+                    queue_head_ = queue_tail_;
+                    return key;
+                }
+            }
+        }
+        // Take whatever is already waiting before showing anything, so a burst costs one update.
+        const long before = queue_tail_;
+        if (!QueueFull()) {
+            if (!ReadInput(0)) end_of_input_ = true;
+            if (queue_tail_ != before || end_of_input_) continue;
+        }
+        if (KeyDecoderWaiting(decoder_)) {
+            if (!ReadInput(kEscapeWaitMs)) end_of_input_ = true;
+            if (queue_tail_ == before && KeyDecoderWaiting(decoder_) && !end_of_input_) {
+                ConsoleKey keys[kKeyDecoderMaxOutput];
+                Enqueue(keys, KeyDecoderTimeout(decoder_, keys));
+            }
+            continue;
+        }
+        Present();
+        if (!ReadInput(-1)) end_of_input_ = true;
+    }
+}
+
+
+void TerminalConsole::HandleSignals() {
+    const TerminalSignalFlags flags = TakeTerminalSignals();
+    if (flags.stop_requested) Suspend();
+    if (flags.continued) {
+        // Stopped from outside (SIGSTOP): the screen may have been written over meanwhile.
+        ReenterRawMode();
+        InvalidatePresentedScreen(shown_);
+        message_shown_ = false;
+    }
+    if (flags.resized || flags.continued) UpdateSize();
+}
+
+void TerminalConsole::Suspend() {
+    out_.length = 0;
+    if (LargeEnough()) PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), shown_, caps_, out_);
+    PresentLeave(shown_, caps_, ParkingRow(), out_);
+    Flush();
+    LeaveRawMode();
+    StopProcessForJobControl();
+    // Continued: raw again, and everything repainted, since the shell has used the screen.
+    ReenterRawMode();
+    TakeTerminalSignals();
+    UpdateSize();
+    InvalidatePresentedScreen(shown_);
+    message_shown_ = false;
+}
+
+void TerminalConsole::UpdateSize() {
+    winsize size{};
+    const bool known = ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+    const int lines = known ? size.ws_row : TerminfoNumber("lines");
+    const int columns = known ? size.ws_col : TerminfoNumber("cols");
+    if (lines != caps_.lines || columns != caps_.columns) {
+        // A resized terminal reflows or clears what it showed: repaint it all.
+        InvalidatePresentedScreen(shown_);
+        message_shown_ = false;
+    }
+    caps_.lines = lines > 0 ? lines : kScreenRows;
+    caps_.columns = columns > 0 ? columns : kScreenColumns;
+}
+
+bool TerminalConsole::LargeEnough() const { return caps_.lines >= kScreenRows && caps_.columns >= kScreenColumns; }
+
+void TerminalConsole::Present() {
+    out_.length = 0;
+    if (LargeEnough()) {
+        message_shown_ = false;
+        PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), shown_, caps_, out_);
+    } else if (!message_shown_) {
+        char message[160];
+        std::snprintf(message, sizeof message,
+                      "Please make this window at least %d x %d (it is %d x %d now); Esc quits.",
+                      kScreenColumns, kScreenRows, caps_.columns, caps_.lines);
+        PresentMessage(shown_, caps_, message, out_);
+        message_shown_ = true;
+    }
+    Flush();
+}
+
+void TerminalConsole::Flush() {
+    WriteAll(kOutputFd, out_.bytes, out_.length);
+    out_.length = 0;
+}
+
+int TerminalConsole::ParkingRow() const {
+    // Below the last row that shows anything, so the shell's prompt never covers an answer.
+    int last = 0;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            const std::uint8_t character = ScreenCells[ScreenCellIndex(column, row)].character;
+            if (character != ' ' && character != 0 && character != 0xFF) last = row;
+        }
+    }
+    return last + 1;
+}
+
+bool TerminalConsole::BreakPending() { return TerminalBreakRequested(); }
+
+void TerminalConsole::DiscardWaitingKeys() {
+    queue_head_ = queue_tail_;
+    KeyDecoderInit(decoder_);
+    tcflush(kInputFd, TCIFLUSH);
+}
+
+void TerminalConsole::Leave(std::uint8_t, std::string_view line_after) {
+    out_.length = 0;
+    if (LargeEnough()) {
+        PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), shown_, caps_, out_);
+    } else {
+        PresentMessage(shown_, caps_, "", out_);
+    }
+    const int row = LargeEnough() ? ParkingRow() : 1;
+    PresentLeave(shown_, caps_, row <= caps_.lines ? row : caps_.lines, out_);
+    // With no row left below the form, the terminal scrolls one up to make one.
+    if (row > caps_.lines) {
+        out_.bytes[out_.length++] = '\r';
+        out_.bytes[out_.length++] = '\n';
+    }
+    Flush();
+    LeaveRawMode();
+    WriteAll(kOutputFd, line_after.data(), line_after.size());
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The console device on a real Unix terminal: raw keyboard input through the key decoder,
+// output through the presenter, and the terminal given back on every way out.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console_device.h"
+#include "console/key_decoder.h"
+#include "console/presenter.h"
+#include "console/terminal_caps.h"
+
+class TerminalConsole final : public ConsoleDevice {
+public:
+    // Takes over standard input and output, which must be a terminal whose description can
+    // address the cursor. On failure returns false with a one-line reason in `error`.
+    bool Open(const char*& error);
+
+    ConsoleKey WaitForKey() override;
+    bool BreakPending() override;
+    void DiscardWaitingKeys() override;
+    void Leave(std::uint8_t status, std::string_view line_after) override;
+
+private:
+    static constexpr int kQueueCapacity = 4096;
+
+    bool QueueEmpty() const { return queue_head_ == queue_tail_; }
+    bool QueueFull() const { return queue_tail_ - queue_head_ >= kQueueCapacity; }
+    void Enqueue(const ConsoleKey* keys, int count);
+    // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: until something comes).
+    // Returns false at the end of input.
+    bool ReadInput(int timeout_ms);
+    void HandleSignals();
+    void Suspend();
+    void UpdateSize();
+    bool LargeEnough() const;
+    void Present();
+    void Flush();
+    int ParkingRow() const;
+
+    TerminalCaps caps_{};
+    KeyDecoder decoder_{};
+    PresentedScreen shown_{};
+    OutputBuffer out_{};
+    ConsoleKey queue_[kQueueCapacity]{};
+    long queue_head_ = 0;
+    long queue_tail_ = 0;
+    bool end_of_input_ = false;
+    bool message_shown_ = false;
+};

@@ -1,0 +1,91 @@
+#include "console/terminal_signals.h"
+
+#include <fcntl.h>
+#include <cerrno>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "console/raw_mode.h"
+
+namespace {
+
+volatile sig_atomic_t break_flag = 0;
+volatile sig_atomic_t resize_flag = 0;
+volatile sig_atomic_t stop_flag = 0;
+volatile sig_atomic_t continue_flag = 0;
+int wake_pipe[2] = {-1, -1};
+int crash_fd = -1;
+const char* crash_reset_text = "";
+
+void Wake() {
+    const int saved_errno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    errno = saved_errno;
+}
+
+void OnBreakSignal(int) { break_flag = 1; Wake(); }
+void OnResize(int) { resize_flag = 1; Wake(); }
+void OnStop(int) { stop_flag = 1; Wake(); }
+void OnContinue(int) { continue_flag = 1; Wake(); }
+
+void OnCrash(int signal_number) {
+    LeaveRawModeFromSignal();
+    [[maybe_unused]] const ssize_t ignored = write(crash_fd, crash_reset_text, std::strlen(crash_reset_text));
+    // SA_RESETHAND has put the default action back: raising again ends the process as the signal would.
+    raise(signal_number);
+}
+
+bool Install(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    return sigaction(signal_number, &action, nullptr) == 0;
+}
+
+}  // namespace
+
+bool InstallTerminalSignals(int tty_fd, const char* crash_reset) {
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    crash_fd = tty_fd;
+    crash_reset_text = crash_reset;
+    bool ok = true;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ok &= Install(signal_number, OnBreakSignal, SA_RESTART);
+    ok &= Install(SIGWINCH, OnResize, SA_RESTART);
+    ok &= Install(SIGTSTP, OnStop, SA_RESTART);
+    ok &= Install(SIGCONT, OnContinue, SA_RESTART);
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS}) {
+        ok &= Install(signal_number, OnCrash, SA_RESETHAND | SA_NODEFER);
+    }
+    return ok;
+}
+
+int TerminalSignalWakeFd() { return wake_pipe[0]; }
+
+TerminalSignalFlags TakeTerminalSignals() {
+    char drain[64];
+    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+    TerminalSignalFlags flags{break_flag != 0, resize_flag != 0, stop_flag != 0, continue_flag != 0};
+    resize_flag = 0;
+    stop_flag = 0;
+    continue_flag = 0;
+    return flags;
+}
+
+bool TerminalBreakRequested() { return break_flag != 0; }
+
+void StopProcessForJobControl() {
+    Install(SIGTSTP, SIG_DFL, 0);
+    sigset_t stop_only;
+    sigemptyset(&stop_only);
+    sigaddset(&stop_only, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
+    raise(SIGTSTP);
+    Install(SIGTSTP, OnStop, SA_RESTART);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Signals that reach the terminal device: each handler only sets a flag and wakes the key wait
+// through a pipe, so the device acts on it in its own time.
+
+struct TerminalSignalFlags {
+    bool break_requested;  // SIGINT, SIGTERM, SIGHUP
+    bool resized;          // SIGWINCH
+    bool stop_requested;   // SIGTSTP
+    bool continued;        // SIGCONT
+};
+
+// Installs the handlers. `crash_reset` is written to `tty_fd` before a crash signal is re-raised,
+// after the terminal's settings are restored.
+bool InstallTerminalSignals(int tty_fd, const char* crash_reset);
+// The read end of the wake-up pipe, for poll.
+int TerminalSignalWakeFd();
+// Takes the flags raised since the last call (the break flag stays set once raised).
+TerminalSignalFlags TakeTerminalSignals();
+bool TerminalBreakRequested();
+// Stops the process as the default SIGTSTP would; returns once it is continued.
+void StopProcessForJobControl();

@@ -1,0 +1,11 @@
+#pragma once
+
+// The few terminfo calls the terminal device makes, kept apart because <term.h> defines a macro
+// for every capability name.
+
+// Loads the description of $TERM for the terminal on `fd`; false if there is none.
+bool LoadTerminfo(int fd);
+// A string capability by its terminfo name, or nullptr when the terminal lacks it.
+const char* TerminfoString(const char* name);
+// A numeric capability, or -1 when absent.
+int TerminfoNumber(const char* name);

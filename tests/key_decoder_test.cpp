@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console_key.h"
+#include "console/key_decoder.h"
+
+namespace {
+
+// Octal escapes throughout: a hex escape would swallow a following letter or digit.
+constexpr ConsoleKey Key(char code) { return {ConsoleKeyKind::Ordinary, static_cast<std::uint8_t>(code)}; }
+constexpr ConsoleKey kEsc{ConsoleKeyKind::Ordinary, kKeyEscape};
+constexpr ConsoleKey kEnter{ConsoleKeyKind::Ordinary, kKeyEnter};
+constexpr ConsoleKey kBackspace{ConsoleKeyKind::Ordinary, kKeyBackspace};
+constexpr ConsoleKey kHome{ConsoleKeyKind::Extended, kKeyHome};
+constexpr ConsoleKey kEnd{ConsoleKeyKind::Extended, kKeyEnd};
+constexpr ConsoleKey kLeft{ConsoleKeyKind::Extended, kKeyLeft};
+constexpr ConsoleKey kRight{ConsoleKeyKind::Extended, kKeyRight};
+constexpr ConsoleKey kInsert{ConsoleKeyKind::Extended, kKeyInsert};
+constexpr ConsoleKey kDelete{ConsoleKeyKind::Extended, kKeyDelete};
+constexpr ConsoleKey kBreak{ConsoleKeyKind::Break, 0};
+constexpr ConsoleKey kSuspend{ConsoleKeyKind::Suspend, 0};
+
+std::string Describe(const std::vector<ConsoleKey>& keys) {
+    std::string text;
+    for (ConsoleKey key : keys) {
+        if (!text.empty()) text += ' ';
+        switch (key.kind) {
+            case ConsoleKeyKind::Ordinary: text += 'O'; text += std::to_string(key.code); break;
+            case ConsoleKeyKind::Extended: text += 'E'; text += std::to_string(key.code); break;
+            case ConsoleKeyKind::Break: text += "Break"; break;
+            case ConsoleKeyKind::Suspend: text += "Suspend"; break;
+        }
+    }
+    return text;
+}
+
+void Collect(const ConsoleKey* keys, int count, std::vector<ConsoleKey>& into) {
+    ASSERT_GE(count, 0);
+    ASSERT_LE(count, kKeyDecoderMaxOutput);
+    into.insert(into.end(), keys, keys + count);
+}
+
+void FeedBytes(KeyDecoder& decoder, const std::string& bytes, std::vector<ConsoleKey>& into) {
+    ConsoleKey out[kKeyDecoderMaxOutput];
+    for (char byte : bytes) Collect(out, KeyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), out), into);
+}
+
+// Each burst arrives at once; after it the line goes quiet, so a waiting decoder times out, as
+// the terminal device does after its wait.
+std::vector<ConsoleKey> DecodeBursts(KeyDecoder& decoder, const std::vector<std::string>& bursts) {
+    std::vector<ConsoleKey> keys;
+    ConsoleKey out[kKeyDecoderMaxOutput];
+    for (const std::string& burst : bursts) {
+        FeedBytes(decoder, burst, keys);
+        if (KeyDecoderWaiting(decoder)) Collect(out, KeyDecoderTimeout(decoder, out), keys);
+        EXPECT_FALSE(KeyDecoderWaiting(decoder));
+    }
+    return keys;
+}
+
+struct DecodeCase {
+    const char* name;
+    std::vector<std::string> bursts;
+    std::vector<ConsoleKey> keys;
+};
+
+const std::vector<DecodeCase>& DecodeCases() {
+    static const std::vector<DecodeCase> cases = {
+        // Single bytes.
+        {"printable", {"aZ~ 0"}, {Key('a'), Key('Z'), Key('~'), Key(' '), Key('0')}},
+        {"controls", {"\r\177\010\003\t\n\001\037"},
+         {kEnter, kBackspace, kBackspace, Key(3), Key(9), Key(10), Key(1), Key(31)}},
+        {"nul dropped", {std::string("a\0b", 3)}, {Key('a'), Key('b')}},
+        {"break and suspend", {"\034x\032"}, {kBreak, Key('x'), kSuspend}},
+        {"utf-8 and stray bytes ignored", {"a\303\251b\342\202\254\360\237\230\200c\200\377\233d"},
+         {Key('a'), Key('b'), Key('c'), Key('d')}},
+        // Every form of the six keys.
+        {"csi letters", {"\033[D\033[C\033[H\033[F"}, {kLeft, kRight, kHome, kEnd}},
+        {"tilde forms", {"\033[1~\033[2~\033[3~\033[4~\033[7~\033[8~"},
+         {kHome, kInsert, kDelete, kEnd, kHome, kEnd}},
+        {"ss3 forms", {"\033OD\033OC\033OH\033OF"}, {kLeft, kRight, kHome, kEnd}},
+        {"keypad application mode", {"\033OM\033Op\033Oy\033Ok\033On\033OX"},
+         {kEnter, Key('0'), Key('9'), Key('+'), Key('.'), Key('=')}},
+        // Consumed whole, giving nothing.
+        {"other cursor and paging keys", {"\033[A\033[B\033OA\033[5~\033[6~\033[E\033[G"}, {}},
+        {"function keys", {"\033OP\033OS\033[15~\033[24~\033[[A\033[[E"}, {}},
+        {"modified keys", {"\033[1;5D\033[3;2~\033[1;2H\033O5D\033[1;1C"}, {}},
+        {"alt with a letter, digit or space", {"\033x\0331\033 \033a"}, {}},
+        {"alt with a control key", {std::string("\033\r\033\177\033\t\033\000", 8)}, {}},
+        {"alt with non-ascii text", {"\033\303\251x"}, {Key('x')}},
+        {"alt before a sequence", {"\033\033[D\033\033OH\033\033[3;5~"}, {}},
+        {"unknown csi", {"\033[<0;12;5M\033[?1;2c\033[12;40R\033[200~\033[ q\033[M"}, {}},
+        {"unknown ss3", {"\033Oa\033OZ\033O~"}, {}},
+        {"terminal replies", {"\033]11;rgb:0000/0000/0000\007\033P1$r0m\033\\\033_x\033\\\033^y\007"}, {}},
+        // Keys among text.
+        {"mixed run", {"ab\033[Dc"}, {Key('a'), Key('b'), kLeft, Key('c')}},
+        {"mixed forms", {"x\033[3~y\033OHz\033[1;5C\r"},
+         {Key('x'), kDelete, Key('y'), kHome, Key('z'), kEnter}},
+        // The wait after the line goes quiet.
+        {"lone esc", {"\033"}, {kEsc}},
+        {"esc then a printable later", {"\033", "a"}, {kEsc, Key('a')}},
+        {"esc esc then nothing", {"\033\033"}, {kEsc}},
+        {"three escs", {"\033\033\033"}, {kEsc}},
+        {"esc esc then a letter", {"\033\033q"}, {Key('q')}},
+        {"cut-off csi dropped", {"\033[1;", "a"}, {Key('a')}},
+        {"cut-off ss3 dropped", {"\033O", "a"}, {Key('a')}},
+        {"cut-off string dropped", {"\033Pab", "c"}, {Key('c')}},
+        // A sequence cut off by a byte that cannot continue it.
+        {"enter inside csi", {"\033[1;\r"}, {kEnter}},
+        {"backspace inside ss3", {"\033O\177"}, {kBackspace}},
+        {"esc inside csi", {"\033[1;\033[D"}, {kLeft}},
+        {"esc inside a string", {"\033]x\033[C"}, {kRight}},
+        {"utf-8 inside csi", {"\033[1\303\251x"}, {Key('x')}},
+        {"break inside csi", {"\033[1\034"}, {kBreak}},
+        {"break after esc", {"\033\034"}, {kBreak}},
+        {"suspend inside a string", {"\033]ab\032c"}, {kSuspend, Key('c')}},
+        // Longer than the decoder keeps: consumed to the end all the same.
+        {"over-long csi", {"\033[" + std::string(40, '1') + "Dx"}, {Key('x')}},
+        {"over-long string ended by bel", {"\033]" + std::string(100, 'a') + "\007y"}, {Key('y')}},
+        {"over-long string ended by esc backslash", {"\033P" + std::string(100, 'a') + "\033\\y"}, {Key('y')}},
+    };
+    return cases;
+}
+
+TEST(KeyDecoderTable, BytesGiveTheirKeys) {
+    for (const DecodeCase& decode_case : DecodeCases()) {
+        SCOPED_TRACE(decode_case.name);
+        KeyDecoder decoder;
+        KeyDecoderInit(decoder);
+        EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
+    }
+}
+
+TEST(KeyDecoderState, SequenceSplitAcrossFeedsWaitsThenCompletes) {
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder);
+    std::vector<ConsoleKey> keys;
+    FeedBytes(decoder, "a\033[", keys);
+    EXPECT_TRUE(KeyDecoderWaiting(decoder));
+    FeedBytes(decoder, "3", keys);
+    EXPECT_TRUE(KeyDecoderWaiting(decoder));
+    FeedBytes(decoder, "~b", keys);
+    EXPECT_FALSE(KeyDecoderWaiting(decoder));
+    EXPECT_EQ(Describe(keys), Describe({Key('a'), kDelete, Key('b')}));
+}
+
+TEST(KeyDecoderState, TimeoutWithNothingPendingGivesNothing) {
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder);
+    ConsoleKey out[kKeyDecoderMaxOutput];
+    EXPECT_FALSE(KeyDecoderWaiting(decoder));
+    EXPECT_EQ(KeyDecoderTimeout(decoder, out), 0);
+    std::vector<ConsoleKey> keys;
+    FeedBytes(decoder, "\033[D", keys);
+    EXPECT_EQ(KeyDecoderTimeout(decoder, out), 0);
+    EXPECT_EQ(Describe(keys), Describe({kLeft}));
+}
+
+TEST(KeyDecoderExtras, TerminalDescriptionSequencesAddedAtRunTime) {
+    const std::string longest = "\033[" + std::string(kKeyDecoderMaxSequence - 3, '1') + "z";
+    // Cut to the decoder's length, this one would read as `longest`.
+    const std::string too_long = "\033[" + std::string(kKeyDecoderMaxSequence - 2, '1') + "z";
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder);
+    KeyDecoderAddSequence(decoder, "\033[214z", kKeyHome);  // Sun
+    KeyDecoderAddSequence(decoder, "\033[L", kKeyInsert);   // cons25
+    KeyDecoderAddSequence(decoder, "\033D", kKeyLeft);      // VT52
+    KeyDecoderAddSequence(decoder, "\033[4~", kKeyDelete);  // overrides the usual End
+    KeyDecoderAddSequence(decoder, longest.c_str(), kKeyEnd);
+    // Not taken: no leading Esc, a lone Esc, too long, or a key the console does not pass on.
+    KeyDecoderAddSequence(decoder, "\177", kKeyDelete);
+    KeyDecoderAddSequence(decoder, "\033", kKeyHome);
+    KeyDecoderAddSequence(decoder, too_long.c_str(), kKeyHome);
+    KeyDecoderAddSequence(decoder, "\033OP", 59);
+    KeyDecoderAddSequence(decoder, nullptr, kKeyHome);
+
+    std::vector<ConsoleKey> keys =
+        DecodeBursts(decoder, {"\033[214z\033[L\033D\033[4~" + longest + "\177" + too_long + "\033OP\033[D"});
+    EXPECT_EQ(Describe(keys), Describe({kHome, kInsert, kLeft, kDelete, kEnd, kBackspace, kLeft}));
+    EXPECT_EQ(Describe(DecodeBursts(decoder, {"\033"})), Describe({kEsc}));
+}
+
+TEST(KeyDecoderExtras, TableFullIgnoresFurtherSequences) {
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder);
+    for (int i = 0; i < kKeyDecoderMaxExtraSequences; ++i) {
+        const std::string sequence = "\033[" + std::to_string(300 + i) + "z";
+        KeyDecoderAddSequence(decoder, sequence.c_str(), kKeyHome);
+    }
+    KeyDecoderAddSequence(decoder, "\033[999z", kKeyEnd);
+    std::vector<ConsoleKey> keys = DecodeBursts(decoder, {"\033[300z\033[315z\033[999z"});
+    EXPECT_EQ(Describe(keys), Describe({kHome, kHome}));
+}
+
+// What a fed byte may give; the Esc key comes only from the wait.
+bool IsAllowedFromFeed(ConsoleKey key) {
+    switch (key.kind) {
+        case ConsoleKeyKind::Ordinary:
+            return key.code >= 1 && key.code <= 126 && key.code != 0x1A && key.code != 0x1B && key.code != 0x1C;
+        case ConsoleKeyKind::Extended:
+            return key.code == kKeyHome || key.code == kKeyLeft || key.code == kKeyRight || key.code == kKeyEnd ||
+                   key.code == kKeyInsert || key.code == kKeyDelete;
+        case ConsoleKeyKind::Break:
+        case ConsoleKeyKind::Suspend:
+            return true;
+    }
+    return false;
+}
+
+// Bytes drawn mostly from those that build sequences, so that odd mixtures of them get tried.
+TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
+    static const char kSequenceBytes[] = "\033\033\033[[OO~;0123456789DCHFPM]\\_^\007\r\177\034\032\000\303\251\377ax";
+    const std::string alphabet(kSequenceBytes, sizeof kSequenceBytes - 1);
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder);
+    KeyDecoderAddSequence(decoder, "\033[214z", kKeyHome);
+    std::uint32_t state = 12345;
+    ConsoleKey out[kKeyDecoderMaxOutput];
+    int keys_seen = 0;
+    auto check = [&](int count, bool from_timeout, int at) {
+        ASSERT_LE(count, from_timeout ? 1 : kKeyDecoderMaxOutput);
+        for (int k = 0; k < count; ++k) {
+            const bool allowed = from_timeout ? out[k] == kEsc : IsAllowedFromFeed(out[k]);
+            ASSERT_TRUE(allowed) << "after byte " << at << ": " << Describe({out[k]});
+        }
+        keys_seen += count;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const std::uint32_t pick = state >> 8;
+        const std::uint8_t byte = pick % 4 == 0 ? static_cast<std::uint8_t>(pick >> 4)
+                                                : static_cast<std::uint8_t>(alphabet[(pick >> 4) % alphabet.size()]);
+        check(KeyDecoderFeed(decoder, byte, out), false, i);
+        if (pick % 61 == 0) {
+            check(KeyDecoderTimeout(decoder, out), true, i);
+            ASSERT_FALSE(KeyDecoderWaiting(decoder));
+        }
+    }
+    EXPECT_GT(keys_seen, 1000);
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/answer_set.h"
+#include "app/record_writer.h"
+#include "console/memory_console.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void SetAnswer(FieldText& answer, std::string_view text) {
+    answer = {};
+    std::copy(text.begin(), text.end(), answer.text);
+    answer.length = static_cast<std::uint8_t>(text.size());
+}
+
+// Every answer filled, the board ones too, so that a skipped line shows; spaces inside and at
+// the ends are kept as typed.
+AnswerSet ApplicantAnswers(std::string_view runs_bbs) {
+    AnswerSet answers;
+    SetAnswer(answers.handle, "Night Owl");
+    SetAnswer(answers.current_affils, "Static Noise, Dead Air");
+    SetAnswer(answers.previous_affils, "Byte Club");
+    SetAnswer(answers.letter_code, "NOW");
+    SetAnswer(answers.positions, " courier, coder ");
+    SetAnswer(answers.real_name, "Jo Smith ");
+    SetAnswer(answers.phone_area, "555");
+    SetAnswer(answers.phone_exchange, "010");
+    SetAnswer(answers.phone_line, "4242");
+    SetAnswer(answers.address_line1, "12 Elm Road");
+    SetAnswer(answers.address_line2, "Flat 3");
+    SetAnswer(answers.city, "Springfield");
+    SetAnswer(answers.state, "IL");
+    SetAnswer(answers.zip, "62701");
+    SetAnswer(answers.country, "USA");
+    SetAnswer(answers.email, "owl@example.net");
+    SetAnswer(answers.web_page, "http://example.net/~owl");
+    SetAnswer(answers.best_contact, "e-mail, evenings");
+    SetAnswer(answers.runs_bbs, runs_bbs);
+    SetAnswer(answers.bbs_name, "The Owl's Nest");
+    SetAnswer(answers.bbs_number, "+1 555 010 9999");
+    SetAnswer(answers.bbs_affils, "Static Noise");
+    SetAnswer(answers.bbs_sysops, "Night Owl, Lark");
+    return answers;
+}
+
+constexpr std::string_view kApplicantLines1To14 =
+    "Ripped handle:  Night Owl\r\n"
+    "Lame ass affils:  Static Noise, Dead Air\r\n"
+    "Lame ass previous affils:  Byte Club\r\n"
+    "Position applyin for:   courier, coder \r\n"
+    "Gay real name:  Jo Smith \r\n"
+    "Fake phone number:  (555)010-4242\r\n"
+    "Fake address line 1:  12 Elm Road\r\n"
+    "Fake address line 2:  Flat 3\r\n"
+    "Hicktown name:  Springfield\r\n"
+    "Lame state:  IL\r\n"
+    "Third-world country:  USA\r\n"
+    "E-mail address:  owl@example.net\r\n"
+    "Shitty web page:  http://example.net/~owl\r\n"
+    "Best way to contact this fuck:  e-mail, evenings\r\n";
+
+constexpr std::string_view kApplicantBoardLines =
+    "Ripped board name:  The Owl's Nest\r\n"
+    "Number:  +1 555 010 9999\r\n"
+    "Lame affils:  Static Noise\r\n"
+    "Lame ops:  Night Owl, Lark\r\n";
+
+constexpr std::string_view kEmptyRecord =
+    "Ripped handle:  \r\n"
+    "Lame ass affils:  \r\n"
+    "Lame ass previous affils:  \r\n"
+    "Position applyin for:  \r\n"
+    "Gay real name:  \r\n"
+    "Fake phone number:  ()-\r\n"
+    "Fake address line 1:  \r\n"
+    "Fake address line 2:  \r\n"
+    "Hicktown name:  \r\n"
+    "Lame state:  \r\n"
+    "Third-world country:  \r\n"
+    "E-mail address:  \r\n"
+    "Shitty web page:  \r\n"
+    "Best way to contact this fuck:  \r\n"
+    "Does this fuck run a board?  \r\n";
+
+std::string ApplicantRecord(std::string_view runs_bbs, bool with_board) {
+    std::string record(kApplicantLines1To14);
+    record += "Does this fuck run a board?  ";
+    record += runs_bbs;
+    record += "\r\n";
+    if (with_board) record += kApplicantBoardLines;
+    return record;
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+void WriteWholeFile(const fs::path& path, std::string_view contents) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::vector<std::string> Entries(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool PathExists(const char* path) {
+    struct stat info;
+    return lstat(path, &info) == 0;
+}
+
+// Each test runs in base/work, a fresh directory, so that "../" lands in base where it can be seen.
+class RecordWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        original_directory_ = fs::current_path();
+        std::string pattern = ::testing::TempDir() + "record_writer_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        base_ = pattern;
+        work_ = base_ / "work";
+        fs::create_directory(work_);
+        fs::current_path(work_);
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::current_path(original_directory_, ignored);
+        if (!base_.empty()) fs::remove_all(base_, ignored);
+    }
+
+    // Writes the record in a child process whose console really ends the process, after
+    // `prepare` has set the child up for the failure.
+    ChildOutcome WriteInChild(const AnswerSet& answers, const std::function<void()>& prepare = [] {}) {
+        return RunInChild([&] {
+            console_.ThrowOnLeave(false);
+            prepare();
+            WriteApplicationRecord(answers);
+        });
+    }
+
+    MemoryConsole console_;
+    fs::path original_directory_;
+    fs::path base_;
+    fs::path work_;
+};
+
+struct BoardCase {
+    const char* runs_bbs;
+    bool with_board;
+};
+
+TEST_F(RecordWriterTest, WritesFifteenOrNineteenLinesByTheBoardAnswer) {
+    const BoardCase cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"", false}};
+    for (const BoardCase& board : cases) {
+        SCOPED_TRACE(std::string("board answer \"") + board.runs_bbs + "\"");
+        WriteApplicationRecord(ApplicantAnswers(board.runs_bbs));
+        EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), ApplicantRecord(board.runs_bbs, board.with_board));
+        EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+    }
+}
+
+TEST_F(RecordWriterTest, EveryAcceptedLetterCodeIsUsedAsItStands) {
+    const char* codes[] = {"", ".", "..", "-", " ", "A.b", "*?", "\\", "~"};
+    for (const char* code : codes) {
+        SCOPED_TRACE(std::string("letter code \"") + code + "\"");
+        const std::string name = std::string(code) + "-zarn.app";
+        AnswerSet answers;
+        SetAnswer(answers.letter_code, code);
+        WriteApplicationRecord(answers);
+        EXPECT_EQ(Entries("."), std::vector<std::string>{name});
+        EXPECT_EQ(ReadWholeFile(name), kEmptyRecord);
+        EXPECT_EQ(Entries(base_), std::vector<std::string>{"work"});
+        fs::remove(name);
+    }
+}
+
+TEST_F(RecordWriterTest, ReplacesAnExistingLongerRecord) {
+    WriteWholeFile("NOW-zarn.app", std::string(3000, 'x'));
+    WriteApplicationRecord(ApplicantAnswers("n"));
+    EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), ApplicantRecord("n", false));
+    EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+}
+
+TEST_F(RecordWriterTest, ReplacesASymbolicLinkAndLeavesItsTargetAlone) {
+    WriteWholeFile(base_ / "target", "keep\n");
+    fs::create_symlink("../target", "NOW-zarn.app");
+    WriteApplicationRecord(ApplicantAnswers("y"));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status("NOW-zarn.app")));
+    EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), ApplicantRecord("y", true));
+    EXPECT_EQ(ReadWholeFile(base_ / "target"), "keep\n");
+}
+
+TEST_F(RecordWriterTest, NewRecordGetsTheModeTheUmaskAllows) {
+    const mode_t masks[] = {022, 027, 002, 077};
+    for (mode_t mask : masks) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const mode_t previous_mask = umask(mask);
+        WriteApplicationRecord(ApplicantAnswers("n"));
+        umask(previous_mask);
+        struct stat info;
+        ASSERT_EQ(stat("NOW-zarn.app", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+        fs::remove("NOW-zarn.app");
+    }
+}
+
+TEST_F(RecordWriterTest, StepsAroundAStaleTemporaryFileOfTheSameName) {
+    // A file left under the first name this process would try, as after a crash with a reused id.
+    const std::string stale = ".NOW-zarn.app." + std::to_string(getpid()) + ".0.tmp";
+    WriteWholeFile(stale, "stale");
+    WriteApplicationRecord(ApplicantAnswers("n"));
+    EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), ApplicantRecord("n", false));
+    EXPECT_EQ(ReadWholeFile(stale), "stale");
+    EXPECT_EQ(Entries("."), (std::vector<std::string>{stale, "NOW-zarn.app"}));
+}
+
+using RecordWriterFailureTest = RecordWriterTest;
+
+constexpr std::string_view kPreviousRecord = "an earlier application\r\n";
+
+void LimitFileSize(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(RecordWriterFailureTest, FileSizeLimitEndsTheRunAsDiskFull) {
+    // The record is 625 bytes and goes out in 128-byte blocks, filled during lines 4, 8, 13 and
+    // 16, the rest at the end: no room refuses the first block, a 200-byte limit cuts the second
+    // short, a 512-byte limit refuses only the rest.
+    ASSERT_EQ(ApplicantRecord("y", true).size(), 625u);
+    struct LimitCase {
+        rlim_t limit;
+        const char* line;
+    };
+    const LimitCase cases[] = {
+        {0, "Runtime error 101 at 0003:0004.\r\n"},
+        {200, "Runtime error 101 at 0003:0008.\r\n"},
+        {512, "Runtime error 101 at 0003:0000.\r\n"},
+    };
+    for (const LimitCase& size : cases) {
+        SCOPED_TRACE("limit " + std::to_string(size.limit));
+        WriteWholeFile("NOW-zarn.app", kPreviousRecord);
+        const ChildOutcome outcome = WriteInChild(ApplicantAnswers("y"), [&] { LimitFileSize(size.limit); });
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exit_status, 101);
+        EXPECT_EQ(outcome.output, size.line);
+        EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), kPreviousRecord);
+        EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+    }
+}
+
+TEST_F(RecordWriterFailureTest, NoDescriptorLeftFailsTheCreate) {
+    WriteWholeFile("NOW-zarn.app", kPreviousRecord);
+    const ChildOutcome outcome = WriteInChild(ApplicantAnswers("y"), [] {
+        // The lowest free descriptor becomes the limit, so the next open has none to take.
+        const int probe = open("/dev/null", O_RDONLY);
+        close(probe);
+        rlimit limit;
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(probe);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, EMFILE);
+    EXPECT_EQ(outcome.output, "Runtime error 024 at 0002:0000.\r\n");
+    EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), kPreviousRecord);
+    EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+}
+
+TEST_F(RecordWriterFailureTest, RemovedCurrentDirectoryFailsTheCreate) {
+    const ChildOutcome outcome = WriteInChild(ApplicantAnswers("n"), [] {
+        mkdir("gone", 0777);
+        chdir("gone");
+        rmdir("../gone");
+    });
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, ENOENT);
+    EXPECT_EQ(outcome.output, "Runtime error 002 at 0002:0000.\r\n");
+    EXPECT_TRUE(Entries(".").empty());
+}
+
+TEST_F(RecordWriterFailureTest, DirectoryInTheRecordsPlaceFailsTheRename) {
+    fs::create_directory("NOW-zarn.app");
+    WriteWholeFile("NOW-zarn.app/inside", "kept");
+    const ChildOutcome outcome = WriteInChild(ApplicantAnswers("y"));
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, EISDIR);
+    EXPECT_EQ(outcome.output, "Runtime error 021 at 0006:0000.\r\n");
+    EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+    EXPECT_EQ(ReadWholeFile("NOW-zarn.app/inside"), "kept");
+}
+
+TEST_F(RecordWriterFailureTest, LetterCodeNamingAnotherDirectoryIsRefused) {
+    fs::create_directory("a");
+    const char* codes[] = {"a/b", "../", "/x", "/"};
+    for (const char* code : codes) {
+        SCOPED_TRACE(std::string("letter code \"") + code + "\"");
+        const std::string outside = std::string(code) + "-zarn.app";
+        const bool existed_before = PathExists(outside.c_str());
+        AnswerSet answers = ApplicantAnswers("y");
+        SetAnswer(answers.letter_code, code);
+        const ChildOutcome outcome = WriteInChild(answers);
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exit_status, EINVAL);
+        EXPECT_EQ(outcome.output, "Runtime error 022 at 0001:0000.\r\n");
+        EXPECT_EQ(Entries("."), std::vector<std::string>{"a"});
+        EXPECT_TRUE(Entries("a").empty());
+        EXPECT_EQ(Entries(base_), std::vector<std::string>{"work"});
+        if (!existed_before) {
+            EXPECT_FALSE(PathExists(outside.c_str()));
+            // Clears away what a faulty writer left, e.g. at the root.
+            unlink(outside.c_str());
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+// Key scripts for the memory console, written as text: printable characters stand for
+// themselves, and <H> <E> <L> <R> <I> <D> stand for Home, End, Left, Right, Ins and Del,
+// <B> for Backspace, <X:n> for an extended key with second code n, <n> for the ordinary code n.
+
+#include <string_view>
+
+#include "console/memory_console.h"
+
+void TypeScript(MemoryConsole& console, std::string_view script);

@@ -1,0 +1,117 @@
+#include "tests/support/tmux_session.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+std::atomic<int> session_counter{0};
+}
+
+std::string ShellQuote(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+    pclose(pipe);
+    return output;
+}
+
+TmuxSession::TmuxSession(const std::string& command, const std::string& directory, const std::string& term,
+                         int columns, int rows) {
+    socket_ = "zarn-test-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
+    config_ = directory + "/tmux.conf";
+    {
+        std::ofstream config(config_);
+        config << "set -g status off\n"
+               << "set -g default-terminal " << term << "\n"
+               << "set -g escape-time 0\n"
+               << "set -g remain-on-exit on\n"
+               << "set -g history-limit 0\n";
+    }
+    const std::string shell_command = "cd " + ShellQuote(directory) + " && " + command;
+    Tmux("-f " + ShellQuote(config_) + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+         " " + ShellQuote("sh -c " + ShellQuote(shell_command)));
+}
+
+TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+
+std::string TmuxSession::Tmux(const std::string& arguments) {
+    return RunCommand("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+}
+
+void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l -- " + ShellQuote(text)); }
+
+void TmuxSession::Press(const std::string& key_names) { Tmux("send-keys " + key_names); }
+
+void TmuxSession::SendBytes(const std::string& bytes) {
+    std::string hex;
+    char byte_text[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(byte_text, sizeof byte_text, " 0x%02x", c);
+        hex += byte_text;
+    }
+    Tmux("send-keys -H" + hex);
+}
+
+void TmuxSession::Resize(int columns, int rows) {
+    Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+std::string TmuxSession::Capture(bool colours) { return Tmux(std::string("capture-pane -p") + (colours ? " -e" : "")); }
+
+std::string TmuxSession::Row(int row) {
+    const std::string screen = Capture();
+    std::size_t start = 0;
+    for (int r = 1; r < row; ++r) {
+        start = screen.find('\n', start);
+        if (start == std::string::npos) return "";
+        ++start;
+    }
+    const std::size_t end = screen.find('\n', start);
+    return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::pair<int, int> TmuxSession::Cursor() {
+    const std::string position = Tmux("display-message -p '#{cursor_x} #{cursor_y}'");
+    int x = -1;
+    int y = -1;
+    std::sscanf(position.c_str(), "%d %d", &x, &y);
+    return {x + 1, y + 1};
+}
+
+bool TmuxSession::WaitForScreen(const std::function<bool(const std::string&)>& done,
+                                std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done(Capture())) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds timeout) {
+    return WaitForScreen([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeout);
+}
+
+int TmuxSession::PanePid() {
+    const std::string shell = Tmux("display-message -p '#{pane_pid}'");
+    const std::string child = RunCommand("pgrep -P " + std::to_string(std::atoi(shell.c_str())) + " | head -1");
+    return child.empty() ? -1 : std::atoi(child.c_str());
+}

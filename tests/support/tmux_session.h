@@ -1,0 +1,50 @@
+#pragma once
+
+// The real program in a real terminal emulator: a private tmux server with one 80 x 25 pane.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class TmuxSession {
+public:
+    // Starts `command` (run by sh in `directory`) in a fresh pane of the given size; TERM inside
+    // the pane is `term`. The pane stays open after the command ends.
+    TmuxSession(const std::string& command, const std::string& directory, const std::string& term = "tmux-256color",
+                int columns = 80, int rows = 25);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Types text literally, as a paste of keystrokes.
+    void Type(const std::string& text);
+    // Presses named keys (tmux key names: Enter, Escape, Left, Home, C-c, ...).
+    void Press(const std::string& key_names);
+    // Sends raw bytes to the program, as a terminal would for an unusual key.
+    void SendBytes(const std::string& bytes);
+    void Resize(int columns, int rows);
+
+    // The visible screen as text, one line per row; with `colours`, including the SGR sequences.
+    std::string Capture(bool colours = false);
+    // Row `row` (1-based) of the plain capture.
+    std::string Row(int row);
+    // The terminal's cursor, 1-based (column, row).
+    std::pair<int, int> Cursor();
+    // Waits until `done` holds for the plain capture; false on timeout.
+    bool WaitForScreen(const std::function<bool(const std::string&)>& done,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    // The process id of the program in the pane (the pane's shell's child), or -1.
+    int PanePid();
+
+private:
+    std::string Tmux(const std::string& arguments);
+
+    std::string socket_;
+    std::string config_;
+};
+
+// Runs a shell command and returns its standard output.
+std::string RunCommand(const std::string& command);
+// Shell-quotes one word.
+std::string ShellQuote(const std::string& word);

@@ -1,0 +1,190 @@
+// The built program in a real terminal emulator (tmux): what a user sees and what the shell gets back.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/temp_directory.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the program in the pane between two snapshots of the terminal's settings, then records
+// its exit status; the pane stays open so its screen can be read.
+std::string ProgramCommand(const std::string& environment = "") {
+    return "stty -a > stty.before; " + environment + " " + ShellQuote(ZARNAPP_BINARY) +
+           "; echo $? > status; stty -a > stty.after; exec sleep 600";
+}
+
+// The program's exit status once it has ended, or "<still running>".
+std::string WaitForStatus(const TempDirectory& directory, std::chrono::milliseconds timeout = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string status = ReadFileBytes(directory.File("status"));
+        if (status != "<missing>" && !status.empty()) return status.substr(0, status.find('\n'));
+        std::this_thread::sleep_for(20ms);
+    }
+    return "<still running>";
+}
+
+// The terminal's settings, less its size, which a test may have changed.
+std::string SettingsWithoutSize(const std::string& stty_output) {
+    const std::size_t size_end = stty_output.find("line =");
+    return size_end == std::string::npos ? stty_output : stty_output.substr(size_end);
+}
+
+void ExpectTerminalRestored(const TempDirectory& directory) {
+    const std::string before = ReadFileBytes(directory.File("stty.before"));
+    ASSERT_NE(before, "<missing>");
+    EXPECT_EQ(SettingsWithoutSize(ReadFileBytes(directory.File("stty.after"))), SettingsWithoutSize(before));
+}
+
+struct EndToEnd : ::testing::Test {
+    TempDirectory directory;
+    std::string WaitForStatus() { return ::WaitForStatus(directory); }
+    void ExpectTerminalRestored() { ::ExpectTerminalRestored(directory); }
+};
+
+// Field by field, the keys of a whole application with a board.
+const char* const kApplication[] = {
+    "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
+    "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
+    "The Board", "555-0100", "Board Affils", "Sys Op"};
+
+TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
+    TmuxSession tmux(ProgramCommand(), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+    for (const char* answer : kApplication) {
+        tmux.Type(answer);
+        tmux.Press("Enter");
+    }
+    EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+    EXPECT_EQ(tmux.Row(2), "Handle:Zed");
+    EXPECT_EQ(tmux.Row(5), "2-3letter? [ABC] <-");
+    EXPECT_EQ(tmux.Row(9), "Real name:Ann Example             Do you run a bbs? [y]");
+    EXPECT_EQ(tmux.Row(10), "Phone number: (555)123-4567       If yes:");
+    EXPECT_EQ(tmux.Row(11), "Address line1:1 Main St            Name:The Board");
+    EXPECT_EQ(tmux.Row(14), "State:IL        Zip:62704          Sysops:Sys Op");
+    EXPECT_EQ(tmux.Row(18), "What is the best way to contact you:e-mail");
+    // The shell gets the row below the form's last row, so no answer is covered.
+    EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 19));
+    ExpectTerminalRestored();
+    const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
+    EXPECT_NE(record.find("Ripped handle:  Zed\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("Lame ops:  Sys Op\r\n"), std::string::npos) << record;
+}
+
+TEST_F(EndToEnd, EditingKeysInTheirTerminalForms) {
+    TmuxSession tmux(ProgramCommand(), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
+    // "bd", Home, "a", End, Left, Ins, "c" over the "d": "abc"; then Home (VT220 form), Right (SS3
+    // form) and Del remove the "b"; three sequences that must be ignored whole; Backspace removes
+    // the "a"; Ins back to insert mode and "!" before the "c".
+    tmux.Type("bd");
+    tmux.Press("Home");
+    tmux.Type("a");
+    tmux.Press("End Left");
+    tmux.Press("IC");
+    tmux.Type("c");
+    tmux.SendBytes("\x1b[1~");       // Home, VT220
+    tmux.SendBytes("\x1bOC");        // Right, SS3
+    tmux.SendBytes("\x1b[3~");       // Del
+    tmux.SendBytes("\x1b[1;5D");     // Ctrl+Left: ignored
+    tmux.SendBytes("\x1b[15~");      // F5: ignored
+    tmux.SendBytes("\x1bx");         // Alt+x: ignored
+    tmux.Press("BSpace");
+    tmux.Press("IC");
+    tmux.Type("!");
+    ASSERT_TRUE(tmux.WaitForText("Handle:!c\n")) << tmux.Capture();
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+    EXPECT_EQ(tmux.Row(2), "Handle:!c");
+    ExpectTerminalRestored();
+    EXPECT_EQ(ReadFileBytes(directory.File("-zarn.app")), "<missing>");
+}
+
+TEST(EndToEndBreak, TheBreakKeyAndTerminatingSignalsEndWith255) {
+    struct Break {
+        const char* how;
+        int signal_number;  // 0: press Ctrl-\ .
+    };
+    for (const Break& way : {Break{"Ctrl-backslash", 0}, Break{"SIGINT", SIGINT}, Break{"SIGTERM", SIGTERM},
+                             Break{"SIGHUP", SIGHUP}}) {
+        TempDirectory run_directory;
+        TmuxSession tmux(ProgramCommand(), run_directory.path());
+        ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << way.how;
+        tmux.Type("Zed");
+        ASSERT_TRUE(tmux.WaitForText("Handle:Zed")) << way.how;
+        if (way.signal_number == 0) {
+            tmux.Press("C-\\\\");
+        } else {
+            ASSERT_EQ(kill(tmux.PanePid(), way.signal_number), 0) << way.how;
+        }
+        EXPECT_EQ(WaitForStatus(run_directory), "255") << way.how << "\n" << tmux.Capture();
+        EXPECT_EQ(tmux.Row(2), "Handle:Zed^C") << way.how;
+        ExpectTerminalRestored(run_directory);
+    }
+}
+
+TEST_F(EndToEnd, CtrlCIsAnOrdinaryKey) {
+    TmuxSession tmux(ProgramCommand(), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
+    tmux.Type("ab");
+    tmux.Press("C-c");
+    tmux.Type("c");
+    ASSERT_TRUE(tmux.WaitForText("Handle:abc")) << tmux.Capture();
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForStatus(), "0");
+}
+
+TEST_F(EndToEnd, ASmallWindowAsksForMoreRoomAndKeepsTheKeys) {
+    TmuxSession tmux(ProgramCommand(), directory.path(), "tmux-256color", 60, 20);
+    ASSERT_TRUE(tmux.WaitForText("at least 80 x 25")) << tmux.Capture();
+    tmux.Type("Zed");
+    std::this_thread::sleep_for(100ms);
+    tmux.Resize(80, 25);
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed")) << tmux.Capture();
+    EXPECT_TRUE(tmux.WaitForText("zarn application generator"));
+    tmux.Resize(70, 25);
+    ASSERT_TRUE(tmux.WaitForText("at least 80 x 25")) << tmux.Capture();
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+    ExpectTerminalRestored();
+}
+
+TEST_F(EndToEnd, CtrlZSuspendsToTheShellAndFgRepaints) {
+    // An interactive shell with job control, as a user has it.
+    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path());
+    ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+    tmux.Type("stty -a > stty.before; " + ShellQuote(ZARNAPP_BINARY));
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+    tmux.Type("Zed");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
+    tmux.Press("C-z");
+    // The shell is back below the form, with the terminal as it was.
+    ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture();
+    EXPECT_EQ(tmux.Row(2), "Handle:Zed");
+    tmux.Type("stty -a > stty.after; clear; fg; echo $? > status");
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed")) << tmux.Capture();
+    EXPECT_TRUE(tmux.WaitForText("zarn application generator")) << "not repainted:\n" << tmux.Capture();
+    tmux.Type("!");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+    ExpectTerminalRestored();
+}
+
+TEST(EndToEndWithoutTerminal, RefusesToRunWithoutATerminal) {
+    const std::string output = RunCommand(ShellQuote(ZARNAPP_BINARY) + " < /dev/null 2>&1; echo \"status=$?\"");
+    EXPECT_NE(output.find("zarnapp: standard input and output must be a terminal"), std::string::npos) << output;
+    EXPECT_NE(output.find("status=1"), std::string::npos) << output;
+}
+
+}  // namespace
