@@ -59,6 +59,8 @@ bool InstallTerminalSignals(int tty_fd, const char* crash_reset) {
     ok &= Install(SIGWINCH, OnResize, SA_RESTART);
     ok &= Install(SIGTSTP, OnStop, SA_RESTART);
     ok &= Install(SIGCONT, OnContinue, SA_RESTART);
+    // Over a file-size limit a write must fail (and be reported), not kill the program in raw mode.
+    ok &= Install(SIGXFSZ, SIG_IGN, 0);
     for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS}) {
         ok &= Install(signal_number, OnCrash, SA_RESETHAND | SA_NODEFER);
     }

@@ -181,6 +181,43 @@ TEST_F(EndToEnd, CtrlZSuspendsToTheShellAndFgRepaints) {
     ExpectTerminalRestored();
 }
 
+TEST(EndToEndSave, AFailureShowsTheErrorLineBelowTheForm) {
+    struct Failure {
+        const char* limit;        // shell commands run just before the program
+        const char* letter_code;
+        const char* line;
+        const char* status;
+    };
+    for (const Failure& failure : {Failure{"", "a/b", "Runtime error 022 at 0001:0000.", "22"},
+                                   Failure{"ulimit -f 0;", "ABC", "Runtime error 101 at 0003:0006.", "101"}}) {
+        TempDirectory run_directory;
+        const std::string command = std::string("stty -a > stty.before; (") + failure.limit + " exec " +
+                                    ShellQuote(ZARNAPP_BINARY) + "); echo $? > status; stty -a > stty.after; exec sleep 600";
+        TmuxSession tmux(command, run_directory.path());
+        ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+        for (int field = 1; field <= 19; ++field) {
+            if (field == 1) tmux.Type("Zed");
+            if (field == 4) tmux.Type(failure.letter_code);
+            tmux.Press("Enter");
+        }
+        EXPECT_EQ(WaitForStatus(run_directory), failure.status) << tmux.Capture();
+        EXPECT_EQ(tmux.Row(19), failure.line) << tmux.Capture();
+        EXPECT_EQ(tmux.Row(2), "Handle:Zed");
+        ExpectTerminalRestored(run_directory);
+        EXPECT_EQ(RunCommand("ls -A " + ShellQuote(run_directory.path())), "status\nstty.after\nstty.before\ntmux.conf\n");
+    }
+}
+
+TEST_F(EndToEnd, ACrashSignalStillGivesTheTerminalBack) {
+    TmuxSession tmux(ProgramCommand(), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
+    tmux.Type("Zed");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
+    ASSERT_EQ(kill(tmux.PanePid(), SIGSEGV), 0);
+    EXPECT_EQ(WaitForStatus(), std::to_string(128 + SIGSEGV)) << tmux.Capture();
+    ExpectTerminalRestored();
+}
+
 TEST(EndToEndWithoutTerminal, RefusesToRunWithoutATerminal) {
     const std::string output = RunCommand(ShellQuote(ZARNAPP_BINARY) + " < /dev/null 2>&1; echo \"status=$?\"");
     EXPECT_NE(output.find("zarnapp: standard input and output must be a terminal"), std::string::npos) << output;
