@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstdio>
@@ -22,7 +23,7 @@ namespace {
 constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
 // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
-constexpr int kEscapeWaitMs = 50;
+constexpr std::chrono::milliseconds kEscapeWait{50};
 
 char crash_reset[64];
 
@@ -88,20 +89,33 @@ void TerminalConsole::Enqueue(const ConsoleKey* keys, int count) {
     for (int i = 0; i < count; ++i) queue_[queue_tail_++ % kQueueCapacity] = keys[i];
 }
 
-bool TerminalConsole::ReadInput(int timeout_ms) {
-    pollfd fds[2] = {{kInputFd, POLLIN, 0}, {TerminalSignalWakeFd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout_ms);
-    if (ready <= 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
-    // Leave room for what one read can decode to, so no key is ever dropped.
-    std::uint8_t bytes[256];
+int TerminalConsole::ReadInput(int timeout_ms) {
+    // Leave room for what one read can decode to, so no key is ever dropped; with the queue
+    // full, typeahead stays in the terminal and only a signal ends the wait.
     const long room = kQueueCapacity - (queue_tail_ - queue_head_);
     const long wanted = room / kKeyDecoderMaxOutput;
-    if (wanted <= 0) return true;
+    pollfd fds[2] = {{TerminalSignalWakeFd(), POLLIN, 0}, {kInputFd, POLLIN, 0}};
+    const int ready = poll(fds, wanted > 0 ? 2 : 1, timeout_ms);
+    if (ready <= 0 || wanted <= 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
+    std::uint8_t bytes[256];
     const ssize_t n = read(kInputFd, bytes, static_cast<std::size_t>(wanted < 256 ? wanted : 256));
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+    if (n <= 0) return -1;
     ConsoleKey keys[kKeyDecoderMaxOutput];
     for (ssize_t i = 0; i < n; ++i) Enqueue(keys, KeyDecoderFeed(decoder_, bytes[i], keys));
-    return true;
+    return static_cast<int>(n);
+}
+
+bool TerminalConsole::AwaitRestOfSequence() {
+    // The rest of a sequence comes within the wait; each byte that comes starts the wait again.
+    const auto deadline = std::chrono::steady_clock::now() + kEscapeWait;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || TerminalBreakRequested()) return false;
+        const int got = ReadInput(static_cast<int>(left.count()));
+        if (got < 0) end_of_input_ = true;
+        if (got != 0) return true;
+    }
 }
 
 ConsoleKey TerminalConsole::WaitForKey() {
@@ -127,21 +141,20 @@ ConsoleKey TerminalConsole::WaitForKey() {
             }
         }
         // Take whatever is already waiting before showing anything, so a burst costs one update.
-        const long before = queue_tail_;
         if (!QueueFull()) {
-            if (!ReadInput(0)) end_of_input_ = true;
-            if (queue_tail_ != before || end_of_input_) continue;
+            const int got = ReadInput(0);
+            if (got < 0) end_of_input_ = true;
+            if (got != 0) continue;
         }
         if (KeyDecoderWaiting(decoder_)) {
-            if (!ReadInput(kEscapeWaitMs)) end_of_input_ = true;
-            if (queue_tail_ == before && KeyDecoderWaiting(decoder_) && !end_of_input_) {
+            if (!AwaitRestOfSequence() && !TerminalBreakRequested()) {
                 ConsoleKey keys[kKeyDecoderMaxOutput];
                 Enqueue(keys, KeyDecoderTimeout(decoder_, keys));
             }
             continue;
         }
         Present();
-        if (!ReadInput(-1)) end_of_input_ = true;
+        if (ReadInput(-1) < 0) end_of_input_ = true;
     }
 }
 

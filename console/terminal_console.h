@@ -28,9 +28,11 @@ private:
     bool QueueEmpty() const { return queue_head_ == queue_tail_; }
     bool QueueFull() const { return queue_tail_ - queue_head_ >= kQueueCapacity; }
     void Enqueue(const ConsoleKey* keys, int count);
-    // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: until something comes).
-    // Returns false at the end of input.
-    bool ReadInput(int timeout_ms);
+    // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: until something comes
+    // or a signal wakes the wait). Returns the bytes read, or -1 at the end of input.
+    int ReadInput(int timeout_ms);
+    // Waits for more of an unfinished escape sequence; false when none came in time.
+    bool AwaitRestOfSequence();
     void HandleSignals();
     void Suspend();
     void UpdateSize();

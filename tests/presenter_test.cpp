@@ -1,0 +1,612 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/form_image.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/presenter.h"
+#include "console/terminal_caps.h"
+#include "screen/screen_image.h"
+#include "tests/support/terminal_model.h"
+
+namespace {
+
+// Loads the terminfo description of `term` as the current terminal (defined at the end of the
+// file, apart from everything that <term.h>'s macros would trip over).
+bool LoadTerminalDescription(const char* term);
+
+using Frame = std::array<ScreenCell, kScreenCellCount>;
+
+constexpr TextAttribute kLightGrey = 0x07;
+constexpr TextAttribute kWhite = 0x0F;
+constexpr TextAttribute kLightCyan = 0x0B;
+constexpr TextAttribute kCyan = 0x03;
+
+// The ANSI colour that shows each PC colour: red and blue trade places.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+enum class Brightness { kOwnColours, kBold, kNoColours };
+
+struct TerminalSetup {
+    const char* name;
+    const char* term;
+    bool utf8;
+    int lines;
+    int columns;
+    Brightness brightness;          // how bright foregrounds must show
+    bool indexed_colour_strings;    // setaf/setab replaced by the 256-colour forms
+};
+
+const TerminalSetup kXterm = {"xterm", "xterm-256color", true, 25, 80, Brightness::kOwnColours, false};
+
+const TerminalSetup kSetups[] = {
+    kXterm,
+    {"xterm_ascii", "xterm-256color", false, 25, 80, Brightness::kOwnColours, false},
+    {"xterm_larger", "xterm-256color", true, 30, 100, Brightness::kOwnColours, false},
+    {"xterm_indexed_colours", "xterm-256color", true, 25, 80, Brightness::kOwnColours, true},
+    {"tmux_no_bce", "tmux-256color", true, 25, 80, Brightness::kOwnColours, false},
+    {"screen_8_colours", "screen", true, 25, 80, Brightness::kOwnColours, false},
+    {"linux_bold", "linux", true, 25, 80, Brightness::kBold, false},
+    {"ansi_wraps_at_once", "ansi", false, 25, 80, Brightness::kBold, false},
+    {"vt100_no_colours", "vt100", false, 25, 80, Brightness::kNoColours, false},
+};
+
+TerminalCaps CapsFor(const TerminalSetup& setup) {
+    EXPECT_TRUE(LoadTerminalDescription(setup.term)) << setup.term;
+    TerminalCaps caps = ReadTerminalCaps(setup.term);
+    caps.utf8 = setup.utf8;
+    caps.lines = setup.lines;
+    caps.columns = setup.columns;
+    if (setup.indexed_colour_strings) {
+        caps.set_a_foreground = "\x1b[38;5;%p1%dm";
+        caps.set_a_background = "\x1b[48;5;%p1%dm";
+    }
+    return caps;
+}
+
+Frame BlankFrame(TextAttribute attribute) {
+    Frame frame;
+    frame.fill(ScreenCell{' ', attribute});
+    return frame;
+}
+
+void Put(Frame& frame, int column, int row, const std::string& text, TextAttribute attribute) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        frame[ScreenCellIndex(column + static_cast<int>(i), row)] = ScreenCell{static_cast<std::uint8_t>(text[i]), attribute};
+    }
+}
+
+struct FormPiece {
+    int row;
+    int column;
+    std::string text;
+    TextAttribute attribute;
+};
+
+// The application form's picture as laid out on screen: title, labels, and the spaces it writes.
+const std::vector<FormPiece>& FormPieces() {
+    static const std::vector<FormPiece> pieces = {
+        {1, 1, std::string(22, ' '), kWhite}, {1, 23, ".", kWhite}, {1, 24, "xX", kLightGrey}, {1, 26, "[", kLightCyan},
+        {1, 27, "zarn application generator", kCyan}, {1, 53, "]", kLightCyan}, {1, 54, "Xx", kLightGrey},
+        {1, 56, ".", kWhite},
+        {2, 1, "Ha", kLightCyan}, {2, 3, "ndl", kCyan}, {2, 6, "e", kLightGrey}, {2, 7, ":", kWhite},
+        {3, 1, "Cu", kLightCyan}, {3, 3, "rre", kCyan}, {3, 6, "nt Affils", kLightGrey}, {3, 15, ":", kWhite},
+        {4, 1, "Pr", kLightCyan}, {4, 3, "evi", kCyan}, {4, 6, "ous Affils", kLightGrey}, {4, 16, ":", kWhite},
+        {5, 1, "2-", kLightCyan}, {5, 3, "3le", kCyan}, {5, 6, "tter? ", kLightGrey}, {5, 12, "[   ] ", kWhite},
+        {5, 18, "<", kLightCyan}, {5, 19, "- ", kCyan}, {5, 21, std::string(18, ' '), kLightGrey},
+        {7, 1, "po", kWhite}, {7, 3, "sitions are you applying for", kLightGrey}, {7, 31, ":", kWhite},
+        {9, 1, "Re", kLightCyan}, {9, 3, "al ", kCyan}, {9, 6, "name", kLightGrey}, {9, 10, ":" + std::string(24, ' '), kWhite},
+        {9, 35, "Do ", kLightCyan}, {9, 38, "yo", kCyan}, {9, 40, "u run a bbs? ", kLightGrey}, {9, 53, "[ ]", kWhite},
+        {10, 1, "Ph", kLightCyan}, {10, 3, "on", kCyan}, {10, 5, "e number", kLightGrey},
+        {10, 13, ": (   )   -" + std::string(11, ' '), kWhite}, {10, 35, "If ", kLightCyan}, {10, 38, "ye", kCyan},
+        {10, 40, "s", kLightGrey}, {10, 41, ":", kWhite},
+        {11, 1, "Ad", kLightCyan}, {11, 3, "dr", kCyan}, {11, 5, "ess line1", kLightGrey}, {11, 14, ":" + std::string(21, ' '), kWhite},
+        {11, 36, "Na", kLightCyan}, {11, 38, "me", kCyan}, {11, 40, ":", kWhite},
+        {12, 1, "Ad", kLightCyan}, {12, 3, "dr", kCyan}, {12, 5, "ess line2", kLightGrey}, {12, 14, ":" + std::string(21, ' '), kWhite},
+        {12, 36, "Nu", kLightCyan}, {12, 38, "mb", kCyan}, {12, 40, "er", kLightGrey}, {12, 42, ":", kWhite},
+        {13, 1, "Ci", kLightCyan}, {13, 3, "ty", kCyan}, {13, 5, ":" + std::string(30, ' '), kWhite},
+        {13, 36, "Af", kLightCyan}, {13, 38, "fi", kCyan}, {13, 40, "ls", kLightGrey}, {13, 42, ":", kWhite},
+        {14, 1, "St", kLightCyan}, {14, 3, "at", kCyan}, {14, 5, "e", kLightGrey}, {14, 6, ":" + std::string(10, ' '), kWhite},
+        {14, 17, "Z", kLightCyan}, {14, 18, "i", kCyan}, {14, 19, "p", kLightGrey}, {14, 20, ":" + std::string(15, ' '), kWhite},
+        {14, 36, "Sy", kLightCyan}, {14, 38, "so", kCyan}, {14, 40, "ps", kLightGrey}, {14, 42, ":", kWhite},
+        {15, 1, "Co", kLightCyan}, {15, 3, "un", kCyan}, {15, 5, "try", kLightGrey}, {15, 8, ":" + std::string(27, ' '), kWhite},
+        {15, 36, "any", kLightCyan}, {15, 39, "th", kCyan}, {15, 41, "ing else?", kLightGrey}, {15, 50, ":", kWhite},
+        {16, 1, "In", kLightCyan}, {16, 3, "te", kCyan}, {16, 5, "rnet e-mail", kLightGrey}, {16, 16, ":", kWhite},
+        {17, 1, "We", kLightCyan}, {17, 3, "b ", kCyan}, {17, 5, "Page", kLightGrey}, {17, 9, ":", kWhite},
+        {18, 1, "Wh", kLightCyan}, {18, 3, "at ", kCyan}, {18, 6, "is the best way to contact you", kLightGrey},
+        {18, 36, ":", kWhite},
+    };
+    return pieces;
+}
+
+// The form as the program first shows it: the real picture once it exists, else the same layout.
+Frame FormFrame() {
+    if (FormImageLength > 0) {
+        for (ScreenCell& cell : ScreenCells) cell = ScreenCell{' ', kLightGrey};
+        ExpandScreenImage(FormImage, ScreenCells, FormImageLength);
+        Frame frame;
+        std::copy(std::begin(ScreenCells), std::end(ScreenCells), frame.begin());
+        return frame;
+    }
+    Frame frame = BlankFrame(kLightGrey);
+    for (const FormPiece& piece : FormPieces()) Put(frame, piece.column, piece.row, piece.text, piece.attribute);
+    return frame;
+}
+
+bool ShowsBlank(char32_t character) { return character == U' ' || character == U'\u00A0'; }
+
+// What is wrong with `shown` as a picture of `wanted`; empty when nothing is.
+std::string Difference(const TerminalCell& shown, ScreenCell wanted, const TerminalSetup& setup) {
+    const char32_t character = setup.utf8 ? Cp437ToUnicode(wanted.character) : static_cast<char32_t>(Cp437ToAscii(wanted.character));
+    const bool blank = ShowsBlank(character);
+    if (blank ? !ShowsBlank(shown.character) : shown.character != character) {
+        return "character U+" + std::to_string(shown.character) + " for U+" + std::to_string(character);
+    }
+    const bool bright = (wanted.attribute & 0x08) != 0;
+    const bool blink = (wanted.attribute & 0x80) != 0;
+    if (setup.brightness == Brightness::kNoColours) {
+        if (!blank && (shown.bold != bright || shown.blink != blink)) return "bold or blink wrong";
+        return "";
+    }
+    const int background = kAnsiOfPc[(wanted.attribute >> 4) & 7];
+    if (shown.background != background) return "background " + std::to_string(shown.background) + " for " + std::to_string(background);
+    if (blank) return "";
+    int foreground = kAnsiOfPc[wanted.attribute & 7];
+    bool bold = false;
+    if (setup.brightness == Brightness::kOwnColours && bright) foreground += 8;
+    if (setup.brightness == Brightness::kBold) bold = bright;
+    if (shown.foreground != foreground) return "foreground " + std::to_string(shown.foreground) + " for " + std::to_string(foreground);
+    if (shown.bold != bold) return "bold wrong";
+    if (shown.blink != blink) return "blink wrong";
+    return "";
+}
+
+// A terminal, the presenter's idea of it, and the bytes between them.
+class PresenterRig {
+public:
+    explicit PresenterRig(const TerminalSetup& setup)
+        : setup_(setup),
+          caps_(CapsFor(setup)),
+          shown_(std::make_unique<PresentedScreen>()),
+          out_(std::make_unique<OutputBuffer>()),
+          terminal_(MakeTerminalModel(setup.lines, setup.columns, caps_.auto_right_margin, caps_.eat_newline_glitch,
+                                      caps_.back_color_erase)) {
+        InvalidatePresentedScreen(*shown_);
+    }
+
+    std::string Present(const Frame& frame, int column, int row) {
+        out_->length = 0;
+        PresentScreen(frame.data(), column, row, *shown_, caps_, *out_);
+        return Sent();
+    }
+    std::string Leave(int row) {
+        out_->length = 0;
+        PresentLeave(*shown_, caps_, row, *out_);
+        return Sent();
+    }
+    std::string Message(const char* message) {
+        out_->length = 0;
+        PresentMessage(*shown_, caps_, message, *out_);
+        return Sent();
+    }
+
+    // The terminal shows `frame` with the cursor at (column, row), nothing more and nothing less.
+    void ExpectShows(const Frame& frame, int column, int row) const {
+        const int rows = std::min(kScreenRows, setup_.lines);
+        const int columns = std::min(kScreenColumns, setup_.columns);
+        // The one cell a terminal that wraps at once cannot be given without scrolling.
+        const bool corner_unwritable = caps_.auto_right_margin && !caps_.eat_newline_glitch;
+        int wrong = 0;
+        for (int r = 1; r <= setup_.lines; ++r) {
+            for (int c = 1; c <= setup_.columns; ++c) {
+                const TerminalCell& shown = TerminalCellAt(terminal_, c, r);
+                std::string why;
+                if (r > rows || c > columns) {
+                    if (!ShowsBlank(shown.character)) why = "written outside the screen model";
+                } else if (!(corner_unwritable && c == setup_.columns && r == setup_.lines)) {
+                    why = Difference(shown, frame[ScreenCellIndex(c, r)], setup_);
+                }
+                if (!why.empty() && ++wrong <= 5) ADD_FAILURE() << setup_.name << ": cell " << c << "," << r << ": " << why;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << setup_.name;
+        EXPECT_EQ(terminal_.cursor_column + 1, column) << setup_.name;
+        EXPECT_EQ(terminal_.cursor_row + 1, row) << setup_.name;
+        EXPECT_FALSE(terminal_.wrap_pending) << setup_.name;
+        EXPECT_EQ(terminal_.scrolls, 0) << setup_.name;
+        EXPECT_TRUE(terminal_.unreadable.empty()) << setup_.name << ": sent " << testing::PrintToString(terminal_.unreadable);
+    }
+
+    TerminalModel& Terminal() { return terminal_; }
+    const TerminalCaps& Caps() const { return caps_; }
+
+private:
+    std::string Sent() {
+        EXPECT_LE(out_->length, sizeof out_->bytes);
+        std::string bytes(out_->bytes, out_->length);
+        FeedTerminal(terminal_, bytes);
+        return bytes;
+    }
+
+    TerminalSetup setup_;
+    TerminalCaps caps_;
+    std::unique_ptr<PresentedScreen> shown_;
+    std::unique_ptr<OutputBuffer> out_;
+    TerminalModel terminal_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Code page 437
+
+TEST(PresenterCp437, KnownCharacters) {
+    struct Known {
+        std::uint8_t code;
+        char16_t unicode;
+        char ascii;
+    };
+    const Known known[] = {
+        {0x00, u' ', ' '},       {0x01, u'\u263A', '?'}, {0x03, u'\u2665', '?'}, {0x1F, u'\u25BC', 'v'},
+        {'A', u'A', 'A'},        {'~', u'~', '~'},       {0x7F, u'\u2302', '?'}, {0x80, u'\u00C7', 'C'},
+        {0x82, u'\u00E9', 'e'},  {0x9A, u'\u00DC', 'U'}, {0xA4, u'\u00F1', 'n'}, {0xB0, u'\u2591', '#'},
+        {0xB3, u'\u2502', '|'},  {0xBA, u'\u2551', '|'}, {0xC4, u'\u2500', '-'}, {0xCD, u'\u2550', '-'},
+        {0xC9, u'\u2554', '+'},  {0xDA, u'\u250C', '+'}, {0xDB, u'\u2588', '#'}, {0xE1, u'\u00DF', 's'},
+        {0xE3, u'\u03C0', '?'},  {0xFE, u'\u25A0', '#'}, {0xFF, u'\u00A0', ' '},
+    };
+    for (const Known& entry : known) {
+        EXPECT_EQ(Cp437ToUnicode(entry.code), entry.unicode) << "code " << int{entry.code};
+        EXPECT_EQ(Cp437ToAscii(entry.code), entry.ascii) << "code " << int{entry.code};
+    }
+}
+
+TEST(PresenterCp437, TablesHoldEveryCodeOnce) {
+    std::vector<char16_t> seen;
+    for (int code = 0; code < 256; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        const char16_t unicode = Cp437ToUnicode(byte);
+        const char ascii = Cp437ToAscii(byte);
+        EXPECT_TRUE(ascii >= 32 && ascii <= 126) << "code " << code;
+        if (code >= 32 && code <= 126) {
+            EXPECT_EQ(unicode, code);
+            EXPECT_EQ(ascii, code);
+        }
+        // Box drawing and blocks sit in their own Unicode blocks, with line stand-ins.
+        if (code >= 0xB3 && code <= 0xDA) {
+            EXPECT_TRUE(unicode >= 0x2500 && unicode <= 0x257F) << "code " << code;
+            EXPECT_NE(std::string("+-|").find(ascii), std::string::npos) << "code " << code;
+        }
+        if ((code >= 0xB0 && code <= 0xB2) || (code >= 0xDB && code <= 0xDF)) {
+            EXPECT_TRUE(unicode >= 0x2580 && unicode <= 0x259F) << "code " << code;
+            EXPECT_EQ(ascii, '#') << "code " << code;
+        }
+        if (code != 0) seen.push_back(unicode);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "two codes share a character";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Terminal descriptions
+
+TEST(PresenterCaps, ReadsTheDescription) {
+    struct Expected {
+        const char* term;
+        int colors;
+        bool bce;
+        bool am;
+        bool xenl;
+        bool xterm_like;
+        bool has_ech;
+        bool has_setaf;
+    };
+    const Expected expected[] = {
+        {"xterm-256color", 256, true, true, true, true, true, true},
+        {"tmux-256color", 256, false, true, true, true, false, true},
+        {"screen", 8, false, true, true, true, false, true},
+        {"linux", 8, true, true, true, false, true, true},
+        {"ansi", 8, false, true, false, false, true, true},
+        {"vt100", 0, false, true, true, false, false, false},
+    };
+    for (const Expected& entry : expected) {
+        ASSERT_TRUE(LoadTerminalDescription(entry.term)) << entry.term;
+        const TerminalCaps caps = ReadTerminalCaps(entry.term);
+        const char* const strings[] = {
+            caps.clear_screen,      caps.cursor_address,    caps.cursor_home,      caps.column_address,
+            caps.row_address,       caps.parm_right_cursor, caps.parm_left_cursor, caps.cursor_right,
+            caps.cursor_left,       caps.cursor_down,       caps.carriage_return,  caps.erase_chars,
+            caps.clr_eol,           caps.exit_attribute_mode, caps.enter_bold_mode, caps.enter_blink_mode,
+            caps.set_a_foreground,  caps.set_a_background,  caps.cursor_normal,
+        };
+        for (const char* string : strings) ASSERT_NE(string, nullptr) << entry.term;
+        EXPECT_EQ(caps.colors, entry.colors) << entry.term;
+        EXPECT_EQ(caps.back_color_erase, entry.bce) << entry.term;
+        EXPECT_EQ(caps.auto_right_margin, entry.am) << entry.term;
+        EXPECT_EQ(caps.eat_newline_glitch, entry.xenl) << entry.term;
+        EXPECT_EQ(caps.xterm_like, entry.xterm_like) << entry.term;
+        EXPECT_EQ(caps.erase_chars[0] != '\0', entry.has_ech) << entry.term;
+        EXPECT_EQ(caps.set_a_foreground[0] != '\0', entry.has_setaf) << entry.term;
+        EXPECT_STREQ(caps.carriage_return, "\r") << entry.term;
+        EXPECT_STRNE(caps.cursor_address, "") << entry.term;
+    }
+}
+
+TEST(PresenterCaps, BrightCodeFamiliesByName) {
+    ASSERT_TRUE(LoadTerminalDescription("xterm-256color"));
+    for (const char* term : {"xterm", "xterm-kitty", "tmux", "screen.xterm-256color", "rxvt-unicode-256color"}) {
+        EXPECT_TRUE(ReadTerminalCaps(term).xterm_like) << term;
+    }
+    for (const char* term : {"linux", "vt100", "ansi", "dumb", ""}) EXPECT_FALSE(ReadTerminalCaps(term).xterm_like) << term;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours: the exact pen changes, from a screen cleared in one colour to one cell in another
+
+TEST(PresenterColours, ChangesOnlyWhatDiffers) {
+    const TerminalSetup linux_console = {"linux", "linux", true, 25, 80, Brightness::kBold, false};
+    const TerminalSetup vt100 = {"vt100", "vt100", false, 25, 80, Brightness::kNoColours, false};
+    struct Change {
+        const TerminalSetup* setup;
+        TextAttribute from;
+        TextAttribute to;
+        const char* sgr;
+    };
+    const Change changes[] = {
+        {&kXterm, 0x07, 0x01, "\x1b[34m"},          // blue
+        {&kXterm, 0x07, 0x04, "\x1b[31m"},          // red
+        {&kXterm, 0x07, 0x03, "\x1b[36m"},          // cyan
+        {&kXterm, 0x07, 0x06, "\x1b[33m"},          // brown
+        {&kXterm, 0x07, 0x0B, "\x1b[96m"},          // light cyan
+        {&kXterm, 0x07, 0x1E, "\x1b[93;44m"},       // yellow on blue
+        {&kXterm, 0x07, 0x8F, "\x1b[97;5m"},        // blinking white
+        {&kXterm, 0x8F, 0x07, "\x1b[37;25m"},       // blink off
+        {&kXterm, 0x07, 0x07, ""},
+        {&linux_console, 0x07, 0x0F, "\x1b[1m"},    // bright as bold
+        {&linux_console, 0x07, 0x1E, "\x1b[1;33;44m"},
+        {&linux_console, 0x0F, 0x07, "\x1b[22m"},
+        {&linux_console, 0x0F, 0x87, "\x1b[0;37;40;5m"},  // starting over is shorter than 22;25...
+        {&vt100, 0x07, 0x0F, "\x1b[1m"},            // padding never sent
+        {&vt100, 0x07, 0x17, ""},                   // no colours to change
+    };
+    for (const Change& change : changes) {
+        PresenterRig rig(*change.setup);
+        const Frame before = BlankFrame(change.from);
+        rig.Present(before, 1, 1);
+        Frame after = before;
+        Put(after, 1, 1, "X", change.to);
+        EXPECT_EQ(rig.Present(after, 2, 1), std::string(change.sgr) + "X")
+            << change.setup->name << " " << int{change.from} << " to " << int{change.to};
+        rig.ExpectShows(after, 2, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Costs on xterm-256color
+
+TEST(PresenterCost, FirstFrameOfTheForm) {
+    PresenterRig rig(kXterm);
+    const Frame form = FormFrame();
+    const std::string sent = rig.Present(form, 8, 2);
+    rig.ExpectShows(form, 8, 2);
+    EXPECT_LE(sent.size(), 1100u);
+    testing::Test::RecordProperty("first_frame_bytes", static_cast<int>(sent.size()));
+}
+
+TEST(PresenterCost, EditingKeys) {
+    PresenterRig rig(kXterm);
+    Frame frame = FormFrame();
+    rig.Present(frame, 8, 2);
+    Put(frame, 8, 2, "a", kLightGrey);
+    rig.Present(frame, 9, 2);  // the first key also sets the pen
+
+    struct Step {
+        const char* what;
+        const char* typed;  // at the cursor, before it moves; "" for none
+        int column;         // cursor afterwards
+        const char* sent;
+    };
+    const Step steps[] = {
+        {"typing at the end of a field", "b", 10, "b"},
+        {"nothing changed", "", 10, ""},
+        {"left", "", 9, "\b"},
+        {"right over a cell in the pen", "", 10, "b"},
+        {"left twice", "", 8, "\b\b"},
+        {"left onto a cell in another colour", "", 7, "\b"},
+        {"right off a cell in another colour", "", 8, "\x1b[C"},
+    };
+    int column = 10;
+    for (const Step& step : steps) {
+        if (step.typed[0] != '\0') Put(frame, column, 2, step.typed, kLightGrey);
+        EXPECT_EQ(rig.Present(frame, step.column, 2), step.sent) << step.what;
+        rig.ExpectShows(frame, step.column, 2);
+        column = step.column;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages and leaving
+
+TEST(PresenterMessage, CutToTheWidthThenRepaintedInFull) {
+    TerminalSetup narrow = kXterm;
+    narrow.columns = 20;
+    PresenterRig rig(narrow);
+    const Frame form = FormFrame();
+    rig.Present(form, 8, 2);
+    rig.Message("Fenster gr\xc3\xb6\xc3\x9f" "er machen, bitte");
+    const std::u32string expected = U"Fenster größer mache";
+    std::u32string row;
+    for (int column = 1; column <= narrow.columns; ++column) row += TerminalCellAt(rig.Terminal(), column, 1).character;
+    EXPECT_EQ(row, expected);
+    for (int column = 1; column <= narrow.columns; ++column) {
+        EXPECT_EQ(TerminalCellAt(rig.Terminal(), column, 2).character, U' ');
+        EXPECT_EQ(TerminalCellAt(rig.Terminal(), column, 2).background, -1) << "not cleared in the default colours";
+    }
+    EXPECT_EQ(rig.Terminal().scrolls, 0);
+
+    rig.Present(form, 8, 2);
+    rig.ExpectShows(form, 8, 2);
+}
+
+TEST(PresenterLeave, ResetsColoursShowsTheCursorAndParksIt) {
+    PresenterRig rig(kXterm);
+    Frame frame = FormFrame();
+    Put(frame, 1, 19, "blinking", 0x9E);
+    rig.Present(frame, 9, 19);
+    rig.Terminal().cursor_visible = false;
+    rig.Leave(20);
+    const TerminalModel& terminal = rig.Terminal();
+    EXPECT_EQ(terminal.cursor_column, 0);
+    EXPECT_EQ(terminal.cursor_row, 19);
+    EXPECT_TRUE(terminal.cursor_visible);
+    EXPECT_EQ(terminal.pen.foreground, -1);
+    EXPECT_EQ(terminal.pen.background, -1);
+    EXPECT_FALSE(terminal.pen.blink);
+    EXPECT_TRUE(terminal.unreadable.empty());
+    // The screen is still known: coming back costs only the cursor.
+    rig.Present(frame, 9, 19);
+    rig.ExpectShows(frame, 9, 19);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trips: whatever the presenter sends, replayed through a terminal, gives the model
+
+class PresenterRoundTrip : public testing::TestWithParam<TerminalSetup> {};
+
+TEST_P(PresenterRoundTrip, Scenarios) {
+    PresenterRig rig(GetParam());
+    struct Scene {
+        const char* what;
+        Frame frame;
+        int column;
+        int row;
+    };
+    std::vector<Scene> scenes;
+    Frame frame = FormFrame();
+    scenes.push_back({"form", frame, 8, 2});
+    Put(frame, 8, 2, "Neuromancer", kLightGrey);
+    scenes.push_back({"typed", frame, 19, 2});
+    Put(frame, 1, 20, "Bright", 0x0E);
+    Put(frame, 8, 20, "Blink", 0x8C);
+    Put(frame, 14, 20, "white on blue", 0x1F);
+    Put(frame, 30, 20, std::string(10, ' '), 0x40);
+    Put(frame, 1, 21, std::string(80, '\xc4'), kCyan);
+    Put(frame, 1, 22, "\xc9\xcd\xbb\x01\x02\x03\x7f\x00\xff\xe3\x82\x9a", 0x2F);
+    Put(frame, 70, 23, "last column", 0x71);
+    Put(frame, 75, 25, "right", 0x4F);
+    scenes.push_back({"colours, symbols, right edge", frame, 80, 25});
+    Put(frame, 1, 21, std::string(80, ' '), kLightGrey);
+    Put(frame, 20, 20, std::string(50, ' '), 0x10);
+    Put(frame, 70, 23, std::string(11, ' '), 0x70);
+    Put(frame, 75, 25, std::string(6, ' '), kLightGrey);
+    scenes.push_back({"stretches blanked", frame, 1, 25});
+    scenes.push_back({"cleared", BlankFrame(kLightGrey), 1, 1});
+    scenes.push_back({"cleared in blue", BlankFrame(0x17), 40, 12});
+    scenes.push_back({"form again", FormFrame(), 8, 2});
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        rig.Present(scene.frame, scene.column, scene.row);
+        rig.ExpectShows(scene.frame, scene.column, scene.row);
+        EXPECT_EQ(rig.Present(scene.frame, scene.column, scene.row), "") << "the same screen twice";
+    }
+}
+
+std::uint8_t RandomCharacter(std::mt19937& random) {
+    static const std::string pool = std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789:.-[]()  ") +
+                                    "\xb3\xba\xc4\xcd\xc9\xbb\xc8\xbc\xb0\xdb\x01\x02\x1f\x7f\x82\x9a\xe1\xff" + std::string(1, '\0');
+    return static_cast<std::uint8_t>(pool[random() % pool.size()]);
+}
+
+TextAttribute RandomAttribute(std::mt19937& random) {
+    static const TextAttribute common[] = {kLightGrey, kWhite, kLightCyan, kCyan, 0x1F, 0x4E, 0x70};
+    if (random() % 4 == 0) return static_cast<TextAttribute>(random() % 256);
+    return common[random() % std::size(common)];
+}
+
+void RandomEdit(Frame& frame, std::mt19937& random) {
+    const int row = 1 + static_cast<int>(random() % kScreenRows);
+    const int column = 1 + static_cast<int>(random() % kScreenColumns);
+    const int room = kScreenColumns - column + 1;
+    const TextAttribute attribute = RandomAttribute(random);
+    switch (random() % 5) {
+    case 0: {  // typing
+        std::string text;
+        for (int i = 1 + static_cast<int>(random() % 12); i > 0 && static_cast<int>(text.size()) < room; --i) {
+            text += static_cast<char>(RandomCharacter(random));
+        }
+        Put(frame, column, row, text, attribute);
+        break;
+    }
+    case 1:  // a stretch blanked, often to the end of the row
+        Put(frame, column, row, std::string(random() % 2 ? room : 1 + random() % room, ' '), attribute);
+        break;
+    case 2:  // a block of colour
+        for (int r = row; r <= std::min(kScreenRows, row + 3); ++r) Put(frame, column, r, std::string(std::min(room, 10), ' '), attribute);
+        break;
+    case 3:  // the right edge and the corner
+        Put(frame, kScreenColumns, row, std::string(1, static_cast<char>(RandomCharacter(random))), attribute);
+        Put(frame, kScreenColumns, kScreenRows, std::string(1, static_cast<char>(RandomCharacter(random))), attribute);
+        break;
+    default:  // a single cell
+        Put(frame, column, row, std::string(1, static_cast<char>(RandomCharacter(random))), attribute);
+        break;
+    }
+}
+
+TEST_P(PresenterRoundTrip, RandomEdits) {
+    PresenterRig rig(GetParam());
+    std::mt19937 random(20240611);
+    Frame frame = FormFrame();
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) RandomEdit(frame, random);
+        if (step % 50 == 49) rig.Message("Please make this window larger");
+        if (step % 50 == 29) rig.Leave(25);
+        const int column = 1 + static_cast<int>(random() % kScreenColumns);
+        const int row = 1 + static_cast<int>(random() % kScreenRows);
+        rig.Present(frame, column, row);
+        rig.ExpectShows(frame, column, row);
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
+// Every cell changes its character and its colour from its neighbour's: the most a repaint can cost.
+TEST_P(PresenterRoundTrip, WorstRepaintFitsTheBuffer) {
+    PresenterRig rig(GetParam());
+    std::mt19937 random(7);
+    Frame frames[2];
+    for (Frame& frame : frames) {
+        for (int index = 0; index < kScreenCellCount; ++index) {
+            const auto character = static_cast<std::uint8_t>(0xB0 + random() % 0x50);
+            const auto attribute = static_cast<TextAttribute>((index % 2 == 0 ? 0x80 : 0x08) | (random() % 0x78));
+            frame[index] = ScreenCell{character, attribute};
+        }
+    }
+    for (const Frame& frame : frames) {
+        const std::string sent = rig.Present(frame, 1, 1);
+        rig.ExpectShows(frame, 1, 1);
+        EXPECT_LT(sent.size(), sizeof(OutputBuffer::bytes));
+        testing::Test::RecordProperty("repaint_bytes", static_cast<int>(sent.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PresenterRoundTrip, testing::ValuesIn(kSetups),
+                         [](const testing::TestParamInfo<TerminalSetup>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// Kept to the end: <term.h> defines a macro for every capability name, TerminalCaps's field
+// names among them.
+#include <term.h>
+
+namespace {
+
+bool LoadTerminalDescription(const char* term) {
+    int result = 0;
+    return setupterm(term, -1, &result) == OK && result == 1;
+}
+
+}  // namespace
