@@ -96,6 +96,8 @@ bool WritingScrolls(int column, int row, const ModelArea& area, const TerminalCa
            row == area.terminal_lines;
 }
 
+constexpr int kNoWay = 1 << 20;
+
 // Where the terminal erases in the pen's background, a stretch of blanks may cost less as an
 // erase than as spaces. Returns the columns it made right (0: not worth it).
 int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int row, const ModelArea& area,
@@ -104,34 +106,32 @@ int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int 
     const ScreenCell first = cells[ScreenCellIndex(column, row)];
     if (!CharacterIsBlank(first.character)) return 0;
     const int background = first.attribute & 0x70;
-    int stretch_end = column;  // last column of blanks in that background
+    int stretch_end = column;  // the last blank in that background
     int last_changed = column;
-    int spaces_cost = 0;
     for (int at = column; at <= area.columns; ++at) {
         const ScreenCell cell = cells[ScreenCellIndex(at, row)];
         if (!CharacterIsBlank(cell.character) || (cell.attribute & 0x70) != background) break;
         stretch_end = at;
         if (!ShowsAlready(shown, ScreenCellIndex(at, row), cell, caps, scheme)) last_changed = at;
     }
+    int spaces_cost = 0;
     for (int at = column; at <= last_changed; ++at) {
         spaces_cost += GlyphOfCharacter(cells[ScreenCellIndex(at, row)].character, caps.utf8).length;
     }
     const int count = last_changed - column + 1;
     const bool to_line_end = stretch_end == area.columns && caps.clr_eol[0] != '\0';
-    const int line_cost = to_line_end ? CapabilityLength(caps.clr_eol) : 1 << 20;
-    const int chars_cost = caps.erase_chars[0] != '\0' ? CapabilityLength(FormatCapability(caps.erase_chars, count)) : 1 << 20;
+    const int line_cost = to_line_end ? CapabilityLength(caps.clr_eol) : kNoWay;
+    const int chars_cost = caps.erase_chars[0] != '\0' ? CapabilityLength(FormatCapability(caps.erase_chars, count)) : kNoWay;
+    if (line_cost == kNoWay && chars_cost == kNoWay) return 0;
+    // The corner that would scroll if written can still be erased.
     const bool must_erase = WritingScrolls(last_changed, row, area, caps);
     if (!must_erase && spaces_cost <= line_cost && spaces_cost <= chars_cost) return 0;
-    if (line_cost >= (1 << 20) && chars_cost >= (1 << 20)) return 0;
 
     AppendCursorMotion(shown, column, row, caps, scheme, out);
     AppendPen(shown, static_cast<TextAttribute>(PenForCell(shown.pen, first.attribute, true)), caps, scheme, out);
-    const int erased_end = line_cost <= chars_cost ? stretch_end : last_changed;
-    if (line_cost <= chars_cost) {
-        AppendCapability(out, caps.clr_eol);
-    } else {
-        AppendCapability(out, FormatCapability(caps.erase_chars, count));
-    }
+    const bool whole_line = line_cost <= chars_cost;
+    AppendCapability(out, whole_line ? caps.clr_eol : FormatCapability(caps.erase_chars, count));
+    const int erased_end = whole_line ? stretch_end : last_changed;
     for (int at = column; at <= erased_end; ++at) {
         shown.cells[ScreenCellIndex(at, row)] = ScreenCell{' ', static_cast<TextAttribute>(shown.pen)};
         shown.cell_default[ScreenCellIndex(at, row)] = false;
@@ -174,17 +174,15 @@ void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, 
     const ColourScheme scheme = ReadColourScheme(caps);
     const ModelArea area = ModelAreaOf(caps);
     const bool cleared = shown.valid || ClearForRepaint(cells, shown, caps, scheme, out);
-    for (int row = 1; row <= area.rows; ++row) {
-        for (int column = 1; column <= area.columns; ++column) {
-            if (!RoomFor(out, kCellReserve + kFinalReserve)) break;
-            const int index = ScreenCellIndex(column, row);
-            if (cleared && ShowsAlready(shown, index, cells[index], caps, scheme)) continue;
-            const int erased = EraseBlankStretch(cells, column, row, area, shown, caps, scheme, out);
-            if (erased > 0) {
-                column += erased - 1;
-                continue;
-            }
-            if (WritingScrolls(column, row, area, caps)) continue;
+    for (int index = 0; index < kScreenCellCount && RoomFor(out, kCellReserve + kFinalReserve); ++index) {
+        const int column = index % kScreenColumns + 1;
+        const int row = index / kScreenColumns + 1;
+        if (column > area.columns || row > area.rows) continue;
+        if (cleared && ShowsAlready(shown, index, cells[index], caps, scheme)) continue;
+        const int erased = EraseBlankStretch(cells, column, row, area, shown, caps, scheme, out);
+        if (erased > 0) {
+            index += erased - 1;
+        } else if (!WritingScrolls(column, row, area, caps)) {
             WriteCell(cells[index], column, row, area, shown, caps, scheme, out);
         }
     }

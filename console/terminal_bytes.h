@@ -8,9 +8,9 @@
 #include "console/presenter.h"
 
 // A short sequence put together before it is sent, so that ways of doing one thing can be
-// compared by length.
+// compared by length. Room for a pen change made of five long terminfo strings.
 struct ControlText {
-    char bytes[128];
+    char bytes[512];
     int length;
 };
 

@@ -23,9 +23,10 @@ int NumberCapability(const char* name) {
 }
 
 // Families whose every member reads the bright colour codes 90-97, even where the description
-// counts only 8 colours (plain "xterm", "screen", "rxvt"). The linux console is left out: there
-// bright text is bold text.
-constexpr const char* kBrightCodeFamilies[] = {"xterm", "tmux", "screen", "rxvt"};
+// counts only 8 colours (plain "xterm", "tmux", "rxvt"). Left out: "screen", whose reading of
+// them depends on how it was built and on the terminal outside it, and the linux console, where
+// bright text is bold text; both get bold, as their descriptions ask.
+constexpr const char* kBrightCodeFamilies[] = {"xterm", "tmux", "rxvt"};
 
 bool NamesXtermLikeTerminal(const char* term) {
     for (const char* family : kBrightCodeFamilies) {

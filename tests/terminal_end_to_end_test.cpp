@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/temp_directory.h"
+#include "tests/support/terminal_model.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -77,6 +78,65 @@ TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
     const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
     EXPECT_NE(record.find("Ripped handle:  Zed\r\n"), std::string::npos) << record;
     EXPECT_NE(record.find("Lame ops:  Sys Op\r\n"), std::string::npos) << record;
+}
+
+// The pane as a grid of cells with colours, read back from tmux's own rendering of it.
+TerminalModel CapturedCells(TmuxSession& tmux) {
+    std::string bytes;
+    for (char c : tmux.Capture(true)) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    TerminalModel terminal = MakeTerminalModel(26, 80, true, true, false);
+    FeedTerminal(terminal, bytes);
+    return terminal;
+}
+
+// How a cell should look: its ANSI colour (8-15 bright) or, on an 8-colour terminal, 0-7 and bold.
+struct Look {
+    int first_column;
+    int last_column;
+    int foreground;
+    bool bold;
+};
+
+void ExpectLooks(const TerminalModel& terminal, int row, std::initializer_list<Look> looks) {
+    for (const Look& look : looks) {
+        for (int column = look.first_column; column <= look.last_column; ++column) {
+            const TerminalCell& cell = TerminalCellAt(terminal, column, row);
+            EXPECT_EQ(cell.foreground, look.foreground) << "row " << row << " column " << column;
+            EXPECT_EQ(cell.bold, look.bold) << "row " << row << " column " << column;
+            EXPECT_EQ(cell.background, 0) << "row " << row << " column " << column;
+        }
+    }
+}
+
+TEST_F(EndToEnd, TheFormShowsInItsColours) {
+    // PC light cyan, cyan, light grey and white are ANSI bright cyan, cyan, white and bright white.
+    constexpr int kLightCyan = 14, kCyan = 6, kLightGrey = 7, kWhite = 15;
+    TmuxSession tmux(ProgramCommand(), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
+    tmux.Type("Zed");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
+    const TerminalModel terminal = CapturedCells(tmux);
+    EXPECT_TRUE(terminal.unreadable.empty()) << terminal.unreadable.front();
+    ExpectLooks(terminal, 1, {{23, 23, kWhite, false}, {24, 25, kLightGrey, false}, {26, 26, kLightCyan, false},
+                              {27, 52, kCyan, false}, {53, 53, kLightCyan, false}, {54, 55, kLightGrey, false},
+                              {56, 56, kWhite, false}});
+    ExpectLooks(terminal, 2, {{1, 2, kLightCyan, false}, {3, 5, kCyan, false}, {6, 6, kLightGrey, false},
+                              {7, 7, kWhite, false}, {8, 10, kLightGrey, false}});
+    ExpectLooks(terminal, 7, {{1, 2, kWhite, false}, {3, 30, kLightGrey, false}, {31, 31, kWhite, false}});
+    // Blank cells, written or not, are black too.
+    for (int row : {1, 6, 19, 25}) EXPECT_EQ(TerminalCellAt(terminal, 1, row).background, 0) << "row " << row;
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForStatus(), "0");
+}
+
+TEST_F(EndToEnd, BrightColoursAreBoldOnAnEightColourTerminal) {
+    constexpr int kCyan = 6, kWhite = 7;
+    TmuxSession tmux(ProgramCommand(), directory.path(), "screen");
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
+    const TerminalModel terminal = CapturedCells(tmux);
+    ExpectLooks(terminal, 2, {{1, 2, kCyan, true}, {3, 5, kCyan, false}, {6, 6, kWhite, false}, {7, 7, kWhite, true}});
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForStatus(), "0");
 }
 
 TEST_F(EndToEnd, EditingKeysInTheirTerminalForms) {

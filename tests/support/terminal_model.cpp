@@ -68,6 +68,8 @@ bool SelectGraphicRendition(TerminalModel& terminal, const std::vector<int>& par
             terminal.pen.bold = true;
         } else if (parameter == 5) {
             terminal.pen.blink = true;
+        } else if (parameter == 10) {
+            // the primary font, which is never left
         } else if (parameter == 22) {
             terminal.pen.bold = false;
         } else if (parameter == 25) {

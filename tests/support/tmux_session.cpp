@@ -74,7 +74,7 @@ void TmuxSession::Resize(int columns, int rows) {
     Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
-std::string TmuxSession::Capture(bool colours) { return Tmux(std::string("capture-pane -p") + (colours ? " -e" : "")); }
+std::string TmuxSession::Capture(bool colours) { return Tmux(std::string("capture-pane -p") + (colours ? " -e -N" : "")); }
 
 std::string TmuxSession::Row(int row) {
     const std::string screen = Capture();

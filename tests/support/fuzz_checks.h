@@ -1,0 +1,27 @@
+#pragma once
+
+// The rules that must hold for any input at all to the parts that read input: the key decoder,
+// the packed screen image expander and the field editor. The libFuzzer targets feed them
+// generated inputs; the regression test replays the inputs kept in tests/fuzz_regressions/.
+// Each returns an empty string when the input keeps every rule, or what broke.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// data[0] % 8 is the number of chunk-length bytes that follow it; the rest is what the terminal
+// sends. The keys must be ones the console knows, never more than kKeyDecoderMaxOutput a call,
+// and the same whether the bytes come whole or in the chunks those lengths give.
+std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size);
+
+// data[0..1] choose the destination cell; the rest is the stream, expanded whole. Nothing before
+// the destination changes, nor the cursor or the console's colours (writes past the screen's
+// end show under AddressSanitizer).
+std::string FindScreenImageFault(const std::uint8_t* data, std::size_t size);
+
+// data[0..3] choose the width, the origin column and row, and the fill character; the rest are
+// keys: 0xE0 c is the extended key c, 0xE1 c the ordinary code c, any other byte the ordinary
+// code it is. Enter follows the last key. The answer holds only codes 32-126 and never more than
+// the width, the cursor stays in the field at every wait, the field shows the answer, and no
+// cell outside the field changes.
+std::string FindFieldEditorFault(const std::uint8_t* data, std::size_t size);
