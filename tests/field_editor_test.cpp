@@ -161,3 +161,27 @@ TEST(FieldEditor, BreakWritesCaretCAndEndsWith255) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same two endings as real process exits.
+void EditUntilTheProgramEnds(const char* keys, bool then_break) {
+    MemoryConsole console;
+    console.ThrowOnLeave(false);
+    ConsoleClear();
+    TypeScript(console, keys);
+    if (then_break) console.BreakAfterQueuedKeys();
+    ConsoleMoveTo(kColumn, kRow);
+    FieldText answer;
+    EditField(8, answer, ' ');
+}
+
+TEST(FieldEditorDeathTest, EscExitsWithStatusZero) {
+    EXPECT_EXIT(EditUntilTheProgramEnds("ab\x1b", false), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FieldEditorDeathTest, BreakExitsWithStatus255) {
+    EXPECT_EXIT(EditUntilTheProgramEnds("ab", true), ::testing::ExitedWithCode(255), "");
+}
+
+}  // namespace

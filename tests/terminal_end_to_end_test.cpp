@@ -285,3 +285,23 @@ TEST(EndToEndWithoutTerminal, RefusesToRunWithoutATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndToEndWithoutTerminal, RefusesATerminalItCannotDrive) {
+    struct Term {
+        const char* term;
+        const char* message;
+    };
+    for (const Term& t : {Term{"dumb", "zarnapp: this terminal type cannot place the cursor"},
+                          Term{"no-such-terminal", "zarnapp: the terminal type in $TERM is unknown"}}) {
+        TempDirectory directory;
+        TmuxSession tmux(std::string("TERM=") + t.term + " " + ShellQuote(ZARNAPP_BINARY) +
+                             " 2> error; echo $? > status; exec sleep 600",
+                         directory.path());
+        EXPECT_EQ(WaitForStatus(directory), "1") << t.term;
+        EXPECT_EQ(ReadFileBytes(directory.File("error")), std::string(t.message) + "\n");
+    }
+}
+
+}  // namespace
