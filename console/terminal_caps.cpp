@@ -2,23 +2,17 @@
 
 #include <cstring>
 
-// Not <term.h>: it defines a macro for every capability name, field names of TerminalCaps among them.
-#include <curses.h>
+#include "console/terminfo.h"
 
 namespace {
 
 const char* StringCapability(const char* name) {
-    const char* value = tigetstr(name);
-    // tigetstr answers (char*)-1 for a name that is not a string capability and 0 for one the
-    // terminal lacks.
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
-    return value;
+    const char* value = TerminfoString(name);
+    return value != nullptr ? value : "";
 }
 
-bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
-
 int NumberCapability(const char* name) {
-    const int value = tigetnum(name);
+    const int value = TerminfoNumber(name);
     return value > 0 ? value : 0;
 }
 
@@ -59,9 +53,9 @@ TerminalCaps ReadTerminalCaps(const char* term) {
     caps.set_a_background = StringCapability("setab");
     caps.cursor_normal = StringCapability("cnorm");
     caps.colors = NumberCapability("colors");
-    caps.back_color_erase = FlagCapability("bce");
-    caps.auto_right_margin = FlagCapability("am");
-    caps.eat_newline_glitch = FlagCapability("xenl");
+    caps.back_color_erase = TerminfoFlag("bce");
+    caps.auto_right_margin = TerminfoFlag("am");
+    caps.eat_newline_glitch = TerminfoFlag("xenl");
     caps.xterm_like = term != nullptr && NamesXtermLikeTerminal(term);
     return caps;
 }

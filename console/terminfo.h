@@ -9,3 +9,5 @@ bool LoadTerminfo(int fd);
 const char* TerminfoString(const char* name);
 // A numeric capability, or -1 when absent.
 int TerminfoNumber(const char* name);
+// A boolean capability; false when absent.
+bool TerminfoFlag(const char* name);
