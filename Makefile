@@ -24,3 +24,33 @@ install: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Measurements and fuzzing, each in a build directory of its own.
+BENCH_DIR ?= build-bench
+BENCH_ROUNDS ?= 5
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 100000
+FUZZ_SEED ?= 1
+
+.PHONY: bench fuzz fuzz-smoke fuzz-build
+
+# The microbenchmarks, then the program on a pseudo-terminal against its targets: last, as a
+# missed target fails it.
+bench:
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DZARN_BENCH=ON -DZARN_TESTS=OFF
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	./$(BENCH_DIR)/bench/zarn_micro_bench
+	./$(BENCH_DIR)/bench/zarn_terminal_bench --rounds $(BENCH_ROUNDS)
+
+fuzz-build:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_FUZZ=ON -DZARN_TESTS=OFF
+	cmake --build $(FUZZ_DIR) --target zarn_fuzzers -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS.
+fuzz: fuzz-build
+	fuzz/run_fuzz_targets $(FUZZ_DIR) timed $(FUZZ_SECONDS)
+
+# The short pass CI runs: FUZZ_RUNS inputs per target from a fixed seed.
+fuzz-smoke: fuzz-build
+	fuzz/run_fuzz_targets $(FUZZ_DIR) fixed $(FUZZ_RUNS) $(FUZZ_SEED)

@@ -170,7 +170,8 @@ void InvalidatePresentedScreen(PresentedScreen& shown) {
 }
 
 void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, int cursor_row,
-                   PresentedScreen& shown, const TerminalCaps& caps, OutputBuffer& out) {
+                   TextAttribute typing_colours, PresentedScreen& shown, const TerminalCaps& caps,
+                   OutputBuffer& out) {
     const ColourScheme scheme = ReadColourScheme(caps);
     const ModelArea area = ModelAreaOf(caps);
     const bool cleared = shown.valid || ClearForRepaint(cells, shown, caps, scheme, out);
@@ -189,6 +190,7 @@ void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, 
     const int column = cursor_column < 1 ? 1 : cursor_column > area.columns ? area.columns : cursor_column;
     const int row = cursor_row < 1 ? 1 : cursor_row > area.rows ? area.rows : cursor_row;
     AppendCursorMotion(shown, column, row, caps, scheme, out);
+    AppendPen(shown, typing_colours, caps, scheme, out);
 }
 
 void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, OutputBuffer& out) {

@@ -25,9 +25,11 @@ struct OutputBuffer {
 
 void InvalidatePresentedScreen(PresentedScreen& shown);
 // Appends to `out` the bytes that bring the terminal from `shown` to `cells` with the cursor at
-// (cursor_column, cursor_row), and updates `shown` to match.
+// (cursor_column, cursor_row), and updates `shown` to match. The pen is left in `typing_colours`,
+// the colours the next character written at the cursor takes, so that it costs only itself.
 void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, int cursor_row,
-                   PresentedScreen& shown, const TerminalCaps& caps, OutputBuffer& out);
+                   TextAttribute typing_colours, PresentedScreen& shown, const TerminalCaps& caps,
+                   OutputBuffer& out);
 // Appends the bytes that reset the colours, show the cursor and put it on column 1 of `row`.
 void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, OutputBuffer& out);
 // Appends a clear screen in the default colours and `message` on the top row, cut to the width.

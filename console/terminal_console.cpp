@@ -173,7 +173,7 @@ void TerminalConsole::HandleSignals() {
 
 void TerminalConsole::Suspend() {
     out_.length = 0;
-    if (LargeEnough()) PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), shown_, caps_, out_);
+    if (LargeEnough()) PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
     PresentLeave(shown_, caps_, ParkingRow(), out_);
     Flush();
     LeaveRawMode();
@@ -206,7 +206,7 @@ void TerminalConsole::Present() {
     out_.length = 0;
     if (LargeEnough()) {
         message_shown_ = false;
-        PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), shown_, caps_, out_);
+        PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
     } else if (!message_shown_) {
         char message[160];
         std::snprintf(message, sizeof message,
@@ -246,7 +246,7 @@ void TerminalConsole::DiscardWaitingKeys() {
 void TerminalConsole::Leave(std::uint8_t, std::string_view line_after) {
     out_.length = 0;
     if (LargeEnough()) {
-        PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), shown_, caps_, out_);
+        PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
     } else {
         PresentMessage(shown_, caps_, "", out_);
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/support/fuzz_checks.h"
@@ -21,6 +22,9 @@ const FuzzTarget kFuzzTargets[] = {
     {"screen_image", FindScreenImageFault},
     {"field_editor", FindFieldEditorFault},
 };
+
+// Names the target in test listings rather than dumping the struct's bytes.
+void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.folder; }
 
 class FuzzRegression : public ::testing::TestWithParam<FuzzTarget> {};
 

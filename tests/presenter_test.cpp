@@ -137,9 +137,11 @@ public:
 
     std::string Present(const Frame& frame, int column, int row) {
         out_->length = 0;
-        PresentScreen(frame.data(), column, row, *shown_, caps_, *out_);
+        PresentScreen(frame.data(), column, row, typing_colours_, *shown_, caps_, *out_);
         return Sent();
     }
+    // The colours the console writes in, which the pen is left in.
+    void SetTypingColours(TextAttribute colours) { typing_colours_ = colours; }
     std::string Leave(int row) {
         out_->length = 0;
         PresentLeave(*shown_, caps_, row, *out_);
@@ -198,6 +200,7 @@ private:
     std::unique_ptr<PresentedScreen> shown_;
     std::unique_ptr<OutputBuffer> out_;
     TerminalModel terminal_;
+    TextAttribute typing_colours_ = 0x07;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -334,8 +337,10 @@ TEST(PresenterColours, ChangesOnlyWhatDiffers) {
     };
     for (const Change& change : changes) {
         PresenterRig rig(*change.setup);
+        rig.SetTypingColours(change.from);
         const Frame before = BlankFrame(change.from);
         rig.Present(before, 1, 1);
+        rig.SetTypingColours(change.to);
         Frame after = before;
         Put(after, 1, 1, "X", change.to);
         EXPECT_EQ(rig.Present(after, 2, 1), std::string(change.sgr) + "X")
@@ -360,8 +365,9 @@ TEST(PresenterCost, EditingKeys) {
     PresenterRig rig(kXterm);
     Frame frame = FormFrame();
     rig.Present(frame, 8, 2);
+    // The frame leaves the pen in the colours of the cell under the cursor.
     Put(frame, 8, 2, "a", kLightGrey);
-    rig.Present(frame, 9, 2);  // the first key also sets the pen
+    EXPECT_EQ(rig.Present(frame, 9, 2), "a") << "the first key after the form";
 
     struct Step {
         const char* what;

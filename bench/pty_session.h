@@ -1,0 +1,55 @@
+#pragma once
+
+// A program on a pseudo-terminal of its own, driven the way a user at a terminal drives it:
+// bytes go in as one write each, and what comes back is timed and counted.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+using BenchClock = std::chrono::steady_clock;
+
+// What the program wrote in one stretch, up to the moment it went quiet.
+struct OutputBurst {
+    std::string bytes;
+    BenchClock::time_point last_byte;  // when the last byte came; the start of the wait if none did
+};
+
+struct ProgramExitSeen {
+    BenchClock::time_point closed;  // when the program let go of the terminal
+    int exit_status;                // -1 when it ended by a signal or not at all
+    std::string bytes;              // what it wrote after the last burst
+};
+
+class PtySession {
+public:
+    // Starts `program` in `directory` on an 80 x 25 terminal with TERM=xterm-256color and a
+    // UTF-8 locale, and nothing else in its environment.
+    PtySession(const std::string& program, const std::string& directory);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    BenchClock::time_point Started() const { return started_; }
+    // One write, as a terminal hands on a key or a paste.
+    void Send(std::string_view bytes);
+    // Reads until nothing has come for `quiet`; waits at most `first_byte_timeout` for the
+    // first byte.
+    OutputBurst ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds first_byte_timeout);
+    // Reads until the program closes the terminal, then reaps it.
+    ProgramExitSeen WaitForExit(std::chrono::milliseconds timeout);
+    // The most memory the program has held (VmHWM), as last read while it ran; 0 if never read.
+    long PeakMemoryKiB() const { return peak_memory_kib_; }
+
+private:
+    // Reads what is there within `timeout_ms`: the bytes appended, 0 for none, -1 once closed.
+    int ReadSome(int timeout_ms, std::string& into);
+    void SamplePeakMemory();
+
+    pid_t child_ = -1;
+    int master_ = -1;
+    BenchClock::time_point started_;
+    long peak_memory_kib_ = 0;
+};

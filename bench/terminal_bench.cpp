@@ -1,0 +1,305 @@
+// The built program on a pseudo-terminal: a whole application typed key by key, each key's
+// output counted once the terminal has gone quiet, then a lone Esc; several rounds, printed as a
+// table against the targets.
+//
+//   zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH]
+//
+// Exits 1 when a target is missed, 2 when a run goes wrong (a lost key, a wrong record).
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/application_script.h"
+#include "bench/pty_session.h"
+
+namespace {
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+struct Options {
+    int rounds = 5;
+    int quiet_ms = 20;
+    bool trace = false;
+    std::string binary = ZARNAPP_BINARY;
+};
+
+struct RoundFigures {
+    double first_frame_ms = 0;
+    std::size_t first_frame_bytes = 0;
+    std::vector<std::size_t> key_bytes;  // one per scripted key
+    double paste_ms[2] = {0, 0};         // into the empty field, into the half-filled one
+    double escape_ms = 0;
+    long peak_memory_kib = 0;
+};
+
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        char pattern[] = "/tmp/zarn-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string Printable(const std::string& bytes) {
+    std::string text;
+    char escaped[8];
+    for (unsigned char c : bytes) {
+        if (c == 0x1b) {
+            text += "\\e";
+        } else if (c < 0x20 || c >= 0x7f) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return "<missing>";
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void Require(bool holds, const std::string& what) {
+    if (!holds) throw std::runtime_error(what);
+}
+
+double Since(BenchClock::time_point from, BenchClock::time_point to) { return Milliseconds(to - from).count(); }
+
+RoundFigures RunRound(const Options& options, const ApplicationScript& script, bool trace) {
+    const std::chrono::milliseconds quiet(options.quiet_ms);
+    const std::chrono::milliseconds start_timeout(5000);
+    RoundFigures figures;
+    ScratchDirectory directory;
+
+    {
+        PtySession program(options.binary, directory.path());
+        const OutputBurst first = program.ReadUntilQuiet(quiet, start_timeout);
+        Require(first.bytes.find("zarn application generator") != std::string::npos, "no form came up");
+        figures.first_frame_ms = Since(program.Started(), first.last_byte);
+        figures.first_frame_bytes = first.bytes.size();
+        if (trace) std::printf("first frame: %zu bytes\n%s\n", first.bytes.size(), Printable(first.bytes).c_str());
+
+        int pastes = 0;
+        for (const ScriptedKey& key : script.keys) {
+            const BenchClock::time_point sent = BenchClock::now();
+            program.Send(key.bytes);
+            std::string output;
+            if (key.kind == KeyKind::kLastEnter) {
+                const ProgramExitSeen exit = program.WaitForExit(start_timeout);
+                Require(exit.exit_status == 0, "the program did not end with status 0 after the last field");
+                output = exit.bytes;
+            } else {
+                const OutputBurst burst = program.ReadUntilQuiet(quiet, quiet);
+                output = burst.bytes;
+                if (IsPaste(key.kind)) figures.paste_ms[pastes++] = Since(sent, burst.last_byte);
+            }
+            figures.key_bytes.push_back(output.size());
+            if (trace) {
+                std::printf("%-45s %-12s -> %3zu  %s\n", KeyKindName(key.kind), Printable(key.bytes.substr(0, 12)).c_str(),
+                            output.size(), Printable(output).c_str());
+            }
+        }
+        figures.peak_memory_kib = program.PeakMemoryKiB();
+    }
+    Require(ReadWholeFile(directory.path() + "/" + script.record_name) == script.expected_record,
+            "the record is not what was typed: a key was lost, doubled or misread");
+
+    {
+        PtySession program(options.binary, directory.path());
+        program.ReadUntilQuiet(quiet, start_timeout);
+        for (const char* key : {"Z", "e", "d"}) {
+            program.Send(key);
+            program.ReadUntilQuiet(quiet, quiet);
+        }
+        const BenchClock::time_point sent = BenchClock::now();
+        program.Send("\x1b");
+        const ProgramExitSeen exit = program.WaitForExit(start_timeout);
+        Require(exit.exit_status == 0, "Esc did not end the program with status 0");
+        figures.escape_ms = Since(sent, exit.closed);
+        figures.peak_memory_kib = std::max(figures.peak_memory_kib, program.PeakMemoryKiB());
+    }
+    return figures;
+}
+
+struct TimeSpread {
+    double min;
+    double median;
+};
+
+TimeSpread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median};
+}
+
+std::string FormatTime(const TimeSpread& spread) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f / %.2f ms", spread.min, spread.median);
+    return text;
+}
+
+std::string FormatNumber(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+struct TableRow {
+    std::string measure;
+    std::string result;
+    std::string target;  // empty: no target
+    bool met;
+};
+
+struct KindFigures {
+    int keys = 0;
+    std::size_t bytes = 0;
+    std::size_t most = 0;
+};
+
+void PrintTable(const std::vector<TableRow>& rows) {
+    std::printf("| Measure | Result | Target | |\n|---|---|---|---|\n");
+    for (const TableRow& row : rows) {
+        std::printf("| %s | %s | %s | %s |\n", row.measure.c_str(), row.result.c_str(),
+                    row.target.empty() ? "" : row.target.c_str(), row.target.empty() ? "" : (row.met ? "PASS" : "MISS"));
+    }
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (argument == "--rounds" && has_value) {
+            options.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--quiet-ms" && has_value) {
+            options.quiet_ms = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--binary" && has_value) {
+            options.binary = argv[++i];
+        } else if (argument == "--trace") {
+            options.trace = true;
+        } else {
+            throw std::invalid_argument("usage: zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH]");
+        }
+    }
+    return options;
+}
+
+int Run(const Options& options) {
+    const ApplicationScript script = MakeApplicationScript();
+    std::vector<RoundFigures> rounds;
+    for (int round = 0; round < options.rounds; ++round) rounds.push_back(RunRound(options, script, options.trace && round == 0));
+
+    // Byte counts should not change between rounds; where they do, the largest is the figure.
+    bool bytes_varied = false;
+    std::vector<std::size_t> key_bytes = rounds.front().key_bytes;
+    std::size_t first_frame_bytes = rounds.front().first_frame_bytes;
+    long peak_memory_kib = 0;
+    for (const RoundFigures& round : rounds) {
+        bytes_varied = bytes_varied || round.key_bytes != key_bytes || round.first_frame_bytes != first_frame_bytes;
+        for (std::size_t i = 0; i < key_bytes.size(); ++i) key_bytes[i] = std::max(key_bytes[i], round.key_bytes[i]);
+        first_frame_bytes = std::max(first_frame_bytes, round.first_frame_bytes);
+        peak_memory_kib = std::max(peak_memory_kib, round.peak_memory_kib);
+    }
+
+    KindFigures kinds[kKeyKindCount];
+    KindFigures typed;  // every key but the pastes
+    for (std::size_t i = 0; i < script.keys.size(); ++i) {
+        const KeyKind kind = script.keys[i].kind;
+        KindFigures& figures = kinds[static_cast<int>(kind)];
+        ++figures.keys;
+        figures.bytes += key_bytes[i];
+        figures.most = std::max(figures.most, key_bytes[i]);
+        if (!IsPaste(kind)) {
+            ++typed.keys;
+            typed.bytes += key_bytes[i];
+        }
+    }
+
+    std::vector<double> first_frame_times, escape_times, paste_times[2];
+    for (const RoundFigures& round : rounds) {
+        first_frame_times.push_back(round.first_frame_ms);
+        escape_times.push_back(round.escape_ms);
+        for (int paste = 0; paste < 2; ++paste) paste_times[paste].push_back(round.paste_ms[paste]);
+    }
+
+    std::vector<TableRow> rows;
+    const TimeSpread start_up = SpreadOf(first_frame_times);
+    rows.push_back({"Start-up to the first complete frame (min / median)", FormatTime(start_up), "< 10 ms", start_up.median < 10});
+    rows.push_back({"First frame", std::to_string(first_frame_bytes) + " bytes", "<= 1,100 bytes", first_frame_bytes <= 1100});
+    for (int k = 0; k < kKeyKindCount; ++k) {
+        const auto kind = static_cast<KeyKind>(k);
+        const KindFigures& figures = kinds[k];
+        if (figures.keys == 0 || IsPaste(kind)) continue;
+        const std::string result = FormatNumber(static_cast<double>(figures.bytes) / figures.keys, 1) + " bytes a key, at most " +
+                                   std::to_string(figures.most) + " (" + std::to_string(figures.keys) + " keys)";
+        if (kind == KeyKind::kCharacterAtEnd) {
+            rows.push_back({KeyKindName(kind), result, "<= 2 bytes", figures.most <= 2});
+        } else {
+            rows.push_back({KeyKindName(kind), result, "", true});
+        }
+    }
+    const double mean = static_cast<double>(typed.bytes) / typed.keys;
+    rows.push_back({"Mean over the whole application (" + std::to_string(typed.keys) + " keys typed one by one)",
+                    FormatNumber(mean, 2) + " bytes a key", "<= 4 bytes", mean <= 4});
+    for (int paste = 0; paste < 2; ++paste) {
+        const KeyKind kind = paste == 0 ? KeyKind::kPasteIntoEmptyField : KeyKind::kPasteIntoHalfFilledField;
+        const std::size_t bytes = kinds[static_cast<int>(kind)].bytes;
+        rows.push_back({std::string(KeyKindName(kind)) + ": bytes", std::to_string(bytes) + " bytes",
+                        paste == 0 ? "<= 60 bytes" : "", bytes <= 60});
+        rows.push_back({std::string(KeyKindName(kind)) + ": until the screen settles (min / median)",
+                        FormatTime(SpreadOf(paste_times[paste])), "", true});
+    }
+    const TimeSpread escape = SpreadOf(escape_times);
+    rows.push_back({"Lone Esc to the process's exit (min / median)", FormatTime(escape), "<= 60 ms", escape.median <= 60});
+    const double peak_mib = peak_memory_kib / 1024.0;
+    rows.push_back({"Peak memory (VmHWM)", FormatNumber(peak_mib, 2) + " MiB (" + std::to_string(peak_memory_kib) + " KiB)",
+                    "< 2.5 MiB", peak_mib < 2.5});
+    struct stat binary{};
+    stat(options.binary.c_str(), &binary);
+    rows.push_back({"Binary size", std::to_string(binary.st_size / 1024) + " KiB (" + std::to_string(binary.st_size) + " bytes)",
+                    "", true});
+
+    std::printf("zarnapp on an 80 x 25 pseudo-terminal (TERM=xterm-256color, LC_ALL=C.UTF-8): %d rounds, a key's\n"
+                "output counted once the terminal has been quiet for %d ms; times min / median, bytes exact.\n\n",
+                options.rounds, options.quiet_ms);
+    PrintTable(rows);
+    if (bytes_varied) std::printf("\nNote: byte counts differed between rounds; the table shows the largest.\n");
+    const bool all_met = std::all_of(rows.begin(), rows.end(), [](const TableRow& row) { return row.met; });
+    std::printf("\n%s\n", all_met ? "All targets met." : "Some targets missed (MISS above).");
+    return all_met ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(ParseOptions(argc, argv));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zarn_terminal_bench: %s\n", error.what());
+        return 2;
+    }
+}
