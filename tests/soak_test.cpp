@@ -3,16 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
+#include "tests/support/exit_status_file.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kRuns = 20;
 
@@ -65,17 +62,6 @@ const char kExpectedRecord[] =
     "Lame affils:  Board Affils = Group One * Crew Two?\r\n"
     "Lame ops:  Sys Op, Co-Sysop @ Night, ReMote_Op\r\n";
 
-// The program's exit status once it has ended, or "<still running>".
-std::string WaitForStatus(const TempDirectory& directory) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string status = ReadFileBytes(directory.File("status"));
-        if (status != "<missing>" && !status.empty()) return status.substr(0, status.find('\n'));
-        std::this_thread::sleep_for(10ms);
-    }
-    return "<still running>";
-}
-
 TEST(Soak, ApplicationsTypedAtFullSpeedAreSavedByteForByte) {
     for (int run = 1; run <= kRuns; ++run) {
         TempDirectory directory;
@@ -83,7 +69,7 @@ TEST(Soak, ApplicationsTypedAtFullSpeedAreSavedByteForByte) {
         // The title shows only once the terminal is raw, so no key is cooked or echoed.
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << "run " << run;
         for (const char* answer : kAnswers) tmux.SendBytes(std::string(answer) + "\r");
-        ASSERT_EQ(WaitForStatus(directory), "0") << "run " << run << "\n" << tmux.Capture();
+        ASSERT_EQ(WaitForExitStatus(directory), "0") << "run " << run << "\n" << tmux.Capture();
         ASSERT_EQ(ReadFileBytes(directory.File("ABC-zarn.app")), kExpectedRecord) << "run " << run;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/exit_status_file.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/terminal_model.h"
 #include "tests/support/tmux_session.h"
@@ -22,16 +23,7 @@ std::string ProgramCommand(const std::string& environment = "") {
            "; echo $? > status; stty -a > stty.after; exec sleep 600";
 }
 
-// The program's exit status once it has ended, or "<still running>".
-std::string WaitForStatus(const TempDirectory& directory, std::chrono::milliseconds timeout = 5000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string status = ReadFileBytes(directory.File("status"));
-        if (status != "<missing>" && !status.empty()) return status.substr(0, status.find('\n'));
-        std::this_thread::sleep_for(20ms);
-    }
-    return "<still running>";
-}
+std::string WaitForStatus(const TempDirectory& directory) { return WaitForExitStatus(directory, 5000ms); }
 
 // The terminal's settings, less its size, which a test may have changed.
 std::string SettingsWithoutSize(const std::string& stty_output) {
