@@ -39,10 +39,16 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
     }
 }
 
-void AddTerminfoKey(KeyDecoder& decoder, const char* capability, std::uint8_t second_code) {
-    const char* sequence = TerminfoString(capability);
-    if (sequence != nullptr) KeyDecoderAddSequence(decoder, sequence, second_code);
-}
+// The editing keys as the terminal's description names them, besides the forms every terminal sends.
+struct TerminfoKey {
+    const char* capability;
+    std::uint8_t second_code;
+};
+
+constexpr TerminfoKey kTerminfoKeys[] = {
+    {"khome", kKeyHome}, {"kcub1", kKeyLeft},   {"kcuf1", kKeyRight},
+    {"kend", kKeyEnd},   {"kich1", kKeyInsert}, {"kdch1", kKeyDelete},
+};
 
 }  // namespace
 
@@ -66,12 +72,10 @@ bool TerminalConsole::Open(const char*& error) {
     UpdateSize();
 
     KeyDecoderInit(decoder_);
-    AddTerminfoKey(decoder_, "khome", kKeyHome);
-    AddTerminfoKey(decoder_, "kcub1", kKeyLeft);
-    AddTerminfoKey(decoder_, "kcuf1", kKeyRight);
-    AddTerminfoKey(decoder_, "kend", kKeyEnd);
-    AddTerminfoKey(decoder_, "kich1", kKeyInsert);
-    AddTerminfoKey(decoder_, "kdch1", kKeyDelete);
+    for (const TerminfoKey& key : kTerminfoKeys) {
+        const char* sequence = TerminfoString(key.capability);
+        if (sequence != nullptr) KeyDecoderAddSequence(decoder_, sequence, key.second_code);
+    }
 
     std::snprintf(crash_reset, sizeof crash_reset, "%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal);
     if (!EnterRawMode(kInputFd) || !InstallTerminalSignals(kOutputFd, crash_reset)) {
