@@ -136,13 +136,22 @@ ConsoleKey TerminalConsole::WaitForKey() {
         }
         if (!QueueEmpty()) {
             // Too small to show the form: keys wait for it, but Esc and the break key still end the run.
-            for (long i = queue_head_; i < queue_tail_; ++i) {
+            bool suspended = false;
+            for (long i = queue_head_; i < queue_tail_ && !suspended; ++i) {
                 const ConsoleKey key = queue_[i % kQueueCapacity];
                 if (key.kind == ConsoleKeyKind::Break || key == kEscapeKey) {
                     queue_head_ = queue_tail_;
                     return key;
                 }
+                if (key.kind == ConsoleKeyKind::Suspend) {
+                    // Ctrl-Z acts at once too; the keys around it keep their order.
+                    for (long j = i + 1; j < queue_tail_; ++j) queue_[(j - 1) % kQueueCapacity] = queue_[j % kQueueCapacity];
+                    --queue_tail_;
+                    Suspend();
+                    suspended = true;
+                }
             }
+            if (suspended) continue;
         }
         // Take whatever is already waiting before showing anything, so a burst costs one update.
         if (!QueueFull()) {

@@ -270,6 +270,24 @@ TEST_F(EndToEnd, ACrashSignalStillGivesTheTerminalBack) {
     ExpectTerminalRestored();
 }
 
+TEST_F(EndToEnd, CtrlZWorksWhileTheWindowIsTooSmall) {
+    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path(), "tmux-256color", 60, 20);
+    ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+    tmux.Type(ShellQuote(ZARNAPP_BINARY));
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitForText("at least 80 x 25")) << tmux.Capture();
+    tmux.Type("Zed");
+    tmux.Press("C-z");
+    ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture();
+    tmux.Resize(80, 25);
+    tmux.Type("fg; echo $? > status");
+    tmux.Press("Enter");
+    // The keys typed before the stop were kept for the form.
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed")) << tmux.Capture();
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+}
+
 TEST(EndToEndWithoutTerminal, RefusesToRunWithoutATerminal) {
     const std::string output = RunCommand(ShellQuote(ZARNAPP_BINARY) + " < /dev/null 2>&1; echo \"status=$?\"");
     EXPECT_NE(output.find("zarnapp: standard input and output must be a terminal"), std::string::npos) << output;
