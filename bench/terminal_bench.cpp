@@ -6,21 +6,18 @@
 //
 // Exits 1 when a target is missed, 2 when a run goes wrong (a lost key, a wrong record).
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/application_script.h"
 #include "bench/pty_session.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -42,23 +39,6 @@ struct RoundFigures {
     long peak_memory_kib = 0;
 };
 
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        char pattern[] = "/tmp/zarn-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 std::string Printable(const std::string& bytes) {
     std::string text;
     char escaped[8];
@@ -75,12 +55,6 @@ std::string Printable(const std::string& bytes) {
     return text;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return "<missing>";
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 void Require(bool holds, const std::string& what) {
     if (!holds) throw std::runtime_error(what);
 }
@@ -91,7 +65,7 @@ RoundFigures RunRound(const Options& options, const ApplicationScript& script, b
     const std::chrono::milliseconds quiet(options.quiet_ms);
     const std::chrono::milliseconds start_timeout(5000);
     RoundFigures figures;
-    ScratchDirectory directory;
+    TempDirectory directory;
 
     {
         PtySession program(options.binary, directory.path());
@@ -123,7 +97,7 @@ RoundFigures RunRound(const Options& options, const ApplicationScript& script, b
         }
         figures.peak_memory_kib = program.PeakMemoryKiB();
     }
-    Require(ReadWholeFile(directory.path() + "/" + script.record_name) == script.expected_record,
+    Require(ReadFileBytes(directory.path() + "/" + script.record_name) == script.expected_record,
             "the record is not what was typed: a key was lost, doubled or misread");
 
     {

@@ -11,8 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,6 +20,7 @@
 #include "app/record_writer.h"
 #include "console/memory_console.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -111,13 +110,6 @@ std::string ApplicantRecord(std::string_view runs_bbs, bool with_board) {
     return record;
 }
 
-std::string ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
-
 void WriteWholeFile(const fs::path& path, std::string_view contents) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
@@ -142,10 +134,6 @@ class RecordWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         original_directory_ = fs::current_path();
-        std::string pattern = ::testing::TempDir() + "record_writer_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base_ = pattern;
-        work_ = base_ / "work";
         fs::create_directory(work_);
         fs::current_path(work_);
     }
@@ -153,7 +141,6 @@ protected:
     void TearDown() override {
         std::error_code ignored;
         fs::current_path(original_directory_, ignored);
-        if (!base_.empty()) fs::remove_all(base_, ignored);
     }
 
     // Writes the record in a child process whose console really ends the process, after
@@ -168,8 +155,9 @@ protected:
 
     MemoryConsole console_;
     fs::path original_directory_;
-    fs::path base_;
-    fs::path work_;
+    TempDirectory base_directory_;
+    fs::path base_{base_directory_.path()};
+    fs::path work_{base_ / "work"};
 };
 
 struct BoardCase {
@@ -182,7 +170,7 @@ TEST_F(RecordWriterTest, WritesFifteenOrNineteenLinesByTheBoardAnswer) {
     for (const BoardCase& board : cases) {
         SCOPED_TRACE(std::string("board answer \"") + board.runs_bbs + "\"");
         WriteApplicationRecord(ApplicantAnswers(board.runs_bbs));
-        EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), ApplicantRecord(board.runs_bbs, board.with_board));
+        EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord(board.runs_bbs, board.with_board));
         EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
     }
 }
@@ -196,7 +184,7 @@ TEST_F(RecordWriterTest, EveryAcceptedLetterCodeIsUsedAsItStands) {
         SetAnswer(answers.letter_code, code);
         WriteApplicationRecord(answers);
         EXPECT_EQ(Entries("."), std::vector<std::string>{name});
-        EXPECT_EQ(ReadWholeFile(name), kEmptyRecord);
+        EXPECT_EQ(ReadFileBytes(name), kEmptyRecord);
         EXPECT_EQ(Entries(base_), std::vector<std::string>{"work"});
         fs::remove(name);
     }
@@ -205,7 +193,7 @@ TEST_F(RecordWriterTest, EveryAcceptedLetterCodeIsUsedAsItStands) {
 TEST_F(RecordWriterTest, ReplacesAnExistingLongerRecord) {
     WriteWholeFile("NOW-zarn.app", std::string(3000, 'x'));
     WriteApplicationRecord(ApplicantAnswers("n"));
-    EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), ApplicantRecord("n", false));
+    EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord("n", false));
     EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
 }
 
@@ -214,8 +202,8 @@ TEST_F(RecordWriterTest, ReplacesASymbolicLinkAndLeavesItsTargetAlone) {
     fs::create_symlink("../target", "NOW-zarn.app");
     WriteApplicationRecord(ApplicantAnswers("y"));
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status("NOW-zarn.app")));
-    EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), ApplicantRecord("y", true));
-    EXPECT_EQ(ReadWholeFile(base_ / "target"), "keep\n");
+    EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord("y", true));
+    EXPECT_EQ(ReadFileBytes((base_ / "target").string()), "keep\n");
 }
 
 TEST_F(RecordWriterTest, NewRecordGetsTheModeTheUmaskAllows) {
@@ -237,8 +225,8 @@ TEST_F(RecordWriterTest, StepsAroundAStaleTemporaryFileOfTheSameName) {
     const std::string stale = ".NOW-zarn.app." + std::to_string(getpid()) + ".0.tmp";
     WriteWholeFile(stale, "stale");
     WriteApplicationRecord(ApplicantAnswers("n"));
-    EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), ApplicantRecord("n", false));
-    EXPECT_EQ(ReadWholeFile(stale), "stale");
+    EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord("n", false));
+    EXPECT_EQ(ReadFileBytes(stale), "stale");
     EXPECT_EQ(Entries("."), (std::vector<std::string>{stale, "NOW-zarn.app"}));
 }
 
@@ -275,7 +263,7 @@ TEST_F(RecordWriterFailureTest, FileSizeLimitEndsTheRunAsDiskFull) {
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exit_status, 101);
         EXPECT_EQ(outcome.output, size.line);
-        EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), kPreviousRecord);
+        EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), kPreviousRecord);
         EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
     }
 }
@@ -294,7 +282,7 @@ TEST_F(RecordWriterFailureTest, NoDescriptorLeftFailsTheCreate) {
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, EMFILE);
     EXPECT_EQ(outcome.output, "Runtime error 024 at 0002:0000.\r\n");
-    EXPECT_EQ(ReadWholeFile("NOW-zarn.app"), kPreviousRecord);
+    EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), kPreviousRecord);
     EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
 }
 
@@ -318,7 +306,7 @@ TEST_F(RecordWriterFailureTest, DirectoryInTheRecordsPlaceFailsTheRename) {
     EXPECT_EQ(outcome.exit_status, EISDIR);
     EXPECT_EQ(outcome.output, "Runtime error 021 at 0006:0000.\r\n");
     EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
-    EXPECT_EQ(ReadWholeFile("NOW-zarn.app/inside"), "kept");
+    EXPECT_EQ(ReadFileBytes("NOW-zarn.app/inside"), "kept");
 }
 
 TEST_F(RecordWriterFailureTest, LetterCodeNamingAnotherDirectoryIsRefused) {
