@@ -20,18 +20,14 @@ void MemoryConsole::Press(ConsoleKey key) { keys_.push_back(key); }
 void MemoryConsole::BreakAfterQueuedKeys() { keys_.push_back({ConsoleKeyKind::Break, 0}); }
 
 ConsoleKey MemoryConsole::WaitForKey() {
-    ++key_waits_;
     cursor_at_waits_.emplace_back(ConsoleColumn(), ConsoleRow());
     // A script that runs dry is the end of input, which ends the program like the break key.
     if (next_key_ >= keys_.size()) return {ConsoleKeyKind::Break, 0};
     return keys_[next_key_++];
 }
 
-bool MemoryConsole::BreakPending() {
-    const bool pending = break_pending_;
-    break_pending_ = false;
-    return pending;
-}
+// A break comes in the key script, as the terminal's end of input does.
+bool MemoryConsole::BreakPending() { return false; }
 
 void MemoryConsole::DiscardWaitingKeys() { next_key_ = keys_.size(); }
 

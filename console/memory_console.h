@@ -29,13 +29,10 @@ public:
     void Press(ConsoleKey key);
     // A break arrives after the keys queued so far have been read.
     void BreakAfterQueuedKeys();
-    // A break is raised now, as a signal would: the next console read or write sees it.
-    void RaiseBreak() { break_pending_ = true; }
     // With false, Leave returns and the process really ends (for tests run in a child process).
     void ThrowOnLeave(bool throw_on_leave) { throw_on_leave_ = throw_on_leave; }
 
     std::size_t KeysLeft() const { return keys_.size() - next_key_; }
-    int KeyWaits() const { return key_waits_; }
     // Where the cursor stood at each wait for a key, as (column, row).
     const std::vector<std::pair<int, int>>& CursorAtWaits() const { return cursor_at_waits_; }
 
@@ -47,9 +44,7 @@ public:
 private:
     std::vector<ConsoleKey> keys_;
     std::size_t next_key_ = 0;
-    bool break_pending_ = false;
     bool throw_on_leave_ = true;
-    int key_waits_ = 0;
     std::vector<std::pair<int, int>> cursor_at_waits_;
 };
 

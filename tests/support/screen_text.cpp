@@ -9,9 +9,3 @@ std::string ScreenText(int column, int row, int width) {
     }
     return text;
 }
-
-std::string ScreenRowText(int row) {
-    std::string text = ScreenText(1, row, kScreenColumns);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}

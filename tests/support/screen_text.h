@@ -4,5 +4,3 @@
 
 // The characters of `width` cells of ScreenCells from (column, row), as text.
 std::string ScreenText(int column, int row, int width);
-// A whole row without its trailing spaces.
-std::string ScreenRowText(int row);
