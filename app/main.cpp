@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "app/application_form.h"
-#include "console/terminal_console.h"
+#include "console/terminal/terminal_console.h"
 
 namespace {
 // Static: the device holds the screen it has shown and must outlive every console call.

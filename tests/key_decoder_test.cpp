@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/console_key.h"
-#include "console/key_decoder.h"
+#include "console/terminal/key_decoder.h"
 
 namespace {
 

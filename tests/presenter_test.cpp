@@ -11,9 +11,9 @@
 
 #include "app/form_image.h"
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/presenter.h"
-#include "console/terminal_caps.h"
+#include "console/terminal/cp437.h"
+#include "console/terminal/presenter.h"
+#include "console/terminal/terminal_caps.h"
 #include "screen/screen_image.h"
 #include "tests/support/terminal_model.h"
 

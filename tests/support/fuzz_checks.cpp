@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/console_key.h"
-#include "console/key_decoder.h"
+#include "console/terminal/key_decoder.h"
 #include "console/memory_console.h"
 #include "screen/field_editor.h"
 #include "screen/field_text.h"

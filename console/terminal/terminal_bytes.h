@@ -5,7 +5,11 @@
 
 #include <cstddef>
 
-#include "console/presenter.h"
+// An update put together whole, so that it goes out in one write.
+struct OutputBuffer {
+    char bytes[65536];
+    std::size_t length;
+};
 
 // A short sequence put together before it is sent, so that ways of doing one thing can be
 // compared by length. Room for a pen change made of five long terminfo strings.

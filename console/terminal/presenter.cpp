@@ -1,9 +1,9 @@
-#include "console/presenter.h"
+#include "console/terminal/presenter.h"
 
-#include "console/cell_glyph.h"
-#include "console/colour_codes.h"
-#include "console/cursor_motion.h"
-#include "console/terminal_bytes.h"
+#include "console/terminal/cell_glyph.h"
+#include "console/terminal/colour_codes.h"
+#include "console/terminal/cursor_motion.h"
+#include "console/terminal/terminal_bytes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "console/cursor_motion.h"
+#include "console/terminal/cursor_motion.h"
 
-#include "console/cell_glyph.h"
-#include "console/terminal_bytes.h"
+#include "console/terminal/cell_glyph.h"
+#include "console/terminal/terminal_bytes.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "console/terminal_caps.h"
+#include "console/terminal/terminal_caps.h"
 
 #include <cstring>
 
-#include "console/terminfo.h"
+#include "console/terminal/terminfo.h"
 
 namespace {
 

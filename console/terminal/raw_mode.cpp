@@ -1,4 +1,4 @@
-#include "console/raw_mode.h"
+#include "console/terminal/raw_mode.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/terminal_console.h"
+#include "console/terminal/terminal_console.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/raw_mode.h"
-#include "console/terminfo.h"
-#include "console/terminal_signals.h"
+#include "console/terminal/raw_mode.h"
+#include "console/terminal/terminfo.h"
+#include "console/terminal/terminal_signals.h"
 
 namespace {
 

@@ -6,22 +6,9 @@
 #include <cstddef>
 
 #include "console/screen_cell.h"
-#include "console/terminal_caps.h"
-
-// What the terminal shows, as far as the program knows.
-struct PresentedScreen {
-    bool valid;                          // false: unknown; the next present clears and repaints
-    ScreenCell cells[kScreenCellCount];  // meaningful only while valid
-    bool cell_default[kScreenCellCount]; // cell is blank in the terminal's default colours
-    int cursor_column;                   // 1-based; 0 when unknown
-    int cursor_row;
-    int pen;                             // attribute the terminal draws in; -1 unknown, -2 default
-};
-
-struct OutputBuffer {
-    char bytes[65536];
-    std::size_t length;
-};
+#include "console/terminal/presented_screen.h"
+#include "console/terminal/terminal_bytes.h"
+#include "console/terminal/terminal_caps.h"
 
 void InvalidatePresentedScreen(PresentedScreen& shown);
 // Appends to `out` the bytes that bring the terminal from `shown` to `cells` with the cursor at

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "console/console_device.h"
-#include "console/key_decoder.h"
-#include "console/presenter.h"
-#include "console/terminal_caps.h"
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/presenter.h"
+#include "console/terminal/terminal_caps.h"
 
 class TerminalConsole final : public ConsoleDevice {
 public:

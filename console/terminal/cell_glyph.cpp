@@ -1,6 +1,6 @@
-#include "console/cell_glyph.h"
+#include "console/terminal/cell_glyph.h"
 
-#include "console/cp437.h"
+#include "console/terminal/cp437.h"
 
 CellGlyph GlyphOfCharacter(std::uint8_t character, bool utf8) {
     CellGlyph glyph{};

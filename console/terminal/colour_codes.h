@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "console/presenter.h"
+#include "console/terminal/presented_screen.h"
 #include "console/screen_cell.h"
-#include "console/terminal_bytes.h"
-#include "console/terminal_caps.h"
+#include "console/terminal/terminal_bytes.h"
+#include "console/terminal/terminal_caps.h"
 
 // Pen values besides an attribute (0-255).
 inline constexpr int kPenUnknown = -1;

@@ -1,4 +1,4 @@
-#include "console/colour_codes.h"
+#include "console/terminal/colour_codes.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "console/terminal_signals.h"
+#include "console/terminal/terminal_signals.h"
 
 #include <fcntl.h>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "console/raw_mode.h"
+#include "console/terminal/raw_mode.h"
 
 namespace {
 

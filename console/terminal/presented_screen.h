@@ -1,0 +1,14 @@
+#pragma once
+
+// What the terminal shows, as far as the program knows.
+
+#include "console/screen_cell.h"
+
+struct PresentedScreen {
+    bool valid;                          // false: unknown; the next present clears and repaints
+    ScreenCell cells[kScreenCellCount];  // meaningful only while valid
+    bool cell_default[kScreenCellCount]; // cell is blank in the terminal's default colours
+    int cursor_column;                   // 1-based; 0 when unknown
+    int cursor_row;
+    int pen;                             // attribute the terminal draws in; -1 unknown, -2 default
+};
