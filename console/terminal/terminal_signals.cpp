@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "console/terminal/raw_mode.h"
+#include "console/unfinished_file.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void OnStop(int) { stop_flag = 1; Wake(); }
 void OnContinue(int) { continue_flag = 1; Wake(); }
 
 void OnCrash(int signal_number) {
+    RemoveUnfinishedFile();
     LeaveRawModeFromSignal();
     [[maybe_unused]] const ssize_t ignored = write(crash_fd, crash_reset_text, std::strlen(crash_reset_text));
     // SA_RESETHAND has put the default action back: raising again ends the process as the signal would.
