@@ -3,11 +3,22 @@ BUILD_DIR ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test install clean
+# Debian packages the build needs, and those only the tests, fuzzers and measurements need. A
+# missing one is installed when run as root; anyone else is told the one command to run.
+BUILD_PACKAGES = cmake make g++ libncurses-dev libgtest-dev
+TEST_PACKAGES = tmux clang libclang-rt-14-dev libbenchmark-dev
+
+.PHONY: all build run test install clean build-packages test-packages
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
+build-packages:
+	@./install-packages $(BUILD_PACKAGES)
+
+test-packages:
+	@./install-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
+
+$(BUILD_DIR)/CMakeCache.txt: | build-packages
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 build: $(BUILD_DIR)/CMakeCache.txt
@@ -16,7 +27,7 @@ build: $(BUILD_DIR)/CMakeCache.txt
 run: build
 	./$(BUILD_DIR)/zarnapp
 
-test: build
+test: test-packages build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 install: build
@@ -37,13 +48,13 @@ FUZZ_SEED ?= 1
 
 # The microbenchmarks, then the program on a pseudo-terminal against its targets: last, as a
 # missed target fails it.
-bench:
+bench: test-packages
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DZARN_BENCH=ON -DZARN_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	./$(BENCH_DIR)/bench/zarn_micro_bench
 	./$(BENCH_DIR)/bench/zarn_terminal_bench --rounds $(BENCH_ROUNDS)
 
-fuzz-build:
+fuzz-build: test-packages
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_FUZZ=ON -DZARN_TESTS=OFF
 	cmake --build $(FUZZ_DIR) --target zarn_fuzzers -j $(JOBS)
 
