@@ -17,7 +17,15 @@ void InvalidatePresentedScreen(PresentedScreen& shown);
 void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, int cursor_row,
                    TextAttribute typing_colours, PresentedScreen& shown, const TerminalCaps& caps,
                    OutputBuffer& out);
-// Appends the bytes that reset the colours, show the cursor and put it on column 1 of `row`.
+// A repaint from scratch (the first, and after anything else has used the terminal) also turns
+// keypad-transmit mode on, so that the keys send the strings the terminal's description lists.
+//
+// Appends the bytes that reset the colours, show the cursor, end keypad-transmit mode and put
+// the cursor on column 1 of `row`.
 void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, OutputBuffer& out);
-// Appends a clear screen in the default colours and `message` on the top row, cut to the width.
+// Appends a clear screen in the default colours and `message` from the top row, wrapped at plain
+// spaces to the terminal's width (U+00A0 shows as a space that never breaks); rows beyond the
+// terminal's are left out.
 void PresentMessage(PresentedScreen& shown, const TerminalCaps& caps, const char* message, OutputBuffer& out);
+// The rows `message` takes when laid out as PresentMessage does.
+int MessageRows(const TerminalCaps& caps, const char* message);
