@@ -283,6 +283,17 @@ TEST(ReachTypeAhead, CrLfIsOneEnterAndALaterLfAnother) {
 // ---------------------------------------------------------------------------------------------
 // Keypad-transmit mode on the wire
 
+// Reads what the program writes until `wire` (what came so far, and more) holds `wanted` after
+// `from`; false if it did not come in time.
+bool ReadUntilSeen(PtySession& program, std::string& wire, const std::string& wanted, std::size_t from = 0) {
+    const auto deadline = BenchClock::now() + 5s;
+    while (wire.find(wanted, from) == std::string::npos) {
+        if (BenchClock::now() > deadline) return false;
+        wire += program.ReadUntilQuiet(10ms, 100ms).bytes;
+    }
+    return true;
+}
+
 std::string Capability(const char* name) {
     EXPECT_TRUE(LoadTerminfo(-1, "xterm-256color"));
     const char* value = TerminfoString(name);
@@ -316,8 +327,8 @@ TEST(ReachKeypadMode, OnWithTheFirstFrameAndOffAtEveryEnding) {
         SCOPED_TRACE(ending.how);
         TempDirectory directory;
         PtySession program(ZARNAPP_BINARY, directory.path());
-        std::string wire = program.ReadUntilQuiet(50ms, 5000ms).bytes;
-        ASSERT_NE(wire.find("generator"), std::string::npos) << "no form";
+        std::string wire;
+        ASSERT_TRUE(ReadUntilSeen(program, wire, "generator")) << "no form";
         EXPECT_LT(wire.find(smkx), wire.find("generator")) << "keypad-transmit mode before the form";
         for (const std::string& keys : ending.keys) {
             program.Send(keys);
@@ -342,12 +353,14 @@ TEST(ReachKeypadMode, OffForASuspendAndOnAgainAfterIt) {
     const std::string rmkx = Capability("rmkx");
     TempDirectory directory;
     PtySession program(ZARNAPP_BINARY, directory.path());
-    ASSERT_NE(program.ReadUntilQuiet(50ms, 5000ms).bytes.find(smkx), std::string::npos);
+    std::string wire;
+    ASSERT_TRUE(ReadUntilSeen(program, wire, "generator")) << "no form";
+    ASSERT_NE(wire.find(smkx), std::string::npos);
+    const std::size_t before_the_stop = wire.size();
     program.Send("\x1a");
-    const std::string around_the_stop = program.ReadUntilQuiet(50ms, 5000ms).bytes;
-    const std::size_t off = around_the_stop.find(rmkx);
-    ASSERT_NE(off, std::string::npos) << testing::PrintToString(around_the_stop);
-    EXPECT_NE(around_the_stop.find(smkx, off), std::string::npos) << testing::PrintToString(around_the_stop);
+    ASSERT_TRUE(ReadUntilSeen(program, wire, rmkx, before_the_stop)) << testing::PrintToString(wire.substr(before_the_stop));
+    EXPECT_TRUE(ReadUntilSeen(program, wire, smkx, wire.find(rmkx, before_the_stop)))
+        << testing::PrintToString(wire.substr(before_the_stop));
     program.Send("\x1b");
     EXPECT_EQ(program.WaitForExit(5000ms).exit_status, 0);
 }
