@@ -174,32 +174,60 @@ TEST(ReachTerminalTypes, AWholeApplicationUnderEachTerminalType) {
     }
 }
 
-// Compiles a terminfo description into `directory`, as a user's own TERMINFO would hold it.
-void CompileDescription(const TempDirectory& directory, const std::string& source) {
+// Compiles a terminfo description into the folder `into`, as a user's own would hold it.
+void CompileDescription(const TempDirectory& directory, const std::string& into, const std::string& source) {
     {
         std::ofstream file(directory.File("description.src"));
         file << source;
     }
-    const std::string output =
-        RunCommand("tic -x -o " + ShellQuote(directory.File("terminfo")) + " " + ShellQuote(directory.File("description.src")) + " 2>&1 && echo compiled");
+    const std::string output = RunCommand("tic -x -o " + ShellQuote(into) + " " +
+                                          ShellQuote(directory.File("description.src")) + " 2>&1 && echo compiled");
     ASSERT_NE(output.find("compiled"), std::string::npos) << output;
 }
 
-TEST(ReachTerminalTypes, ADescriptionInTerminfoWinsOverTheFallback) {
-    TempDirectory directory;
-    // No colours: the fallback for this name (ansi) would have them.
-    CompileDescription(directory, "zarn-mono|monochrome test terminal,\n\tuse=vt100,\n");
-    TmuxSession tmux(ProgramCommand("TERMINFO=" + ShellQuote(directory.File("terminfo")) + " TERM=zarn-mono"),
-                     directory.path());
-    ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
-    const auto terminal = CapturedCells(tmux);
-    for (int column = 1; column <= 7; ++column) {
-        EXPECT_EQ(terminal->CellAt(column, 2).foreground, -1) << "column " << column;
-        EXPECT_EQ(terminal->CellAt(column, 2).background, -1) << "column " << column;
+TEST(ReachTerminalTypes, ADescriptionOfTheUsersOwnWinsOverTheFallback) {
+    // No colours, under a name whose fallback (xterm-256color) would have them.
+    const std::string description = "xterm-zarn-mono|monochrome test terminal,\n\tuse=vt100,\n";
+    for (const char* where : {"TERMINFO", "~/.terminfo"}) {
+        SCOPED_TRACE(where);
+        TempDirectory directory;
+        const bool own_variable = std::string(where) == "TERMINFO";
+        CompileDescription(directory, directory.File(own_variable ? "terminfo" : ".terminfo"), description);
+        const std::string environment = own_variable ? "TERMINFO=" + ShellQuote(directory.File("terminfo"))
+                                                     : "HOME=" + ShellQuote(directory.path());
+        TmuxSession tmux(ProgramCommand(environment + " TERM=xterm-zarn-mono"), directory.path());
+        ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+        const auto terminal = CapturedCells(tmux);
+        for (int column = 1; column <= 7; ++column) {
+            EXPECT_EQ(terminal->CellAt(column, 2).foreground, -1) << "column " << column;
+            EXPECT_EQ(terminal->CellAt(column, 2).background, -1) << "column " << column;
+        }
+        EXPECT_TRUE(terminal->CellAt(1, 2).bold) << "bright as bold";
+        tmux.Press("Escape");
+        EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
     }
-    EXPECT_TRUE(terminal->CellAt(1, 2).bold) << "bright as bold";
-    tmux.Press("Escape");
-    EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+}
+
+TEST(ReachTerminalTypes, FallbackDescriptionsByFamily) {
+    struct Fallback {
+        const char* term;
+        const char* description;
+    };
+    const Fallback fallbacks[] = {
+        {"xterm-direct", "xterm-256color"}, {"xterm-kitty", "xterm-256color"},   {"my-kitty", "xterm-256color"},
+        {"alacritty-direct", "xterm-256color"}, {"foot-extra", "xterm-256color"}, {"xterm-ghostty", "xterm-256color"},
+        {"ghostty", "xterm-256color"},      {"wezterm", "xterm-256color"},       {"st", "xterm-256color"},
+        {"st-256color", "xterm-256color"},  {"contour-latest", "xterm-256color"}, {"rio", "xterm-256color"},
+        {"vte-256color", "xterm-256color"}, {"gnome-256color", "xterm-256color"}, {"konsole-direct", "xterm-256color"},
+        {"putty-256color", "xterm-256color"}, {"iterm2", "xterm-256color"},      {"rxvt-unicode-256color", "xterm-256color"},
+        {"tmux-direct", "tmux-256color"},   {"screen.xterm-256color", "screen"}, {"screen-256color-bce", "screen"},
+        {"stterm", "ansi"},                 {"eterm-color", "ansi"},             {"zarn-invented-terminal", "ansi"},
+    };
+    for (const Fallback& fallback : fallbacks) EXPECT_STREQ(FallbackTerminalType(fallback.term), fallback.description) << fallback.term;
+    // Every one of them is on this system, as on any with ncurses-base.
+    for (const char* description : {"xterm-256color", "tmux-256color", "screen", "ansi"}) {
+        EXPECT_TRUE(LoadTerminfo(-1, description)) << description;
+    }
 }
 
 TEST(ReachTerminalTypes, TerminalsThatCannotPlaceTheCursorAreRefused) {
@@ -209,7 +237,8 @@ TEST(ReachTerminalTypes, TerminalsThatCannotPlaceTheCursorAreRefused) {
         const char* message;
     };
     TempDirectory descriptions;
-    CompileDescription(descriptions, "zarn-nocup|no cursor addressing,\n\tam, cols#80, lines#24, bel=^G, cr=\\r, cud1=\\n,\n");
+    CompileDescription(descriptions, descriptions.File("terminfo"),
+                       "zarn-nocup|no cursor addressing,\n\tam, cols#80, lines#24, bel=^G, cr=\\r, cud1=\\n,\n");
     const std::string own = "TERMINFO=" + ShellQuote(descriptions.File("terminfo"));
     const Refused refused[] = {
         {"dumb", "TERM=dumb", "zarnapp: this terminal type cannot place the cursor"},
