@@ -33,6 +33,8 @@ public:
     PtySession& operator=(const PtySession&) = delete;
 
     BenchClock::time_point Started() const { return started_; }
+    // The program's process id, until it has been reaped.
+    pid_t Pid() const { return child_; }
     // One write, as a terminal hands on a key or a paste.
     void Send(std::string_view bytes);
     // Reads until nothing has come for `quiet`; waits at most `first_byte_timeout` for the

@@ -49,7 +49,7 @@ void FeedBytes(KeyDecoder& decoder, const std::string& bytes, std::vector<Consol
 }
 
 // Each burst arrives at once; after it the line goes quiet, so a waiting decoder times out, as
-// the terminal device does after its wait.
+// the terminal device does after its wait, and a CR no longer pairs with a later LF.
 std::vector<ConsoleKey> DecodeBursts(KeyDecoder& decoder, const std::vector<std::string>& bursts) {
     std::vector<ConsoleKey> keys;
     ConsoleKey out[kKeyDecoderMaxOutput];
@@ -57,6 +57,7 @@ std::vector<ConsoleKey> DecodeBursts(KeyDecoder& decoder, const std::vector<std:
         FeedBytes(decoder, burst, keys);
         if (KeyDecoderWaiting(decoder)) Collect(out, KeyDecoderTimeout(decoder, out), keys);
         EXPECT_FALSE(KeyDecoderWaiting(decoder));
+        KeyDecoderLineQuiet(decoder);
     }
     return keys;
 }
@@ -71,8 +72,22 @@ const std::vector<DecodeCase>& DecodeCases() {
     static const std::vector<DecodeCase> cases = {
         // Single bytes.
         {"printable", {"aZ~ 0"}, {Key('a'), Key('Z'), Key('~'), Key(' '), Key('0')}},
-        {"controls", {"\r\177\010\003\t\n\001\037"},
-         {kEnter, kBackspace, kBackspace, Key(3), Key(9), Key(10), Key(1), Key(31)}},
+        {"controls", {"\177\010\003\t\001\037\013"},
+         {kBackspace, kBackspace, Key(3), Key(9), Key(1), Key(31), Key(11)}},
+        // Enter as CR, as LF (Ctrl-J, some keypads, and CR turned LF by the driver before the
+        // terminal was taken over), and as CR LF from terminals in newline mode.
+        {"cr", {"\r"}, {kEnter}},
+        {"lf", {"\n"}, {kEnter}},
+        {"cr lf in one burst", {"\r\n"}, {kEnter}},
+        {"cr cr", {"\r\r"}, {kEnter, kEnter}},
+        {"lf lf", {"\n\n"}, {kEnter, kEnter}},
+        {"lf cr", {"\n\r"}, {kEnter, kEnter}},
+        {"cr lf twice", {"\r\n\r\n"}, {kEnter, kEnter}},
+        {"cr then lf after a pause", {"\r", "\n"}, {kEnter, kEnter}},
+        {"text between cr and lf", {"\ra\n"}, {kEnter, Key('a'), kEnter}},
+        {"typed ahead through the driver", {"Jo\naf\n"}, {Key('J'), Key('o'), kEnter, Key('a'), Key('f'), kEnter}},
+        {"keypad enter then lf", {"\033OM\n"}, {kEnter, kEnter}},
+        {"cr cutting a sequence, then lf", {"\033[1;\r\n"}, {kEnter}},
         {"nul dropped", {std::string("a\0b", 3)}, {Key('a'), Key('b')}},
         {"break and suspend", {"\034x\032"}, {kBreak, Key('x'), kSuspend}},
         {"utf-8 and stray bytes ignored", {"a\303\251b\342\202\254\360\237\230\200c\200\377\233d"},
@@ -82,6 +97,8 @@ const std::vector<DecodeCase>& DecodeCases() {
         {"tilde forms", {"\033[1~\033[2~\033[3~\033[4~\033[7~\033[8~"},
          {kHome, kInsert, kDelete, kEnd, kHome, kEnd}},
         {"ss3 forms", {"\033OD\033OC\033OH\033OF"}, {kLeft, kRight, kHome, kEnd}},
+        {"st outside keypad-transmit mode", {"\033[P\033[4h"}, {kDelete, kInsert}},
+        {"other editing functions", {"\033[2P\033[4l\033[@\033[L"}, {}},
         {"keypad application mode", {"\033OM\033Op\033Oy\033Ok\033On\033OX"},
          {kEnter, Key('0'), Key('9'), Key('+'), Key('.'), Key('=')}},
         // Consumed whole, giving nothing.
@@ -145,6 +162,18 @@ TEST(KeyDecoderState, SequenceSplitAcrossFeedsWaitsThenCompletes) {
     FeedBytes(decoder, "~b", keys);
     EXPECT_FALSE(KeyDecoderWaiting(decoder));
     EXPECT_EQ(Describe(keys), Describe({Key('a'), kDelete, Key('b')}));
+}
+
+TEST(KeyDecoderState, CrLfSplitAcrossReadsOfOneBurstIsOneEnter) {
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder);
+    std::vector<ConsoleKey> keys;
+    FeedBytes(decoder, "a\r", keys);
+    EXPECT_FALSE(KeyDecoderWaiting(decoder)) << "a CR needs no wait of its own";
+    FeedBytes(decoder, "\nb\r", keys);
+    KeyDecoderInit(decoder);  // typeahead thrown away ends the burst too
+    FeedBytes(decoder, "\n", keys);
+    EXPECT_EQ(Describe(keys), Describe({Key('a'), kEnter, Key('b'), kEnter, kEnter}));
 }
 
 TEST(KeyDecoderState, TimeoutWithNothingPendingGivesNothing) {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/form_image.h"
@@ -15,7 +16,7 @@
 #include "console/terminal/presenter.h"
 #include "console/terminal/terminal_caps.h"
 #include "screen/screen_image.h"
-#include "tests/support/terminal_model.h"
+#include "tests/support/emulated_terminal.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ Frame FormFrame() {
 bool ShowsBlank(char32_t character) { return character == U' ' || character == U'\u00A0'; }
 
 // What is wrong with `shown` as a picture of `wanted`; empty when nothing is.
-std::string Difference(const TerminalCell& shown, ScreenCell wanted, const TerminalSetup& setup) {
+std::string Difference(const EmulatedCell& shown, ScreenCell wanted, const TerminalSetup& setup) {
     const char32_t character = setup.utf8 ? Cp437ToUnicode(wanted.character) : static_cast<char32_t>(Cp437ToAscii(wanted.character));
     const bool blank = ShowsBlank(character);
     if (blank ? !ShowsBlank(shown.character) : shown.character != character) {
@@ -130,8 +131,7 @@ public:
           caps_(CapsFor(setup)),
           shown_(std::make_unique<PresentedScreen>()),
           out_(std::make_unique<OutputBuffer>()),
-          terminal_(MakeTerminalModel(setup.lines, setup.columns, caps_.auto_right_margin, caps_.eat_newline_glitch,
-                                      caps_.back_color_erase)) {
+          terminal_(std::make_unique<EmulatedTerminal>(setup.lines, setup.columns, setup.utf8)) {
         InvalidatePresentedScreen(*shown_);
     }
 
@@ -157,40 +157,53 @@ public:
     void ExpectShows(const Frame& frame, int column, int row) const {
         const int rows = std::min(kScreenRows, setup_.lines);
         const int columns = std::min(kScreenColumns, setup_.columns);
-        // The one cell a terminal that wraps at once cannot be given without scrolling.
+        // The one cell a terminal that wraps at once cannot be given without scrolling: libvterm
+        // waits to wrap, so a character written there shows up as written, not as a scroll.
         const bool corner_unwritable = caps_.auto_right_margin && !caps_.eat_newline_glitch;
         int wrong = 0;
         for (int r = 1; r <= setup_.lines; ++r) {
             for (int c = 1; c <= setup_.columns; ++c) {
-                const TerminalCell& shown = TerminalCellAt(terminal_, c, r);
+                const EmulatedCell shown = terminal_->CellAt(c, r);
                 std::string why;
                 if (r > rows || c > columns) {
                     if (!ShowsBlank(shown.character)) why = "written outside the screen model";
-                } else if (!(corner_unwritable && c == setup_.columns && r == setup_.lines)) {
+                } else if (corner_unwritable && c == setup_.columns && r == setup_.lines) {
+                    if (shown.written) why = "the corner written: this terminal would scroll";
+                } else {
                     why = Difference(shown, frame[ScreenCellIndex(c, r)], setup_);
                 }
                 if (!why.empty() && ++wrong <= 5) ADD_FAILURE() << setup_.name << ": cell " << c << "," << r << ": " << why;
             }
         }
         EXPECT_EQ(wrong, 0) << setup_.name;
-        EXPECT_EQ(terminal_.cursor_column + 1, column) << setup_.name;
-        EXPECT_EQ(terminal_.cursor_row + 1, row) << setup_.name;
-        EXPECT_FALSE(terminal_.wrap_pending) << setup_.name;
-        EXPECT_EQ(terminal_.scrolls, 0) << setup_.name;
-        EXPECT_TRUE(terminal_.unreadable.empty()) << setup_.name << ": sent " << testing::PrintToString(terminal_.unreadable);
+        EXPECT_EQ(terminal_->CursorColumn(), column) << setup_.name;
+        EXPECT_EQ(terminal_->CursorRow(), row) << setup_.name;
+        EXPECT_FALSE(terminal_->WrapPending()) << setup_.name;
+        EXPECT_EQ(terminal_->Scrolls(), 0) << setup_.name;
+        EXPECT_EQ(UnknownSequences(), std::vector<std::string>{}) << setup_.name;
+    }
+
+    // What libvterm did not know, less what belongs to another terminal than the one it emulates:
+    // the Linux console's cursor-shape reset in its cnorm.
+    std::vector<std::string> UnknownSequences() const {
+        std::vector<std::string> unknown;
+        for (const std::string& sequence : terminal_->Unreadable()) {
+            if (!(std::string_view(setup_.term) == "linux" && sequence == "^[[?0c")) unknown.push_back(sequence);
+        }
+        return unknown;
     }
 
     void SetForegroundString(const std::string& capability) {
         foreground_string_ = capability;
         caps_.set_a_foreground = foreground_string_.c_str();
     }
-    TerminalModel& Terminal() { return terminal_; }
+    EmulatedTerminal& Terminal() { return *terminal_; }
     const TerminalCaps& Caps() const { return caps_; }
 
 private:
     std::string Sent() {
         std::string bytes(out_->bytes, out_->length);
-        FeedTerminal(terminal_, bytes);
+        terminal_->Feed(bytes);
         return bytes;
     }
 
@@ -199,7 +212,7 @@ private:
     std::string foreground_string_;
     std::unique_ptr<PresentedScreen> shown_;
     std::unique_ptr<OutputBuffer> out_;
-    TerminalModel terminal_;
+    std::unique_ptr<EmulatedTerminal> terminal_;
     TextAttribute typing_colours_ = 0x07;
 };
 
@@ -411,8 +424,8 @@ TEST(PresenterBuffer, LongRepaintSpreadsOverUpdates) {
     for (std::string sent = rig.Present(frame, 5, 5); !sent.empty() && updates < 20; sent = rig.Present(frame, 5, 5)) {
         ++updates;
         longest = std::max(longest, sent.size());
-        EXPECT_EQ(rig.Terminal().cursor_column, 4) << "every update ends with the cursor in place";
-        EXPECT_EQ(rig.Terminal().cursor_row, 4);
+        EXPECT_EQ(rig.Terminal().CursorColumn(), 5) << "every update ends with the cursor in place";
+        EXPECT_EQ(rig.Terminal().CursorRow(), 5);
     }
     EXPECT_GT(updates, 1);
     EXPECT_LT(updates, 20);
@@ -423,42 +436,81 @@ TEST(PresenterBuffer, LongRepaintSpreadsOverUpdates) {
 // ---------------------------------------------------------------------------------------------
 // Messages and leaving
 
-TEST(PresenterMessage, CutToTheWidthThenRepaintedInFull) {
+// The text of row `row`, `columns` wide.
+std::u32string RowText(const EmulatedTerminal& terminal, int row) {
+    std::u32string text;
+    for (int column = 1; column <= terminal.Columns(); ++column) text += terminal.CellAt(column, row).character;
+    return text;
+}
+
+TEST(PresenterMessage, WrappedAtPlainSpacesThenRepaintedInFull) {
     TerminalSetup narrow = kXterm;
     narrow.columns = 20;
+    narrow.lines = 8;
     PresenterRig rig(narrow);
     const Frame form = FormFrame();
     rig.Present(form, 8, 2);
-    rig.Message("Fenster gr\xc3\xb6\xc3\x9f" "er machen, bitte");
-    const std::u32string expected = U"Fenster größer mache";
-    std::u32string row;
-    for (int column = 1; column <= narrow.columns; ++column) row += TerminalCellAt(rig.Terminal(), column, 1).character;
-    EXPECT_EQ(row, expected);
-    for (int column = 1; column <= narrow.columns; ++column) {
-        EXPECT_EQ(TerminalCellAt(rig.Terminal(), column, 2).character, U' ');
-        EXPECT_EQ(TerminalCellAt(rig.Terminal(), column, 2).background, -1) << "not cleared in the default colours";
+    // The request as the terminal device words it: no-break spaces hold the sizes together.
+    const char* const request = "Please make this window at least 80\u00a0x\u00a019 "
+                                "(it\u00a0is\u00a020\u00a0x\u00a08\u00a0now); Esc\u00a0quits.";
+    const std::u32string rows[] = {U"Please make this    ", U"window at least     ", U"80 x 19             ",
+                                   U"(it is 20 x 8 now); ", U"Esc quits.          "};
+    const std::string sent = rig.Message(request);
+    EXPECT_EQ(sent.find("\xc2\xa0"), std::string::npos) << "no-break spaces go out as spaces";
+    for (int row = 1; row <= 5; ++row) EXPECT_EQ(RowText(rig.Terminal(), row), rows[row - 1]) << "row " << row;
+    EXPECT_EQ(MessageRows(rig.Caps(), request), 5);
+    for (int row = 6; row <= narrow.lines; ++row) {
+        EXPECT_EQ(RowText(rig.Terminal(), row), std::u32string(20, U' ')) << "row " << row;
+        EXPECT_EQ(rig.Terminal().CellAt(1, row).background, -1) << "not cleared in the default colours";
     }
-    EXPECT_EQ(rig.Terminal().scrolls, 0);
+    EXPECT_EQ(rig.Terminal().Scrolls(), 0);
 
     rig.Present(form, 8, 2);
     rig.ExpectShows(form, 8, 2);
 }
 
-TEST(PresenterLeave, ResetsColoursShowsTheCursorAndParksIt) {
+TEST(PresenterMessage, WordsWiderThanTheRowAreCutAndRowsBeyondTheTerminalLeftOut) {
+    TerminalSetup tiny = kXterm;
+    tiny.columns = 6;
+    tiny.lines = 2;
+    PresenterRig rig(tiny);
+    const char* const message = "gr\xc3\xb6\xc3\x9f" "erer Platz";  // "größerer Platz"
+    rig.Message(message);
+    EXPECT_EQ(MessageRows(rig.Caps(), message), 3);
+    EXPECT_EQ(RowText(rig.Terminal(), 1), U"größer");
+    EXPECT_EQ(RowText(rig.Terminal(), 2), U"er    ");
+    EXPECT_EQ(rig.Terminal().Scrolls(), 0);
+    EXPECT_TRUE(rig.Terminal().Unreadable().empty());
+}
+
+TEST(PresenterMessage, NeverWritesTheCornerOfATerminalThatWrapsAtOnce) {
+    const TerminalSetup ansi = {"ansi", "ansi", false, 2, 20, Brightness::kBold, false};
+    PresenterRig rig(ansi);
+    const std::string message(40, 'a');
+    rig.Message(message.c_str());
+    EXPECT_EQ(MessageRows(rig.Caps(), message.c_str()), 3) << "19 characters to a row";
+    EXPECT_FALSE(rig.Terminal().CellAt(20, 2).written);
+    EXPECT_FALSE(rig.Terminal().CellAt(20, 1).written);
+}
+
+TEST(PresenterLeave, ResetsColoursShowsTheCursorEndsKeypadModeAndParksIt) {
     PresenterRig rig(kXterm);
     Frame frame = FormFrame();
     Put(frame, 1, 19, "blinking", 0x9E);
-    rig.Present(frame, 9, 19);
-    rig.Terminal().cursor_visible = false;
-    rig.Leave(20);
-    const TerminalModel& terminal = rig.Terminal();
-    EXPECT_EQ(terminal.cursor_column, 0);
-    EXPECT_EQ(terminal.cursor_row, 19);
-    EXPECT_TRUE(terminal.cursor_visible);
-    EXPECT_EQ(terminal.pen.foreground, -1);
-    EXPECT_EQ(terminal.pen.background, -1);
-    EXPECT_FALSE(terminal.pen.blink);
-    EXPECT_TRUE(terminal.unreadable.empty());
+    const std::string first = rig.Present(frame, 9, 19);
+    EXPECT_NE(first.find(rig.Caps().keypad_xmit), std::string::npos) << "keypad-transmit mode on with the first frame";
+    rig.Terminal().Feed("\x1b[?25l");
+    ASSERT_FALSE(rig.Terminal().CursorVisible());
+    const std::string sent = rig.Leave(20);
+    const EmulatedTerminal& terminal = rig.Terminal();
+    EXPECT_NE(sent.find(rig.Caps().keypad_local), std::string::npos);
+    EXPECT_EQ(terminal.CursorColumn(), 1);
+    EXPECT_EQ(terminal.CursorRow(), 20);
+    EXPECT_TRUE(terminal.CursorVisible());
+    EXPECT_EQ(terminal.Pen().foreground, -1);
+    EXPECT_EQ(terminal.Pen().background, -1);
+    EXPECT_FALSE(terminal.Pen().blink);
+    EXPECT_EQ(rig.UnknownSequences(), std::vector<std::string>{});
     // The screen is still known: coming back costs only the cursor.
     rig.Present(frame, 9, 19);
     rig.ExpectShows(frame, 9, 19);

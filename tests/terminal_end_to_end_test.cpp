@@ -9,7 +9,7 @@
 
 #include "tests/support/exit_status_file.h"
 #include "tests/support/temp_directory.h"
-#include "tests/support/terminal_model.h"
+#include "tests/support/pane_look.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -72,34 +72,6 @@ TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
     EXPECT_NE(record.find("Lame ops:  Sys Op\r\n"), std::string::npos) << record;
 }
 
-// The pane as a grid of cells with colours, read back from tmux's own rendering of it.
-TerminalModel CapturedCells(TmuxSession& tmux) {
-    std::string bytes;
-    for (char c : tmux.Capture(true)) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    TerminalModel terminal = MakeTerminalModel(26, 80, true, true, false);
-    FeedTerminal(terminal, bytes);
-    return terminal;
-}
-
-// How a cell should look: its ANSI colour (8-15 bright) or, on an 8-colour terminal, 0-7 and bold.
-struct Look {
-    int first_column;
-    int last_column;
-    int foreground;
-    bool bold;
-};
-
-void ExpectLooks(const TerminalModel& terminal, int row, std::initializer_list<Look> looks) {
-    for (const Look& look : looks) {
-        for (int column = look.first_column; column <= look.last_column; ++column) {
-            const TerminalCell& cell = TerminalCellAt(terminal, column, row);
-            EXPECT_EQ(cell.foreground, look.foreground) << "row " << row << " column " << column;
-            EXPECT_EQ(cell.bold, look.bold) << "row " << row << " column " << column;
-            EXPECT_EQ(cell.background, 0) << "row " << row << " column " << column;
-        }
-    }
-}
-
 TEST_F(EndToEnd, TheFormShowsInItsColours) {
     // PC light cyan, cyan, light grey and white are ANSI bright cyan, cyan, white and bright white.
     constexpr int kLightCyan = 14, kCyan = 6, kLightGrey = 7, kWhite = 15;
@@ -107,16 +79,16 @@ TEST_F(EndToEnd, TheFormShowsInItsColours) {
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
     tmux.Type("Zed");
     ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
-    const TerminalModel terminal = CapturedCells(tmux);
-    EXPECT_TRUE(terminal.unreadable.empty()) << terminal.unreadable.front();
-    ExpectLooks(terminal, 1, {{23, 23, kWhite, false}, {24, 25, kLightGrey, false}, {26, 26, kLightCyan, false},
+    const auto terminal = CapturedCells(tmux);
+    EXPECT_TRUE(terminal->Unreadable().empty()) << terminal->Unreadable().front();
+    ExpectLooks(*terminal, 1, {{23, 23, kWhite, false}, {24, 25, kLightGrey, false}, {26, 26, kLightCyan, false},
                               {27, 52, kCyan, false}, {53, 53, kLightCyan, false}, {54, 55, kLightGrey, false},
                               {56, 56, kWhite, false}});
-    ExpectLooks(terminal, 2, {{1, 2, kLightCyan, false}, {3, 5, kCyan, false}, {6, 6, kLightGrey, false},
+    ExpectLooks(*terminal, 2, {{1, 2, kLightCyan, false}, {3, 5, kCyan, false}, {6, 6, kLightGrey, false},
                               {7, 7, kWhite, false}, {8, 10, kLightGrey, false}});
-    ExpectLooks(terminal, 7, {{1, 2, kWhite, false}, {3, 30, kLightGrey, false}, {31, 31, kWhite, false}});
+    ExpectLooks(*terminal, 7, {{1, 2, kWhite, false}, {3, 30, kLightGrey, false}, {31, 31, kWhite, false}});
     // Blank cells, written or not, are black too.
-    for (int row : {1, 6, 19, 25}) EXPECT_EQ(TerminalCellAt(terminal, 1, row).background, 0) << "row " << row;
+    for (int row : {1, 6, 19, 25}) EXPECT_EQ(terminal->CellAt(1, row).background, 0) << "row " << row;
     tmux.Press("Escape");
     EXPECT_EQ(WaitForStatus(), "0");
 }
@@ -125,8 +97,8 @@ TEST_F(EndToEnd, BrightColoursAreBoldOnAnEightColourTerminal) {
     constexpr int kCyan = 6, kWhite = 7;
     TmuxSession tmux(ProgramCommand(), directory.path(), "screen");
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
-    const TerminalModel terminal = CapturedCells(tmux);
-    ExpectLooks(terminal, 2, {{1, 2, kCyan, true}, {3, 5, kCyan, false}, {6, 6, kWhite, false}, {7, 7, kWhite, true}});
+    const auto terminal = CapturedCells(tmux);
+    ExpectLooks(*terminal, 2, {{1, 2, kCyan, true}, {3, 5, kCyan, false}, {6, 6, kWhite, false}, {7, 7, kWhite, true}});
     tmux.Press("Escape");
     EXPECT_EQ(WaitForStatus(), "0");
 }
@@ -196,14 +168,14 @@ TEST_F(EndToEnd, CtrlCIsAnOrdinaryKey) {
 
 TEST_F(EndToEnd, ASmallWindowAsksForMoreRoomAndKeepsTheKeys) {
     TmuxSession tmux(ProgramCommand(), directory.path(), "tmux-256color", 60, 20);
-    ASSERT_TRUE(tmux.WaitForText("at least 80 x 25")) << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitForText("at least 80 x 19")) << tmux.Capture();
     tmux.Type("Zed");
     std::this_thread::sleep_for(100ms);
     tmux.Resize(80, 25);
     ASSERT_TRUE(tmux.WaitForText("Handle:Zed")) << tmux.Capture();
     EXPECT_TRUE(tmux.WaitForText("zarn application generator"));
     tmux.Resize(70, 25);
-    ASSERT_TRUE(tmux.WaitForText("at least 80 x 25")) << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitForText("at least 80 x 19")) << tmux.Capture();
     tmux.Press("Escape");
     EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
     ExpectTerminalRestored();
@@ -275,7 +247,7 @@ TEST_F(EndToEnd, CtrlZWorksWhileTheWindowIsTooSmall) {
     ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
     tmux.Type(ShellQuote(ZARNAPP_BINARY));
     tmux.Press("Enter");
-    ASSERT_TRUE(tmux.WaitForText("at least 80 x 25")) << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitForText("at least 80 x 19")) << tmux.Capture();
     tmux.Type("Zed");
     tmux.Press("C-z");
     ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture();
@@ -303,8 +275,7 @@ TEST(EndToEndWithoutTerminal, RefusesATerminalItCannotDrive) {
         const char* term;
         const char* message;
     };
-    for (const Term& t : {Term{"dumb", "zarnapp: this terminal type cannot place the cursor"},
-                          Term{"no-such-terminal", "zarnapp: the terminal type in $TERM is unknown"}}) {
+    for (const Term& t : {Term{"dumb", "zarnapp: this terminal type cannot place the cursor"}}) {
         TempDirectory directory;
         TmuxSession tmux(std::string("TERM=") + t.term + " " + ShellQuote(ZARNAPP_BINARY) +
                              " 2> error; echo $? > status; exec sleep 600",

@@ -16,6 +16,10 @@
 // The Esc key comes only from the wait: bytes arriving together are never a lone Esc. The wait
 // also ends an unfinished string, so Alt+Shift+P does not swallow the typing after it.
 // Sequences from the terminal description are matched when a sequence ends by the usual rules.
+//
+// CR and LF are both Enter: LF is what the terminal driver made of CR before the terminal was
+// taken over, what Ctrl-J and some keypads send. Terminals in newline mode and telnet clients
+// send CR LF for one Enter, so an LF straight after a CR in the same burst gives nothing.
 
 namespace {
 
@@ -24,6 +28,8 @@ constexpr std::uint8_t kBellByte = 0x07;
 constexpr std::uint8_t kBreakByte = 0x1C;    // Ctrl-backslash
 constexpr std::uint8_t kSuspendByte = 0x1A;  // Ctrl-Z
 constexpr std::uint8_t kRuboutByte = 0x7F;
+constexpr std::uint8_t kCarriageReturnByte = 0x0D;
+constexpr std::uint8_t kLineFeedByte = 0x0A;
 constexpr int kOverlongLength = kKeyDecoderMaxSequence + 1;
 
 constexpr ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }
@@ -42,6 +48,8 @@ constexpr KnownSequence kKnownSequences[] = {
     {"[1~", Extended(kKeyHome)},  {"[2~", Extended(kKeyInsert)},
     {"[3~", Extended(kKeyDelete)}, {"[4~", Extended(kKeyEnd)},
     {"[7~", Extended(kKeyHome)},  {"[8~", Extended(kKeyEnd)},
+    // st outside keypad-transmit mode: Del and Ins as the VT102 editing functions.
+    {"[P", Extended(kKeyDelete)}, {"[4h", Extended(kKeyInsert)},
     {"OD", Extended(kKeyLeft)},   {"OC", Extended(kKeyRight)},
     {"OH", Extended(kKeyHome)},   {"OF", Extended(kKeyEnd)},
     {"OM", Ordinary(kKeyEnter)},
@@ -155,6 +163,8 @@ void TakeFresh(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
         Emit(output, {ConsoleKeyKind::Suspend, 0});
     } else if (byte == kRuboutByte) {
         Emit(output, Ordinary(kKeyBackspace));
+    } else if (byte == kLineFeedByte) {
+        Emit(output, Ordinary(kKeyEnter));
     } else {
         Emit(output, Ordinary(byte));
     }
@@ -268,9 +278,13 @@ void KeyDecoderAddSequence(KeyDecoder& decoder, const char* sequence, std::uint8
 
 int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDecoderMaxOutput]) {
     Output output{out, 0};
-    Take(decoder, byte, output);
+    const bool second_half_of_enter = byte == kLineFeedByte && decoder.after_carriage_return;
+    if (!second_half_of_enter) Take(decoder, byte, output);
+    decoder.after_carriage_return = byte == kCarriageReturnByte && output.count > 0;
     return output.count;
 }
+
+void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = false; }
 
 bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0; }
 

@@ -23,6 +23,8 @@ struct KeyDecoder {
         std::uint8_t second_code;
     } extras[kKeyDecoderMaxExtraSequences];
     int extra_count;
+    // The last byte was a CR: an LF right behind it in the same burst is the same Enter.
+    bool after_carriage_return;
 };
 
 void KeyDecoderInit(KeyDecoder& decoder);
@@ -30,6 +32,9 @@ void KeyDecoderInit(KeyDecoder& decoder);
 void KeyDecoderAddSequence(KeyDecoder& decoder, const char* sequence, std::uint8_t second_code);
 // Takes one byte; writes the keys it completes to `out` and returns how many.
 int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDecoderMaxOutput]);
+// The terminal has gone quiet (nothing more was waiting to be read): the burst is over, so an LF
+// that comes later is an Enter of its own even right after a CR.
+void KeyDecoderLineQuiet(KeyDecoder& decoder);
 // True while the bytes taken so far end inside an escape sequence.
 bool KeyDecoderWaiting(const KeyDecoder& decoder);
 // No more bytes came within the wait: a lone Esc becomes the Esc key, a cut-off sequence is dropped.

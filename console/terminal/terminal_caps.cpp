@@ -52,6 +52,8 @@ TerminalCaps ReadTerminalCaps(const char* term) {
     caps.set_a_foreground = StringCapability("setaf");
     caps.set_a_background = StringCapability("setab");
     caps.cursor_normal = StringCapability("cnorm");
+    caps.keypad_xmit = StringCapability("smkx");
+    caps.keypad_local = StringCapability("rmkx");
     caps.colors = NumberCapability("colors");
     caps.back_color_erase = TerminfoFlag("bce");
     caps.auto_right_margin = TerminfoFlag("am");

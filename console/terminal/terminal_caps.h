@@ -23,6 +23,8 @@ struct TerminalCaps {
     const char* set_a_foreground;     // setaf, parameterised
     const char* set_a_background;     // setab, parameterised
     const char* cursor_normal;        // cnorm
+    const char* keypad_xmit;          // smkx: keys send the strings the description lists
+    const char* keypad_local;         // rmkx
     int colors;                       // colors, 0 when absent
     bool back_color_erase;            // bce
     bool auto_right_margin;           // am
@@ -33,6 +35,7 @@ struct TerminalCaps {
     int columns;
 };
 
-// Reads the capabilities of the terminal named `term` (setupterm must have succeeded for it).
-// `utf8` and the size are filled in by the caller.
+// Reads the capabilities of the description loaded for the terminal named `term` (setupterm must
+// have succeeded, for `term` or for the description standing in for it); `xterm_like` goes by the
+// name. `utf8` and the size are filled in by the caller.
 TerminalCaps ReadTerminalCaps(const char* term);

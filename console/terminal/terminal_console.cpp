@@ -25,7 +25,7 @@ constexpr int kOutputFd = STDOUT_FILENO;
 // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
 constexpr std::chrono::milliseconds kEscapeWait{50};
 
-char crash_reset[64];
+char crash_reset[128];
 
 constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::Ordinary, kKeyEscape};
 
@@ -58,12 +58,19 @@ bool TerminalConsole::Open(const char*& error) {
         return false;
     }
     std::setlocale(LC_CTYPE, "");
-    if (!LoadTerminfo(kOutputFd)) {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || term[0] == '\0') {
         error = "the terminal type in $TERM is unknown";
         return false;
     }
-    const char* term = std::getenv("TERM");
-    caps_ = ReadTerminalCaps(term != nullptr ? term : "");
+    // A terminal type this system has no description for gets one that reads the same control
+    // sequences; "dumb" says plainly that the cursor cannot be placed.
+    const bool dumb = std::strcmp(term, "dumb") == 0;
+    if (dumb || (!LoadTerminfo(kOutputFd) && !LoadTerminfo(kOutputFd, FallbackTerminalType(term)))) {
+        error = dumb ? "this terminal type cannot place the cursor" : "the terminal type in $TERM is unknown";
+        return false;
+    }
+    caps_ = ReadTerminalCaps(term);
     if (caps_.cursor_address[0] == '\0') {
         error = "this terminal type cannot place the cursor";
         return false;
@@ -77,7 +84,8 @@ bool TerminalConsole::Open(const char*& error) {
         if (sequence != nullptr) KeyDecoderAddSequence(decoder_, sequence, key.second_code);
     }
 
-    std::snprintf(crash_reset, sizeof crash_reset, "%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal);
+    std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal,
+                  caps_.keypad_local);
     if (!EnterRawMode(kInputFd) || !InstallTerminalSignals(kOutputFd, crash_reset)) {
         LeaveRawMode();
         error = "the terminal cannot be set up";
@@ -166,6 +174,7 @@ ConsoleKey TerminalConsole::WaitForKey() {
             }
             continue;
         }
+        KeyDecoderLineQuiet(decoder_);
         Present();
         if (ReadInput(-1) < 0) end_of_input_ = true;
     }
@@ -213,7 +222,12 @@ void TerminalConsole::UpdateSize() {
     caps_.columns = columns > 0 ? columns : kScreenColumns;
 }
 
-bool TerminalConsole::LargeEnough() const { return caps_.lines >= kScreenRows && caps_.columns >= kScreenColumns; }
+bool TerminalConsole::LargeEnough() const { return caps_.lines >= RowsNeeded() && caps_.columns >= kScreenColumns; }
+
+int TerminalConsole::RowsNeeded() const {
+    const int row = ConsoleRow() > ParkingRow() ? ConsoleRow() : ParkingRow();
+    return row < kScreenRows ? row : kScreenRows;
+}
 
 void TerminalConsole::Present() {
     out_.length = 0;
@@ -221,10 +235,17 @@ void TerminalConsole::Present() {
         message_shown_ = false;
         PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
     } else if (!message_shown_) {
+        // Broken only at plain spaces (the others are no-break spaces), so that the sizes and the
+        // way out stay whole; where the full request needs more rows than there are, a short one.
         char message[160];
         std::snprintf(message, sizeof message,
-                      "Please make this window at least %d x %d (it is %d x %d now); Esc quits.",
-                      kScreenColumns, kScreenRows, caps_.columns, caps_.lines);
+                      "Please make this window at least %d\u00a0x\u00a0%d (it\u00a0is\u00a0%d\u00a0x\u00a0%d\u00a0now); "
+                      "Esc\u00a0quits.",
+                      kScreenColumns, RowsNeeded(), caps_.columns, caps_.lines);
+        if (MessageRows(caps_, message) > caps_.lines) {
+            std::snprintf(message, sizeof message, "Need %d\u00a0x\u00a0%d, not %d\u00a0x\u00a0%d. Esc\u00a0quits.",
+                          kScreenColumns, RowsNeeded(), caps_.columns, caps_.lines);
+        }
         PresentMessage(shown_, caps_, message, out_);
         message_shown_ = true;
     }
@@ -238,14 +259,13 @@ void TerminalConsole::Flush() {
 
 int TerminalConsole::ParkingRow() const {
     // Below the last row that shows anything, so the shell's prompt never covers an answer.
-    int last = 0;
-    for (int row = 1; row <= kScreenRows; ++row) {
+    for (int row = kScreenRows; row >= 1; --row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             const std::uint8_t character = ScreenCells[ScreenCellIndex(column, row)].character;
-            if (character != ' ' && character != 0 && character != 0xFF) last = row;
+            if (character != ' ' && character != 0 && character != 0xFF) return row + 1;
         }
     }
-    return last + 1;
+    return 1;
 }
 
 bool TerminalConsole::BreakPending() { return TerminalBreakRequested(); }

@@ -37,6 +37,9 @@ private:
     void Suspend();
     void UpdateSize();
     bool LargeEnough() const;
+    // The rows the form needs: down to its last row that shows anything, and the row below it
+    // where the cursor is left at the end.
+    int RowsNeeded() const;
     void Present();
     void Flush();
     int ParkingRow() const;

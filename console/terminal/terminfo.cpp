@@ -3,9 +3,55 @@
 #include <curses.h>
 #include <term.h>
 
-bool LoadTerminfo(int fd) {
+#include <cstring>
+
+namespace {
+
+enum class NameMatch { kWhole, kPrefix, kAnywhere };
+
+struct FallbackFamily {
+    const char* name;
+    NameMatch match;
+    const char* description;
+};
+
+// Families whose members all read the xterm control sequences the form uses, and the
+// description to use for them; all four descriptions are in ncurses-base.
+constexpr FallbackFamily kFallbackFamilies[] = {
+    {"xterm", NameMatch::kPrefix, "xterm-256color"},     {"kitty", NameMatch::kAnywhere, "xterm-256color"},
+    {"alacritty", NameMatch::kPrefix, "xterm-256color"}, {"foot", NameMatch::kPrefix, "xterm-256color"},
+    {"ghostty", NameMatch::kAnywhere, "xterm-256color"}, {"wezterm", NameMatch::kPrefix, "xterm-256color"},
+    {"st", NameMatch::kWhole, "xterm-256color"},         {"st-", NameMatch::kPrefix, "xterm-256color"},
+    {"contour", NameMatch::kPrefix, "xterm-256color"},   {"rio", NameMatch::kPrefix, "xterm-256color"},
+    {"vte", NameMatch::kPrefix, "xterm-256color"},       {"gnome", NameMatch::kPrefix, "xterm-256color"},
+    {"konsole", NameMatch::kPrefix, "xterm-256color"},   {"putty", NameMatch::kPrefix, "xterm-256color"},
+    {"iterm", NameMatch::kPrefix, "xterm-256color"},     {"rxvt", NameMatch::kPrefix, "xterm-256color"},
+    {"tmux", NameMatch::kPrefix, "tmux-256color"},       {"screen", NameMatch::kPrefix, "screen"},
+};
+
+constexpr const char* kAnyOtherTerminal = "ansi";
+
+bool Matches(const char* term, const FallbackFamily& family) {
+    switch (family.match) {
+        case NameMatch::kWhole: return std::strcmp(term, family.name) == 0;
+        case NameMatch::kPrefix: return std::strncmp(term, family.name, std::strlen(family.name)) == 0;
+        case NameMatch::kAnywhere: return std::strstr(term, family.name) != nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LoadTerminfo(int fd, const char* term) {
     int error = 0;
-    return setupterm(nullptr, fd, &error) == OK;
+    return setupterm(const_cast<char*>(term), fd, &error) == OK;
+}
+
+const char* FallbackTerminalType(const char* term) {
+    for (const FallbackFamily& family : kFallbackFamilies) {
+        if (Matches(term, family)) return family.description;
+    }
+    return kAnyOtherTerminal;
 }
 
 const char* TerminfoString(const char* name) {
