@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/console_key.h"
+#include "console/terminal/csi_u_keys.h"
 
 inline constexpr int kKeyDecoderMaxSequence = 32;
 inline constexpr int kKeyDecoderMaxExtraSequences = 16;
@@ -23,6 +24,7 @@ struct KeyDecoder {
         std::uint8_t second_code;
     } extras[kKeyDecoderMaxExtraSequences];
     int extra_count;
+    TerminalReply reply;  // the answer the latest byte completed
 };
 
 void KeyDecoderInit(KeyDecoder& decoder);
@@ -32,5 +34,7 @@ void KeyDecoderAddSequence(KeyDecoder& decoder, const char* sequence, std::uint8
 int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDecoderMaxOutput]);
 // True while the bytes taken so far end inside an escape sequence.
 bool KeyDecoderWaiting(const KeyDecoder& decoder);
+// The terminal's answer to a query that the latest fed byte completed, if any; taken once.
+TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder);
 // No more bytes came within the wait: a lone Esc becomes the Esc key, a cut-off sequence is dropped.
 int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput]);
