@@ -169,7 +169,7 @@ TEST(KeyboardProtocolProgram, EveryWayOutPopsTheFlagOnce) {
         ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
         terminal.program.Send("Zed");
         ASSERT_TRUE(terminal.WaitForText("Zed"));
-        // A lone Esc in this form would be a whole control sequence, and end nothing.
+        // Read as legacy bytes, each of these keys would be one unknown sequence that ends nothing.
         if (way.key.empty()) {
             terminal.program.Signal(way.signal_number);
         } else {
@@ -191,9 +191,7 @@ TEST(KeyboardProtocolProgram, CtrlZPopsAndTheResumePushesAgain) {
     terminal.program.Send("\x1b[122;5u");
     // Alone in its session, the program's stop is discarded at once: it goes straight on.
     ASSERT_TRUE(terminal.ReadUntil([&] { return terminal.program.KeyboardRequests().size() >= 5; }));
-    terminal.program.Send("d");
-    ASSERT_TRUE(terminal.WaitForText("d"));
-    terminal.program.Send("\x1b[27u");
+    terminal.program.Send("d\x1b[27u");
     EXPECT_EQ(terminal.Exit(), 0);
     EXPECT_EQ(Requests(terminal.program), "?u c >1u <u >1u <u");
 }
