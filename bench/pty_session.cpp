@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +30,21 @@ PtySession::PtySession(const std::string& program, const std::string& directory)
     }
 }
 
+PtySession::PtySession(const std::string& program, const std::string& directory, TerminalAnswers answers)
+    : PtySession(program, directory) {
+    answers_ = answers;
+}
+
 PtySession::~PtySession() {
     if (child_ > 0) {
         kill(child_, SIGKILL);
         waitpid(child_, nullptr, 0);
     }
     if (master_ >= 0) close(master_);
+}
+
+void PtySession::Signal(int signal_number) {
+    if (child_ > 0) kill(child_, signal_number);
 }
 
 void PtySession::Send(std::string_view bytes) {
@@ -57,6 +67,7 @@ int PtySession::ReadSome(int timeout_ms, std::string& into) {
     // EIO: every descriptor of the terminal's other side has been closed.
     if (n <= 0) return -1;
     into.append(buffer, static_cast<std::size_t>(n));
+    Answer(buffer, static_cast<std::size_t>(n));
     return static_cast<int>(n);
 }
 
@@ -105,5 +116,57 @@ void PtySession::SamplePeakMemory() {
             const long kib = std::atol(line.c_str() + 6);
             if (kib > peak_memory_kib_) peak_memory_kib_ = kib;
         }
+    }
+}
+
+void PtySession::Answer(const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const char byte = bytes[i];
+        switch (scan_state_) {
+            case ScanState::kText:
+                if (byte == '\x1b') scan_state_ = ScanState::kEscape;
+                break;
+            case ScanState::kEscape:
+                scan_state_ = byte == '[' ? ScanState::kControl : byte == '\x1b' ? ScanState::kEscape : ScanState::kText;
+                control_parameters_.clear();
+                break;
+            case ScanState::kControl:
+                if (byte >= 0x20 && byte <= 0x3f) {
+                    control_parameters_ += byte;
+                } else {
+                    if (byte >= 0x40 && byte <= 0x7e) AnswerRequest(control_parameters_, byte);
+                    scan_state_ = byte == '\x1b' ? ScanState::kEscape : ScanState::kText;
+                }
+                break;
+        }
+    }
+}
+
+void PtySession::AnswerRequest(const std::string& parameters, char final_byte) {
+    const bool keyboard = final_byte == 'u' && !parameters.empty() &&
+                          (parameters[0] == '?' || parameters[0] == '>' || parameters[0] == '<' || parameters[0] == '=');
+    const bool device_attributes = final_byte == 'c' && (parameters.empty() || parameters == "0");
+    if (!keyboard && !device_attributes) return;
+    keyboard_requests_.push_back(parameters + final_byte);
+    if (answers_ == TerminalAnswers::kNone) return;
+    if (device_attributes) {
+        Send("\x1b[?62;c");
+        return;
+    }
+    if (answers_ != TerminalAnswers::kKeyboardProtocol) return;
+    const int number = std::atoi(parameters.c_str() + 1);
+    switch (parameters[0]) {
+        case '?':
+            Send("\x1b[?" + std::to_string(KeyboardFlags()) + "u");
+            break;
+        case '>':
+            keyboard_stack_.push_back(number);
+            break;
+        case '<':
+            // Popping past the bottom leaves every flag off.
+            for (int popped = 0; popped < std::max(number, 1) && !keyboard_stack_.empty(); ++popped) keyboard_stack_.pop_back();
+            break;
+        default:
+            break;
     }
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -23,11 +24,19 @@ struct ProgramExitSeen {
     std::string bytes;              // what it wrote after the last burst
 };
 
+// What the terminal answers when the program asks about it.
+enum class TerminalAnswers {
+    kNone,              // nothing at all
+    kDeviceAttributes,  // only the primary device attributes, as a terminal without the keyboard protocol
+    kKeyboardProtocol,  // the keyboard flags too, keeping their stack as kitty does
+};
+
 class PtySession {
 public:
     // Starts `program` in `directory` on an 80 x 25 terminal with TERM=xterm-256color and a
     // UTF-8 locale, and nothing else in its environment.
     PtySession(const std::string& program, const std::string& directory);
+    PtySession(const std::string& program, const std::string& directory, TerminalAnswers answers);
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -35,6 +44,8 @@ public:
     BenchClock::time_point Started() const { return started_; }
     // The program's process id, until it has been reaped.
     pid_t Pid() const { return child_; }
+    // Sends the program a signal, as another process would.
+    void Signal(int signal_number);
     // One write, as a terminal hands on a key or a paste.
     void Send(std::string_view bytes);
     // Reads until nothing has come for `quiet`; waits at most `first_byte_timeout` for the
@@ -44,14 +55,27 @@ public:
     ProgramExitSeen WaitForExit(std::chrono::milliseconds timeout);
     // The most memory the program has held (VmHWM), as last read while it ran; 0 if never read.
     long PeakMemoryKiB() const { return peak_memory_kib_; }
+    // The keyboard protocol flags now in force (0 unless kKeyboardProtocol), and every keyboard
+    // protocol request the program has sent, in order: "?u" query, ">1u" push, "<u" pop, "c"
+    // for the device attributes.
+    int KeyboardFlags() const { return keyboard_stack_.empty() ? 0 : keyboard_stack_.back(); }
+    const std::vector<std::string>& KeyboardRequests() const { return keyboard_requests_; }
 
 private:
     // Reads what is there within `timeout_ms`: the bytes appended, 0 for none, -1 once closed.
     int ReadSome(int timeout_ms, std::string& into);
     void SamplePeakMemory();
+    // Follows the program's output for the requests a terminal answers, and answers them.
+    void Answer(const char* bytes, std::size_t length);
+    void AnswerRequest(const std::string& parameters, char final_byte);
 
     pid_t child_ = -1;
     int master_ = -1;
     BenchClock::time_point started_;
     long peak_memory_kib_ = 0;
+    TerminalAnswers answers_ = TerminalAnswers::kNone;
+    enum class ScanState { kText, kEscape, kControl } scan_state_ = ScanState::kText;
+    std::string control_parameters_;
+    std::vector<int> keyboard_stack_;
+    std::vector<std::string> keyboard_requests_;
 };

@@ -1,6 +1,6 @@
 // The built program on a pseudo-terminal: a whole application typed key by key, each key's
-// output counted once the terminal has gone quiet, then a lone Esc; several rounds, printed as a
-// table against the targets.
+// output counted once the terminal has gone quiet, then a lone Esc on a terminal that speaks the
+// keyboard protocol and on one that does not; several rounds, printed as a table against the targets.
 //
 //   zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH]
 //
@@ -35,7 +35,7 @@ struct RoundFigures {
     std::size_t first_frame_bytes = 0;
     std::vector<std::size_t> key_bytes;  // one per scripted key
     double paste_ms[2] = {0, 0};         // into the empty field, into the half-filled one
-    double escape_ms = 0;
+    double escape_ms[2] = {0, 0};  // on a terminal that speaks the keyboard protocol, on one that does not
     long peak_memory_kib = 0;
 };
 
@@ -60,6 +60,27 @@ void Require(bool holds, const std::string& what) {
 }
 
 double Since(BenchClock::time_point from, BenchClock::time_point to) { return Milliseconds(to - from).count(); }
+
+// "Zed" typed, then Esc as the terminal sends it: `CSI 27 u` once the program has pushed the
+// keyboard protocol's flag, a lone Esc byte where the terminal answers only the device attributes.
+double LoneEscToExit(const Options& options, const TempDirectory& directory, bool speaks, long& peak_memory_kib) {
+    const std::chrono::milliseconds quiet(options.quiet_ms);
+    PtySession program(options.binary, directory.path(),
+                       speaks ? TerminalAnswers::kKeyboardProtocol : TerminalAnswers::kDeviceAttributes);
+    program.ReadUntilQuiet(quiet, std::chrono::milliseconds(5000));
+    Require(program.KeyboardFlags() == (speaks ? 1 : 0), "the keyboard protocol's flag is not as the terminal answered");
+    for (const char* key : {"Z", "e", "d"}) {
+        program.Send(key);
+        program.ReadUntilQuiet(quiet, quiet);
+    }
+    const BenchClock::time_point sent = BenchClock::now();
+    program.Send(speaks ? "\x1b[27u" : "\x1b");
+    const ProgramExitSeen exit = program.WaitForExit(std::chrono::milliseconds(5000));
+    Require(exit.exit_status == 0, "Esc did not end the program with status 0");
+    Require(program.KeyboardFlags() == 0, "the program left the keyboard protocol's flag on");
+    peak_memory_kib = std::max(peak_memory_kib, program.PeakMemoryKiB());
+    return Since(sent, exit.closed);
+}
 
 RoundFigures RunRound(const Options& options, const ApplicationScript& script, bool trace) {
     const std::chrono::milliseconds quiet(options.quiet_ms);
@@ -100,20 +121,7 @@ RoundFigures RunRound(const Options& options, const ApplicationScript& script, b
     Require(ReadFileBytes(directory.path() + "/" + script.record_name) == script.expected_record,
             "the record is not what was typed: a key was lost, doubled or misread");
 
-    {
-        PtySession program(options.binary, directory.path());
-        program.ReadUntilQuiet(quiet, start_timeout);
-        for (const char* key : {"Z", "e", "d"}) {
-            program.Send(key);
-            program.ReadUntilQuiet(quiet, quiet);
-        }
-        const BenchClock::time_point sent = BenchClock::now();
-        program.Send("\x1b");
-        const ProgramExitSeen exit = program.WaitForExit(start_timeout);
-        Require(exit.exit_status == 0, "Esc did not end the program with status 0");
-        figures.escape_ms = Since(sent, exit.closed);
-        figures.peak_memory_kib = std::max(figures.peak_memory_kib, program.PeakMemoryKiB());
-    }
+    for (int kind = 0; kind < 2; ++kind) figures.escape_ms[kind] = LoneEscToExit(options, directory, kind == 0, figures.peak_memory_kib);
     return figures;
 }
 
@@ -213,10 +221,10 @@ int Run(const Options& options) {
         }
     }
 
-    std::vector<double> first_frame_times, escape_times, paste_times[2];
+    std::vector<double> first_frame_times, escape_times[2], paste_times[2];
     for (const RoundFigures& round : rounds) {
         first_frame_times.push_back(round.first_frame_ms);
-        escape_times.push_back(round.escape_ms);
+        for (int kind = 0; kind < 2; ++kind) escape_times[kind].push_back(round.escape_ms[kind]);
         for (int paste = 0; paste < 2; ++paste) paste_times[paste].push_back(round.paste_ms[paste]);
     }
 
@@ -247,8 +255,12 @@ int Run(const Options& options) {
         rows.push_back({std::string(KeyKindName(kind)) + ": until the screen settles (min / median)",
                         FormatTime(SpreadOf(paste_times[paste])), "", true});
     }
-    const TimeSpread escape = SpreadOf(escape_times);
-    rows.push_back({"Lone Esc to the process's exit (min / median)", FormatTime(escape), "<= 60 ms", escape.median <= 60});
+    const TimeSpread escape_told_apart = SpreadOf(escape_times[0]);
+    rows.push_back({"Lone Esc to the process's exit, terminal with the keyboard protocol (min / median)",
+                    FormatTime(escape_told_apart), "<= 2 ms", escape_told_apart.median <= 2});
+    const TimeSpread escape_waited = SpreadOf(escape_times[1]);
+    rows.push_back({"Lone Esc to the process's exit, terminal without it (min / median)", FormatTime(escape_waited),
+                    "<= 60 ms", escape_waited.median <= 60});
     const double peak_mib = peak_memory_kib / 1024.0;
     rows.push_back({"Peak memory (VmHWM)", FormatNumber(peak_mib, 2) + " MiB (" + std::to_string(peak_memory_kib) + " KiB)",
                     "< 2.5 MiB", peak_mib < 2.5});

@@ -271,4 +271,101 @@ TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
     EXPECT_GT(keys_seen, 1000);
 }
 
+// ---- Keys from a terminal asked to tell them apart (CSI u), and its answers to the query ----
+
+const std::vector<DecodeCase>& CsiUCases() {
+    static const std::vector<DecodeCase> cases = {
+        {"esc at once, any modifiers", {"\033[27u\033[27;2u\033[27;3u\033[27;5u\033[27;1:1u"}, {kEsc, kEsc, kEsc, kEsc, kEsc}},
+        {"ctrl letters are their codes", {"\033[99;5u\033[97;5u\033[122;5u\033[104;5u\033[109;5u\033[105;5u\033[106;5u"},
+         {Key(3), Key(1), kSuspend, kBackspace, kEnter, Key(9), Key(10)}},
+        {"ctrl symbols and digits as terminals map them",
+         {"\033[92;5u\033[52;5u\033[91;5u\033[93;5u\033[47;5u\033[56;5u\033[54;5u\033[32;5u\033[50;5u\033[59;5u\033[49;5u"},
+         {kBreak, kBreak, kEsc, Key(29), Key(31), kBackspace, Key(30), Key(';'), Key('1')}},
+        {"lock keys change nothing", {"\033[99;69u\033[99;133u\033[99;197u"}, {Key(3), Key(3), Key(3)}},
+        {"alt and ctrl+alt mean nothing, but the break key and ctrl-z",
+         {"\033[120;3u\033[120;4u\033[99;7u\033[13;3u\033[127;3u\033[9;3u\033[92;7u\033[122;7u\033[91;7u"},
+         {kBreak, kSuspend, kEsc}},
+        {"ctrl+shift, super, hyper and meta mean nothing", {"\033[99;6u\033[99;9u\033[99;13u\033[99;17u\033[99;33u\033[27;9u"}, {}},
+        {"enter, tab and backspace with modifiers", {"\033[13;2u\033[13;5u\033[127;2u\033[127;5u\033[9;5u\033[9;2u\033[9;6u"},
+         {kEnter, kEnter, kBackspace, kBackspace, Key(9)}},
+        {"keypad characters", {"\033[57399u\033[57400u\033[57408u\033[57409u\033[57410u\033[57411u\033[57412u\033[57413u\033[57415u\033[57416u"},
+         {Key('0'), Key('1'), Key('9'), Key('.'), Key('/'), Key('*'), Key('-'), Key('+'), Key('='), Key(',')}},
+        {"keypad editing keys and enter",
+         {"\033[57414u\033[57417u\033[57418u\033[57423u\033[57424u\033[57425u\033[57426u\033[57414;2u"},
+         {kEnter, kLeft, kRight, kHome, kEnd, kInsert, kDelete, kEnter}},
+        {"other keypad keys and modified keypad editing keys", {"\033[57419u\033[57420u\033[57421u\033[57422u\033[57427u\033[57423;5u\033[57417;2u\033[57411;5u"}, {}},
+        {"press and repeat are keys, release is not", {"\033[99;5:1u\033[99;5:2u\033[99;5:3u\033[27;1:3u\033[57417;1:3u"}, {Key(3), Key(3)}},
+        {"alternate keys and text fields", {"\033[99:67;5u\033[99::99;5;99u\033[97;;97u"}, {Key(3), Key(3), Key('a')}},
+        {"unknown csi u swallowed",
+         {"\033[57376u\033[57428u\033[57441;2u\033[233u\033[233;5u\033[u\033[;5u\033[>1u\033[<u\033[=1;1u\033[1114111u"
+          "\033[99999999999999999999;5u\033[1 ;5u\033[ u"},
+         {}},
+        {"among typed keys", {"a\033[99;5ub\033[57400uc\033[27u"}, {Key('a'), Key(3), Key('b'), Key('1'), Key('c'), kEsc}},
+        {"alt before a csi u key", {"\033\033[99;5u\033\033[27u"}, {}},
+        {"over-long csi u", {"\033[" + std::string(40, '9') + ";5ux"}, {Key('x')}},
+    };
+    return cases;
+}
+
+TEST(KeyDecoderCsiU, BytesGiveTodaysKeys) {
+    for (const DecodeCase& decode_case : CsiUCases()) {
+        SCOPED_TRACE(decode_case.name);
+        KeyDecoder decoder;
+        KeyDecoderInit(decoder);
+        EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
+    }
+}
+
+TEST(KeyDecoderCsiU, EscNeedsNoWait) {
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder);
+    std::vector<ConsoleKey> keys;
+    FeedBytes(decoder, "\033[27", keys);
+    EXPECT_TRUE(KeyDecoderWaiting(decoder));
+    FeedBytes(decoder, "u", keys);
+    EXPECT_FALSE(KeyDecoderWaiting(decoder));
+    EXPECT_EQ(Describe(keys), Describe({kEsc}));
+}
+
+struct ReplyCase {
+    const char* name;
+    std::vector<std::string> pieces;  // fed one after another within the wait
+    std::vector<ConsoleKey> keys;
+    std::vector<TerminalReply> replies;
+};
+
+TEST(KeyDecoderCsiU, AnswersAreSwallowedAndReported) {
+    constexpr TerminalReply kFlags = TerminalReply::KeyboardFlags;
+    constexpr TerminalReply kAttributes = TerminalReply::DeviceAttributes;
+    const std::vector<ReplyCase> cases = {
+        {"both, kitty's", {"\033[?0u\033[?62;c"}, {}, {kFlags, kAttributes}},
+        {"attributes alone", {"\033[?1;2c"}, {}, {kAttributes}},
+        {"a long attributes answer", {"\033[?64;1;2;6;9;15;16;17;18;21;22;28c"}, {}, {kAttributes}},
+        {"split across reads, between keys", {"ab\033[?", "1", "5uc\033", "[?6", "2;22c", "d"},
+         {Key('a'), Key('b'), Key('c'), Key('d')}, {kFlags, kAttributes}},
+        {"split byte by byte", {"\033", "[", "?", "3", "1", "u"}, {}, {kFlags}},
+        {"an esc just before them is the esc key", {"\033\033[?1u\033\033[?62c"}, {kEsc, kEsc}, {kFlags, kAttributes}},
+        {"not answers", {"\033[?u\033[?c\033[c\033[>0;95;0c\033[?1;2$y\033[?1a\033[?1;2R\033[?1;2h"}, {}, {}},
+    };
+    for (const ReplyCase& reply_case : cases) {
+        SCOPED_TRACE(reply_case.name);
+        KeyDecoder decoder;
+        KeyDecoderInit(decoder);
+        std::vector<ConsoleKey> keys;
+        std::vector<TerminalReply> replies;
+        ConsoleKey out[kKeyDecoderMaxOutput];
+        for (const std::string& piece : reply_case.pieces) {
+            for (char byte : piece) {
+                Collect(out, KeyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), out), keys);
+                const TerminalReply reply = KeyDecoderTakeReply(decoder);
+                if (reply != TerminalReply::None) replies.push_back(reply);
+                EXPECT_EQ(KeyDecoderTakeReply(decoder), TerminalReply::None);
+            }
+        }
+        EXPECT_FALSE(KeyDecoderWaiting(decoder));
+        EXPECT_EQ(Describe(keys), Describe(reply_case.keys));
+        EXPECT_EQ(replies, reply_case.replies);
+    }
+}
+
 }  // namespace

@@ -13,7 +13,8 @@
 // Ctrl-\ and Ctrl-Z act wherever they arrive, as the terminal driver would raise their signals
 // whatever came before.
 //
-// The Esc key comes only from the wait: bytes arriving together are never a lone Esc. The wait
+// A lone Esc byte becomes the Esc key only at the wait: bytes arriving together are never a lone
+// Esc. Terminals asked to tell keys apart send Esc as `CSI 27 u`, which needs no wait. The wait
 // also ends an unfinished string, so Alt+Shift+P does not swallow the typing after it.
 // Sequences from the terminal description are matched when a sequence ends by the usual rules.
 //
@@ -125,8 +126,28 @@ bool PendingEquals(const KeyDecoder& decoder, const std::uint8_t* bytes, int len
     return decoder.pending_length == length && std::memcmp(decoder.pending, bytes, static_cast<std::size_t>(length)) == 0;
 }
 
+// `CSI ... u` keys and the terminal's answers (csi_u_keys.h). An answer never comes with Alt, so
+// an Esc just before one is the Esc key.
+bool CompleteCsiUForm(KeyDecoder& decoder, Output& output) {
+    const int introducer_at = HasAltPrefix(decoder) ? 2 : 1;
+    const int kept = KeptLength(decoder);
+    if (kept < introducer_at + 2 || decoder.pending[introducer_at] != '[') return false;
+    const CsiUReading reading = ReadCsiUSequence(decoder.pending + introducer_at + 1, kept - introducer_at - 2,
+                                                 decoder.pending[kept - 1], decoder.pending_length == kept);
+    if (!reading.recognised) return false;
+    if (reading.reply != TerminalReply::None) {
+        if (introducer_at == 2) Emit(output, Ordinary(kKeyEscape));
+        decoder.reply = reading.reply;
+    } else if (reading.has_key && introducer_at == 1) {
+        Emit(output, reading.key);
+    }
+    decoder.pending_length = 0;
+    return true;
+}
+
 // The sequence is whole: it gives its key, if it names one, and is gone either way.
 void Complete(KeyDecoder& decoder, Output& output) {
+    if (CompleteCsiUForm(decoder, output)) return;
     if (decoder.pending_length <= kKeyDecoderMaxSequence && !HasAltPrefix(decoder)) {
         bool found = false;
         // The terminal's own description goes first: it knows this terminal better than the defaults.
@@ -287,6 +308,12 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = false; }
 
 bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0; }
+
+TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
+    const TerminalReply reply = decoder.reply;
+    decoder.reply = TerminalReply::None;
+    return reply;
+}
 
 int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput]) {
     Output output{out, 0};

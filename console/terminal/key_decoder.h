@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/console_key.h"
+#include "console/terminal/csi_u_keys.h"
 
 inline constexpr int kKeyDecoderMaxSequence = 32;
 inline constexpr int kKeyDecoderMaxExtraSequences = 16;
@@ -25,6 +26,7 @@ struct KeyDecoder {
     int extra_count;
     // The last byte was a CR: an LF right behind it in the same burst is the same Enter.
     bool after_carriage_return;
+    TerminalReply reply;  // the answer the latest byte completed
 };
 
 void KeyDecoderInit(KeyDecoder& decoder);
@@ -37,5 +39,7 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 void KeyDecoderLineQuiet(KeyDecoder& decoder);
 // True while the bytes taken so far end inside an escape sequence.
 bool KeyDecoderWaiting(const KeyDecoder& decoder);
+// The terminal's answer to a query that the latest fed byte completed, if any; taken once.
+TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder);
 // No more bytes came within the wait: a lone Esc becomes the Esc key, a cut-off sequence is dropped.
 int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput]);

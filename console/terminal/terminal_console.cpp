@@ -24,6 +24,8 @@ constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
 // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
 constexpr std::chrono::milliseconds kEscapeWait{50};
+// How long after the keyboard query its answer may still come, over a slow remote link too.
+constexpr std::chrono::milliseconds kKeyboardAnswerWait{300};
 
 char crash_reset[128];
 
@@ -114,7 +116,14 @@ int TerminalConsole::ReadInput(int timeout_ms) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
     if (n <= 0) return -1;
     ConsoleKey keys[kKeyDecoderMaxOutput];
-    for (ssize_t i = 0; i < n; ++i) Enqueue(keys, KeyDecoderFeed(decoder_, bytes[i], keys));
+    for (ssize_t i = 0; i < n; ++i) {
+        Enqueue(keys, KeyDecoderFeed(decoder_, bytes[i], keys));
+        const char* answer = KeyboardProtocolOnReply(keyboard_, KeyDecoderTakeReply(decoder_));
+        if (*answer != '\0') {
+            QueueKeyboardText(answer);
+            Flush();
+        }
+    }
     return static_cast<int>(n);
 }
 
@@ -197,11 +206,14 @@ void TerminalConsole::Suspend() {
     out_.length = 0;
     if (LargeEnough()) PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
     PresentLeave(shown_, caps_, ParkingRow(), out_);
+    QueueKeyboardText(KeyboardProtocolSuspend(keyboard_));
     Flush();
     LeaveRawMode();
     StopProcessForJobControl();
     // Continued: raw again, and everything repainted, since the shell has used the screen.
     ReenterRawMode();
+    QueueKeyboardText(KeyboardProtocolResume(keyboard_));
+    Flush();
     TakeTerminalSignals();
     UpdateSize();
     InvalidatePresentedScreen(shown_);
@@ -231,6 +243,10 @@ int TerminalConsole::RowsNeeded() const {
 
 void TerminalConsole::Present() {
     out_.length = 0;
+    if (!keyboard_.asked) {
+        QueueKeyboardText(KeyboardProtocolStart(keyboard_));
+        keyboard_answer_due_ = std::chrono::steady_clock::now() + kKeyboardAnswerWait;
+    }
     if (LargeEnough()) {
         message_shown_ = false;
         PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
@@ -268,6 +284,23 @@ int TerminalConsole::ParkingRow() const {
     return 1;
 }
 
+void TerminalConsole::QueueKeyboardText(const char* text) {
+    AppendBytes(out_, text, std::strlen(text));
+    SetCrashResetPrefix(keyboard_.pushed ? kKeyboardPop : nullptr);
+}
+
+void TerminalConsole::AwaitKeyboardAnswer() {
+    while (KeyboardProtocolAwaitingAnswer(keyboard_) && !end_of_input_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(keyboard_answer_due_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        // Keys typed meanwhile go with the answer: the form is done with them.
+        queue_head_ = queue_tail_;
+        TakeTerminalSignals();
+        if (ReadInput(static_cast<int>(left.count())) < 0) end_of_input_ = true;
+    }
+}
+
 bool TerminalConsole::BreakPending() { return TerminalBreakRequested(); }
 
 void TerminalConsole::DiscardWaitingKeys() {
@@ -290,7 +323,9 @@ void TerminalConsole::Leave(std::uint8_t, std::string_view line_after) {
         out_.bytes[out_.length++] = '\r';
         out_.bytes[out_.length++] = '\n';
     }
+    QueueKeyboardText(KeyboardProtocolLeave(keyboard_));
     Flush();
+    AwaitKeyboardAnswer();
     LeaveRawMode();
     WriteAll(kOutputFd, line_after.data(), line_after.size());
 }

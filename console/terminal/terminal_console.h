@@ -3,11 +3,13 @@
 // The console device on a real Unix terminal: raw keyboard input through the key decoder,
 // output through the presenter, and the terminal given back on every way out.
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
 #include "console/console_device.h"
 #include "console/terminal/key_decoder.h"
+#include "console/terminal/keyboard_protocol.h"
 #include "console/terminal/presenter.h"
 #include "console/terminal/terminal_caps.h"
 
@@ -43,6 +45,10 @@ private:
     void Present();
     void Flush();
     int ParkingRow() const;
+    // Keyboard protocol bytes, sent with the next Flush; the crash restore follows the flag.
+    void QueueKeyboardText(const char* text);
+    // At the end, waits a little for an answer still on its way, which the shell would get.
+    void AwaitKeyboardAnswer();
 
     TerminalCaps caps_{};
     KeyDecoder decoder_{};
@@ -53,4 +59,6 @@ private:
     long queue_tail_ = 0;
     bool end_of_input_ = false;
     bool message_shown_ = false;
+    KeyboardProtocol keyboard_{};
+    std::chrono::steady_clock::time_point keyboard_answer_due_{};
 };

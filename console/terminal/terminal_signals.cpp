@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -20,6 +21,8 @@ volatile sig_atomic_t continue_flag = 0;
 int wake_pipe[2] = {-1, -1};
 int crash_fd = -1;
 const char* crash_reset_text = "";
+std::atomic<const char*> crash_reset_prefix{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read inside a signal handler");
 
 void Wake() {
     const int saved_errno = errno;
@@ -36,6 +39,9 @@ void OnContinue(int) { continue_flag = 1; Wake(); }
 void OnCrash(int signal_number) {
     RemoveUnfinishedFile();
     LeaveRawModeFromSignal();
+    if (const char* prefix = crash_reset_prefix.load(); prefix != nullptr) {
+        [[maybe_unused]] const ssize_t unused = write(crash_fd, prefix, std::strlen(prefix));
+    }
     [[maybe_unused]] const ssize_t ignored = write(crash_fd, crash_reset_text, std::strlen(crash_reset_text));
     // SA_RESETHAND has put the default action back: raising again ends the process as the signal would.
     raise(signal_number);
@@ -68,6 +74,8 @@ bool InstallTerminalSignals(int tty_fd, const char* crash_reset) {
     }
     return ok;
 }
+
+void SetCrashResetPrefix(const char* prefix) { crash_reset_prefix.store(prefix); }
 
 int TerminalSignalWakeFd() { return wake_pipe[0]; }
 

@@ -13,6 +13,8 @@ struct TerminalSignalFlags {
 // Installs the handlers. `crash_reset` is written to `tty_fd` before a crash signal is re-raised,
 // after the terminal's settings are restored.
 bool InstallTerminalSignals(int tty_fd, const char* crash_reset);
+// Text written before `crash_reset` (null: none), for a terminal mode that is on only for a while.
+void SetCrashResetPrefix(const char* prefix);
 // The read end of the wake-up pipe, for poll.
 int TerminalSignalWakeFd();
 // Takes the flags raised since the last call (the break flag stays set once raised).

@@ -35,7 +35,8 @@ bool IsKnownExtendedCode(std::uint8_t code) {
     return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
-// Ctrl-Z and Ctrl-\ come out as Suspend and Break, Esc only from the wait, Del as Backspace.
+// Ctrl-Z and Ctrl-\ come out as Suspend and Break, Del as Backspace, and Esc only from the wait
+// or from the byte ending a `CSI ... u` key or a terminal's answer (`u`, `c`).
 bool IsKnownOrdinaryCode(std::uint8_t code, bool from_timeout) {
     if (code == kKeyEscape) return from_timeout;
     return code >= 1 && code <= 126 && code != 0x1A && code != 0x1C;
@@ -73,7 +74,7 @@ struct DecodeRun {
 
 // One call's output, checked slot by slot.
 void TakeOutput(const std::array<ConsoleKey, kKeyDecoderMaxOutput + kOutputGuard>& out, int count, bool from_timeout,
-                std::size_t at, DecodeRun& run) {
+                std::size_t at, DecodeRun& run, std::uint8_t fed_byte = 0) {
     if (!run.fault.empty()) return;
     const std::string where = from_timeout ? "the wait after byte " + std::to_string(at) : "byte " + std::to_string(at);
     if (count < 0 || count > kKeyDecoderMaxOutput) {
@@ -88,7 +89,7 @@ void TakeOutput(const std::array<ConsoleKey, kKeyDecoderMaxOutput + kOutputGuard
     }
     for (int i = 0; i < count; ++i) {
         const ConsoleKey key = out[static_cast<std::size_t>(i)];
-        if (!IsKnownKey(key, from_timeout)) {
+        if (!IsKnownKey(key, from_timeout || fed_byte == 'u' || fed_byte == 'c')) {
             run.fault = where + " gave the key " + DescribeKey(key);
             return;
         }
@@ -99,7 +100,7 @@ void TakeOutput(const std::array<ConsoleKey, kKeyDecoderMaxOutput + kOutputGuard
 void FeedByte(KeyDecoder& decoder, std::uint8_t byte, std::size_t at, DecodeRun& run) {
     std::array<ConsoleKey, kKeyDecoderMaxOutput + kOutputGuard> out;
     out.fill(kUnwritten);
-    TakeOutput(out, KeyDecoderFeed(decoder, byte, out.data()), false, at, run);
+    TakeOutput(out, KeyDecoderFeed(decoder, byte, out.data()), false, at, run, byte);
 }
 
 // The line goes quiet: the wait ends whatever is unfinished, and nothing is left waiting.

@@ -1,0 +1,33 @@
+#pragma once
+
+// Whether the terminal is asked to tell Esc apart from the start of a key's sequence: the
+// progressive keyboard enhancement protocol, flag 1 ("disambiguate escape codes"). The query goes
+// out once, without waiting for its answer; a terminal that reports its flags before its device
+// attributes gets the flag pushed, and popped again whenever the terminal is given back. Each
+// step returns the bytes to send, "" for none.
+
+#include "console/terminal/csi_u_keys.h"
+
+struct KeyboardProtocol {
+    bool asked;     // the query has gone out
+    bool answered;  // the device attributes have come: the terminal will say nothing more
+    bool speaks;    // it reported its keyboard flags before them
+    bool pushed;    // our flag is on the terminal's stack now
+    bool leaving;   // the terminal is being given back for good
+};
+
+inline constexpr char kKeyboardQuery[] = "\x1b[?u\x1b[c";
+inline constexpr char kKeyboardPush[] = "\x1b[>1u";
+inline constexpr char kKeyboardPop[] = "\x1b[<u";
+
+// Just before the first frame: the query, once.
+const char* KeyboardProtocolStart(KeyboardProtocol& protocol);
+// An answer the key decoder found in the input.
+const char* KeyboardProtocolOnReply(KeyboardProtocol& protocol, TerminalReply reply);
+// Before the shell gets the terminal for a while (suspend), and back (resume).
+const char* KeyboardProtocolSuspend(KeyboardProtocol& protocol);
+const char* KeyboardProtocolResume(KeyboardProtocol& protocol);
+// Before the terminal is given back at the end; nothing is pushed after it.
+const char* KeyboardProtocolLeave(KeyboardProtocol& protocol);
+// True while an answer to the query may still come.
+bool KeyboardProtocolAwaitingAnswer(const KeyboardProtocol& protocol);

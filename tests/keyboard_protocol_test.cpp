@@ -1,0 +1,244 @@
+// Asking the terminal to tell Esc apart: the protocol's steps on their own, then the built program
+// on pseudo-terminals that answer as kitty does, as a terminal without the protocol does, and not
+// at all.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/pty_session.h"
+#include "console/terminal/keyboard_protocol.h"
+#include "tests/support/temp_directory.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---- The steps, one event at a time ----
+
+struct ProtocolCase {
+    const char* name;
+    std::vector<const char*> events;  // start, flags, attributes, suspend, resume, leave
+    std::string sent;                 // everything the steps returned, in order
+    bool awaiting_at_end;
+};
+
+std::string RunSteps(const std::vector<const char*>& events, KeyboardProtocol& protocol) {
+    std::string sent;
+    for (const std::string event : events) {
+        if (event == "start") sent += KeyboardProtocolStart(protocol);
+        if (event == "flags") sent += KeyboardProtocolOnReply(protocol, TerminalReply::KeyboardFlags);
+        if (event == "attributes") sent += KeyboardProtocolOnReply(protocol, TerminalReply::DeviceAttributes);
+        if (event == "suspend") sent += KeyboardProtocolSuspend(protocol);
+        if (event == "resume") sent += KeyboardProtocolResume(protocol);
+        if (event == "leave") sent += KeyboardProtocolLeave(protocol);
+    }
+    return sent;
+}
+
+const std::string kQuery = "\x1b[?u\x1b[c";
+const std::string kPush = "\x1b[>1u";
+const std::string kPop = "\x1b[<u";
+
+TEST(KeyboardProtocolSteps, EachEventSendsWhatItShould) {
+    const std::vector<ProtocolCase> cases = {
+        {"speaks: push once, pop at the end", {"start", "flags", "attributes", "leave"}, kQuery + kPush + kPop, false},
+        {"suspend pops, resume pushes again",
+         {"start", "flags", "attributes", "suspend", "resume", "suspend", "resume", "leave"},
+         kQuery + kPush + kPop + kPush + kPop + kPush + kPop, false},
+        {"does not speak: nothing after the query", {"start", "attributes", "suspend", "resume", "leave"}, kQuery, false},
+        {"never answers: nothing after the query, still awaited", {"start", "suspend", "resume", "leave"}, kQuery, true},
+        {"flags after the attributes are not an answer", {"start", "attributes", "flags", "leave"}, kQuery, false},
+        {"a second flags answer pushes nothing more", {"start", "flags", "flags", "attributes", "leave"},
+         kQuery + kPush + kPop, false},
+        {"the query goes out once", {"start", "start", "attributes", "start"}, kQuery, false},
+        {"answers before any query are not ours", {"flags", "attributes", "start", "leave"}, kQuery, true},
+        {"an answer while leaving pushes nothing", {"start", "leave", "flags", "attributes", "resume"}, kQuery, false},
+        {"leaving twice pops once", {"start", "flags", "leave", "leave"}, kQuery + kPush + kPop, true},
+        {"a suspend before the answer: the push waits for nothing", {"start", "suspend", "flags", "attributes", "leave"},
+         kQuery + kPush + kPop, false},
+    };
+    for (const ProtocolCase& protocol_case : cases) {
+        SCOPED_TRACE(protocol_case.name);
+        KeyboardProtocol protocol{};
+        EXPECT_EQ(RunSteps(protocol_case.events, protocol), protocol_case.sent);
+        EXPECT_EQ(KeyboardProtocolAwaitingAnswer(protocol), protocol_case.awaiting_at_end);
+    }
+}
+
+// ---- The program on a pseudo-terminal ----
+
+std::string Requests(const PtySession& program) {
+    std::string text;
+    for (const std::string& request : program.KeyboardRequests()) text += (text.empty() ? "" : " ") + request;
+    return text;
+}
+
+struct Terminal {
+    TempDirectory directory;
+    PtySession program;
+    std::string output;
+
+    explicit Terminal(TerminalAnswers answers) : program(ZARNAPP_BINARY, directory.path(), answers) {}
+
+    bool ReadUntil(const std::function<bool()>& done) {
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > give_up) return false;
+            output += program.ReadUntilQuiet(1ms, 20ms).bytes;
+        }
+        return true;
+    }
+    bool WaitForText(const std::string& text) {
+        return ReadUntil([&] { return output.find(text) != std::string::npos; });
+    }
+    // The form is up and, on a terminal that speaks the protocol, the flag pushed.
+    bool WaitForForm(int flags) {
+        return WaitForText("zarn application generator") && ReadUntil([&] { return program.KeyboardFlags() == flags; });
+    }
+    int Exit() {
+        const ProgramExitSeen exit = program.WaitForExit(10s);
+        output += exit.bytes;
+        return exit.exit_status;
+    }
+};
+
+// Field by field, the answers of a whole application with a board.
+const std::vector<std::string> kAnswers = {
+    "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
+    "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
+    "The Board", "555-0100", "Board Affils", "Sys Op"};
+
+// The same answers as a terminal that tells keys apart sends them, corrections and keys that
+// mean nothing here included, each field ended by another form of Enter.
+const std::vector<std::string> kDisambiguatedAnswers = {
+    "Zex\x1b[104;5ud",                                  // Ctrl+H is Backspace
+    "Group\x1b[57423u\x1b[57424u One",                  // keypad Home, End
+    "Old Crewx\x1b[57417u\x1b[57426u",                  // keypad Left, Del
+    "AB\x1b[99;5u\x1b[120;3u\x1b[97;1:3uC",             // Ctrl-C, Alt+X, a release: ignored
+    "co\x1b[57441;2u\x1b[1;5Dder",                      // a Shift press, Ctrl+Left: ignored
+    "Ann Example", "\x1b[57404u\x1b[57404u\x1b[57404u", // keypad digits
+    "123", "4567", "1 Main St", "Apt 2", "Springfield", "IL", "62704", "USA", "ann@example.org",
+    "http://example.org/~ann", "e-mail", "y", "The Board", "555\x1b[57412u0100", "Board Affils", "Sys Op"};
+const std::vector<std::string> kEnters = {"\r", "\x1b[57414u", "\x1b[13;2u", "\x1b[109;5u"};
+
+std::string TypeApplication(TerminalAnswers answers, const std::vector<std::string>& fields, bool vary_enter) {
+    Terminal terminal(answers);
+    EXPECT_TRUE(terminal.WaitForForm(answers == TerminalAnswers::kKeyboardProtocol ? 1 : 0)) << terminal.output;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        terminal.program.Send(fields[i]);
+        terminal.program.Send(vary_enter ? kEnters[i % kEnters.size()] : "\r");
+    }
+    EXPECT_EQ(terminal.Exit(), 0);
+    EXPECT_EQ(Requests(terminal.program),
+              answers == TerminalAnswers::kKeyboardProtocol ? "?u c >1u <u" : "?u c");
+    return ReadFileBytes(terminal.directory.File("ABC-zarn.app"));
+}
+
+TEST(KeyboardProtocolProgram, DisambiguatedKeysSaveTheSameRecordAsLegacyOnes) {
+    const std::string legacy = TypeApplication(TerminalAnswers::kDeviceAttributes, kAnswers, false);
+    ASSERT_NE(legacy.find("Ripped handle:  Zed\r\n"), std::string::npos) << legacy;
+    EXPECT_EQ(TypeApplication(TerminalAnswers::kKeyboardProtocol, kDisambiguatedAnswers, true), legacy);
+}
+
+struct WayOut {
+    const char* name;
+    std::string key;  // empty: the signal
+    int signal_number;
+    int status;       // -1: killed by the signal
+};
+
+TEST(KeyboardProtocolProgram, EveryWayOutPopsTheFlagOnce) {
+    const std::vector<WayOut> ways = {
+        {"Esc", "\x1b[27u", 0, 0},
+        {"Alt+Esc", "\x1b[27;3u", 0, 0},
+        {"Ctrl+[", "\x1b[91;5u", 0, 0},
+        {"the break key", "\x1b[92;5u", 0, 255},
+        {"Ctrl+Alt+\\", "\x1b[92;7u", 0, 255},
+        {"SIGTERM", "", SIGTERM, 255},
+        {"SIGHUP", "", SIGHUP, 255},
+        {"a crash", "", SIGABRT, -1},
+    };
+    for (const WayOut& way : ways) {
+        SCOPED_TRACE(way.name);
+        Terminal terminal(TerminalAnswers::kKeyboardProtocol);
+        ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
+        terminal.program.Send("Zed");
+        ASSERT_TRUE(terminal.WaitForText("Zed"));
+        // Read as legacy bytes, each of these keys would be one unknown sequence that ends nothing.
+        if (way.key.empty()) {
+            terminal.program.Signal(way.signal_number);
+        } else {
+            terminal.program.Send(way.key);
+        }
+        EXPECT_EQ(terminal.Exit(), way.status);
+        EXPECT_EQ(Requests(terminal.program), "?u c >1u <u");
+        EXPECT_EQ(terminal.program.KeyboardFlags(), 0);
+        if (way.status == 255) {
+            EXPECT_NE(terminal.output.find("^C"), std::string::npos);
+        }
+    }
+}
+
+TEST(KeyboardProtocolProgram, CtrlZPopsAndTheResumePushesAgain) {
+    Terminal terminal(TerminalAnswers::kKeyboardProtocol);
+    ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
+    terminal.program.Send("Ze");
+    terminal.program.Send("\x1b[122;5u");
+    // Alone in its session, the program's stop is discarded at once: it goes straight on.
+    ASSERT_TRUE(terminal.ReadUntil([&] { return terminal.program.KeyboardRequests().size() >= 5; }));
+    terminal.program.Send("d\x1b[27u");
+    EXPECT_EQ(terminal.Exit(), 0);
+    EXPECT_EQ(Requests(terminal.program), "?u c >1u <u >1u <u");
+}
+
+TEST(KeyboardProtocolProgram, TheErrorLineComesAfterThePop) {
+    Terminal terminal(TerminalAnswers::kKeyboardProtocol);
+    ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
+    for (std::size_t i = 0; i < kAnswers.size(); ++i) terminal.program.Send((i == 3 ? "a/b" : kAnswers[i]) + "\r");
+    EXPECT_EQ(terminal.Exit(), 22);
+    const std::size_t pop = terminal.output.rfind(kPop);
+    const std::size_t error = terminal.output.find("Runtime error 022 at 0001:0000.");
+    ASSERT_NE(error, std::string::npos) << terminal.output;
+    EXPECT_LT(pop, error);
+    EXPECT_EQ(Requests(terminal.program), "?u c >1u <u");
+}
+
+TEST(KeyboardProtocolProgram, AnEscJustBeforeTheAnswerIsStillEsc) {
+    // The answer comes after the program has read a lone Esc: one read, Esc Esc [ ? ...
+    Terminal terminal(TerminalAnswers::kNone);
+    ASSERT_TRUE(terminal.WaitForForm(0)) << terminal.output;
+    terminal.program.Send("\x1b\x1b[?0u\x1b[?62;c");
+    EXPECT_EQ(terminal.Exit(), 0);
+    EXPECT_EQ(Requests(terminal.program), "?u c >1u <u");
+}
+
+// Where the terminal does not answer the keyboard query, nothing else goes out, on any way out.
+TEST(KeyboardProtocolProgram, ATerminalWithoutTheProtocolGetsNeitherPushNorPop) {
+    for (const TerminalAnswers answers : {TerminalAnswers::kDeviceAttributes, TerminalAnswers::kNone}) {
+        SCOPED_TRACE(answers == TerminalAnswers::kNone ? "silent" : "device attributes only");
+        for (const char* way : {"esc", "suspend", "crash"}) {
+            SCOPED_TRACE(way);
+            Terminal terminal(answers);
+            ASSERT_TRUE(terminal.WaitForForm(0)) << terminal.output;
+            if (std::string(way) == "suspend") {
+                terminal.program.Send("\x1a");
+                terminal.program.Send("Zed");
+                ASSERT_TRUE(terminal.WaitForText("Zed"));
+            }
+            if (std::string(way) == "crash") {
+                terminal.program.Signal(SIGABRT);
+            } else {
+                terminal.program.Send("\x1b");
+            }
+            EXPECT_EQ(terminal.Exit(), std::string(way) == "crash" ? -1 : 0);
+            EXPECT_EQ(Requests(terminal.program), "?u c");
+        }
+    }
+}
+
+}  // namespace
