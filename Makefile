@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages the build needs, and those only the tests, fuzzers and measurements need. A
 # missing one is installed when run as root; anyone else is told the one command to run.
 BUILD_PACKAGES = cmake make g++ libncurses-dev libgtest-dev
-TEST_PACKAGES = tmux clang libclang-rt-14-dev libbenchmark-dev
+TEST_PACKAGES = tmux clang libclang-rt-14-dev libbenchmark-dev dpkg-dev file man-db groff-base
 
 .PHONY: all build run test install clean build-packages test-packages
 
@@ -65,3 +65,10 @@ fuzz: fuzz-build
 # The short pass CI runs: FUZZ_RUNS inputs per target from a fixed seed.
 fuzz-smoke: fuzz-build
 	fuzz/run_fuzz_targets $(FUZZ_DIR) fixed $(FUZZ_RUNS) $(FUZZ_SEED)
+
+# The Debian package, build/zarnapp_<version>_<architecture>.deb (dpkg-shlibdeps works out its
+# Depends).
+.PHONY: deb
+
+deb: test-packages build
+	cd $(BUILD_DIR) && cpack -G DEB
