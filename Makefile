@@ -67,8 +67,11 @@ fuzz-smoke: fuzz-build
 	fuzz/run_fuzz_targets $(FUZZ_DIR) fixed $(FUZZ_RUNS) $(FUZZ_SEED)
 
 # The Debian package, build/zarnapp_<version>_<architecture>.deb (dpkg-shlibdeps works out its
-# Depends).
-.PHONY: deb
+# Depends), and the picture of the form in the README, docs/form.svg.
+.PHONY: deb screenshot
 
 deb: test-packages build
 	cd $(BUILD_DIR) && cpack -G DEB
+
+screenshot: build
+	cmake --build $(BUILD_DIR) --target screenshot
