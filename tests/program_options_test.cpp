@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ TEST(ProgramOptionsOfTheProgram, HelpIsPrintedWithoutATerminal) {
         for (const char* topic : {"Keys:", "Esc", "Ctrl-\\", "-zarn.app", "current directory", "Exit status:", "255"}) {
             EXPECT_NE(run.out.find(topic), std::string::npos) << option << " lacks " << topic;
         }
+        // It fits the smallest terminal the form runs in.
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     }
 }
 
