@@ -6,7 +6,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages the build needs, and those only the tests, fuzzers and measurements need. A
 # missing one is installed when run as root; anyone else is told the one command to run.
 BUILD_PACKAGES = cmake make g++ libncurses-dev libgtest-dev
-TEST_PACKAGES = tmux clang libclang-rt-14-dev libbenchmark-dev dpkg-dev file man-db groff-base
+# The Debian package is made with dpkg-dev (dpkg-shlibdeps needs file as well).
+DEB_PACKAGES = dpkg-dev file
+TEST_PACKAGES = tmux clang libclang-rt-14-dev libbenchmark-dev man-db groff-base $(DEB_PACKAGES)
 
 .PHONY: all build run test install clean build-packages test-packages
 
@@ -70,7 +72,8 @@ fuzz-smoke: fuzz-build
 # Depends), and the picture of the form in the README, docs/form.svg.
 .PHONY: deb screenshot
 
-deb: test-packages build
+deb: build
+	@./install-packages $(DEB_PACKAGES)
 	cd $(BUILD_DIR) && cpack -G DEB
 
 screenshot: build

@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <set>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -31,7 +32,7 @@ TEST(DebianPackage, IsNamedAndDescribedAsDebianWants) {
     EXPECT_EQ(Field("Section"), "utils");
     // A synopsis line, then one paragraph, each line of it indented by a space.
     const std::string description = Field("Description");
-    EXPECT_TRUE(std::regex_match(description, std::regex("[a-z][^\n]{1,79}(\n [^ .\n][^\n]*){2,}")))
+    EXPECT_TRUE(std::regex_match(description, std::regex("[a-z][^\n]{1,79}(\n [^ .\n][^\n]{0,78}){2,}")))
         << description;
 }
 
@@ -76,7 +77,8 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageAndItsDocumentsOnly) {
         files.insert(path);
     }
     EXPECT_EQ(files, (std::set<std::string>{"usr/bin/zarnapp", "usr/share/doc/zarnapp/README.md",
-                                            "usr/share/doc/zarnapp/copyright", "usr/share/man/man1/zarnapp.1.gz"}))
+                                            "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
+                                            "usr/share/lintian/overrides/zarnapp", "usr/share/man/man1/zarnapp.1.gz"}))
         << listing;
 }
 
@@ -88,13 +90,17 @@ TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
     // Stripped, as Debian ships programs.
     EXPECT_EQ(RunCommand("readelf -S " + ShellQuote(root.File("usr/bin/zarnapp")) + " | grep -c '\\.symtab'"), "0\n");
     const std::string source = ZARN_SOURCE_DIR;
-    EXPECT_EQ(RunCommand("gzip -dc " + ShellQuote(root.File("usr/share/man/man1/zarnapp.1.gz"))),
-              ReadFileBytes(source + "/docs/zarnapp.1"));
-    // Compressed without a name or a time in the gzip header, so the same page always packs the same.
-    const std::string compressed = ReadFileBytes(root.File("usr/share/man/man1/zarnapp.1.gz"));
-    ASSERT_GT(compressed.size(), 10u);
-    EXPECT_EQ(compressed[3] & 0x08, 0) << "a file name is stored";
-    EXPECT_EQ(compressed.substr(4, 4), std::string(4, '\0')) << "a time is stored";
+    for (const auto& [packed, original] : {std::pair{"usr/share/man/man1/zarnapp.1.gz", "docs/zarnapp.1"},
+                                           std::pair{"usr/share/doc/zarnapp/changelog.gz", "docs/changelog"}}) {
+        EXPECT_EQ(RunCommand("gzip -dc " + ShellQuote(root.File(packed))), ReadFileBytes(source + "/" + original));
+        // No name or time in the gzip header, so the same text always packs the same.
+        const std::string compressed = ReadFileBytes(root.File(packed));
+        ASSERT_GT(compressed.size(), 10u);
+        EXPECT_EQ(compressed[3] & 0x08, 0) << packed << " stores a file name";
+        EXPECT_EQ(compressed.substr(4, 4), std::string(4, '\0')) << packed << " stores a time";
+    }
+    EXPECT_EQ(ReadFileBytes(source + "/docs/changelog").rfind("zarnapp (" + std::string(ZARNAPP_VERSION) + ") ", 0), 0u)
+        << "the changelog's newest entry is not this version";
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/README.md")), ReadFileBytes(source + "/README.md"));
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/copyright")), ReadFileBytes(source + "/docs/copyright"));
 }
