@@ -3,7 +3,7 @@
 const char ProgramUsage[] =
     "Usage: zarnapp [-h | --help] [-V | --version]\n"
     "\n"
-    "Shows the zarn application form in this terminal (at least 80 x 25), takes the\n"
+    "Shows the zarn application form in this terminal (80 x 19 at least), takes the\n"
     "applicant's answers field by field and saves them in the current directory as\n"
     "<letter code>-zarn.app: 15 lines (19 for a board runner) ending in CR LF.\n"
     "Arguments that are not options are ignored.\n"
