@@ -1,5 +1,5 @@
 # `cpack -G DEB` in the build directory makes zarnapp_<version>_<architecture>.deb from the
-# install rules: the program, its manual page, the README and the copyright file under /usr.
+# install rules: the program, its manual page and its documents under /usr.
 find_program(DPKG_PROGRAM dpkg)
 if(NOT DPKG_PROGRAM)
   return()

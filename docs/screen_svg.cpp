@@ -1,5 +1,6 @@
 #include "docs/screen_svg.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "console/terminal/cell_glyph.h"
@@ -17,7 +18,13 @@ constexpr int kCursorHeight = 2;
 std::string_view Foreground(TextAttribute attribute) { return kPcPalette[attribute & 0x0F]; }
 std::string_view Background(TextAttribute attribute) { return kPcPalette[(attribute >> 4) & 0x07]; }
 
-void AppendNumber(std::string& svg, int value) { svg += std::to_string(value); }
+// Appends printf-formatted text; every piece of the picture is short.
+template <typename... Values>
+void AppendFormatted(std::string& svg, const char* format, Values... values) {
+    char piece[160];
+    const int length = std::snprintf(piece, sizeof piece, format, values...);
+    svg.append(piece, static_cast<std::size_t>(length));
+}
 
 void AppendEscaped(std::string& svg, std::uint8_t character) {
     switch (character) {
@@ -30,17 +37,8 @@ void AppendEscaped(std::string& svg, std::uint8_t character) {
 }
 
 void AppendRect(std::string& svg, int x, int y, int width, int height, std::string_view fill) {
-    svg += "<rect x=\"";
-    AppendNumber(svg, x);
-    svg += "\" y=\"";
-    AppendNumber(svg, y);
-    svg += "\" width=\"";
-    AppendNumber(svg, width);
-    svg += "\" height=\"";
-    AppendNumber(svg, height);
-    svg += "\" fill=\"";
-    svg += fill;
-    svg += "\"/>\n";
+    AppendFormatted(svg, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%.*s\"/>\n", x, y, width, height,
+                    static_cast<int>(fill.size()), fill.data());
 }
 
 // Runs of cells of one background in a row, black ones left to the picture's own black.
@@ -72,15 +70,9 @@ void AppendTexts(std::string& svg, const ScreenCell* row_cells, int row) {
                Foreground(row_cells[end].attribute) == fill) {
             ++end;
         }
-        svg += "<text x=\"";
-        AppendNumber(svg, column * kCellWidth);
-        svg += "\" y=\"";
-        AppendNumber(svg, row * kCellHeight + kBaseline);
-        svg += "\" textLength=\"";
-        AppendNumber(svg, (end - column) * kCellWidth);
-        svg += "\" fill=\"";
-        svg += fill;
-        svg += "\">";
+        AppendFormatted(svg, "<text x=\"%d\" y=\"%d\" textLength=\"%d\" fill=\"%.*s\">", column * kCellWidth,
+                        row * kCellHeight + kBaseline, (end - column) * kCellWidth, static_cast<int>(fill.size()),
+                        fill.data());
         for (int i = column; i < end; ++i) AppendEscaped(svg, row_cells[i].character);
         svg += "</text>\n";
         column = end;
@@ -92,15 +84,9 @@ void AppendTexts(std::string& svg, const ScreenCell* row_cells, int row) {
 std::string ScreenSvg(const ScreenCell* cells, int cursor_column, int cursor_row) {
     const int width = kScreenColumns * kCellWidth;
     const int height = kScreenRows * kCellHeight;
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
-    AppendNumber(svg, width);
-    svg += "\" height=\"";
-    AppendNumber(svg, height);
-    svg += "\" viewBox=\"0 0 ";
-    AppendNumber(svg, width);
-    svg += " ";
-    AppendNumber(svg, height);
-    svg += "\">\n";
+    std::string svg;
+    AppendFormatted(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
+                    width, height, width, height);
     svg += "<style>text{font-family:\"DejaVu Sans Mono\",Menlo,Consolas,\"Courier New\",monospace;"
            "font-size:15px;white-space:pre}</style>\n";
     AppendRect(svg, 0, 0, width, height, kPcPalette[0]);
