@@ -8,6 +8,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake make g++ libncurses-dev libgtest-dev libvterm-dev pkg-config
 TEST_PACKAGES = tmux clang libclang-rt-14-dev libbenchmark-dev
 
+# The Debian package is made with dpkg-dev (dpkg-shlibdeps needs file as well); the manual page
+# is checked with man-db and groff.
+DEB_PACKAGES = dpkg-dev file
+TEST_PACKAGES += man-db groff-base $(DEB_PACKAGES)
+
 .PHONY: all build run test install clean build-packages test-packages
 
 all: build
@@ -65,3 +70,14 @@ fuzz: fuzz-build
 # The short pass CI runs: FUZZ_RUNS inputs per target from a fixed seed.
 fuzz-smoke: fuzz-build
 	fuzz/run_fuzz_targets $(FUZZ_DIR) fixed $(FUZZ_RUNS) $(FUZZ_SEED)
+
+# The Debian package, build/zarnapp_<version>_<architecture>.deb (dpkg-shlibdeps works out its
+# Depends), and the picture of the form in the README, docs/form.svg.
+.PHONY: deb screenshot
+
+deb: build
+	@./install-packages $(DEB_PACKAGES)
+	cd $(BUILD_DIR) && cpack -G DEB
+
+screenshot: build
+	cmake --build $(BUILD_DIR) --target screenshot

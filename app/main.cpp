@@ -1,14 +1,39 @@
 #include <cstdio>
 
 #include "app/application_form.h"
+#include "app/program_options.h"
+#include "app/program_usage.h"
 #include "console/terminal/terminal_console.h"
 
 namespace {
 // Static: the device holds the screen it has shown and must outlive every console call.
 TerminalConsole terminal;
+
+// Help and version go to standard output; a failed write (a closed pipe, a full disk) is an error.
+int PrintAndExit(const char* text) {
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::perror("zarnapp: standard output");
+        return 1;
+    }
+    return 0;
+}
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    const ProgramOptions options = ParseProgramOptions(argc, argv);
+    switch (options.action) {
+        case ProgramAction::ShowHelp:
+            return PrintAndExit(ProgramUsage);
+        case ProgramAction::ShowVersion:
+            return PrintAndExit("zarnapp " ZARNAPP_VERSION "\n");
+        case ProgramAction::RefuseOption:
+            std::fprintf(stderr, "zarnapp: unknown option '%s'; 'zarnapp --help' lists the options\n",
+                         options.refused_option);
+            return 1;
+        case ProgramAction::RunForm:
+            break;
+    }
     const char* error = nullptr;
     if (!terminal.Open(error)) {
         std::fprintf(stderr, "zarnapp: %s\n", error);

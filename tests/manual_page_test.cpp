@@ -1,0 +1,120 @@
+// The manual page: it renders without a single warning, states what the program really writes,
+// and `cmake --install` puts it where man finds it, under DESTDIR when one is given.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/record_captions.h"
+#include "tests/support/temp_directory.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+const std::string kManualPage = std::string(ZARN_SOURCE_DIR) + "/docs/zarnapp.1";
+
+struct CommandRun {
+    std::string status;
+    std::string out;
+    std::string err;
+};
+
+CommandRun RunShell(const std::string& command) {
+    TempDirectory directory;
+    const std::string status = RunCommand("(" + command + ") > " + ShellQuote(directory.File("out")) + " 2> " +
+                                          ShellQuote(directory.File("err")) + "; echo $?");
+    return {status.substr(0, status.find('\n')), ReadFileBytes(directory.File("out")),
+            ReadFileBytes(directory.File("err"))};
+}
+
+// The page as man shows it, `width` columns wide, without bold or underlining.
+std::string Rendered(const std::string& page, int width) {
+    return RunShell("MANWIDTH=" + std::to_string(width) + " man -E UTF-8 -l " + ShellQuote(page)).out;
+}
+
+// The lines from a section's heading to the next heading (a line that starts with a capital).
+std::string Section(const std::string& rendered, const std::string& heading) {
+    const std::size_t start = rendered.find("\n" + heading + "\n");
+    if (start == std::string::npos) return "";
+    std::size_t end = start + 1 + heading.size();
+    while ((end = rendered.find('\n', end + 1)) != std::string::npos) {
+        if (end + 1 < rendered.size() && std::isupper(static_cast<unsigned char>(rendered[end + 1]))) break;
+    }
+    return rendered.substr(start + 1, (end == std::string::npos ? rendered.size() : end) - start - 1);
+}
+
+TEST(ManualPage, RendersWithoutWarnings) {
+    for (const std::string& command : {"groff -ww -z -t -man -Tutf8 " + ShellQuote(kManualPage),
+                                      "MANWIDTH=80 man --warnings=all -E UTF-8 -l " + ShellQuote(kManualPage)}) {
+        const CommandRun run = RunShell(command);
+        EXPECT_EQ(run.status, "0") << command;
+        EXPECT_EQ(run.err, "") << command;
+    }
+    const std::string page = Rendered(kManualPage, 80);
+    for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "FILES", "EXIT STATUS",
+                                "ENVIRONMENT", "EXAMPLES", "SEE ALSO"}) {
+        EXPECT_NE(Section(page, heading), "") << heading;
+    }
+    // No line runs past the terminal's width.
+    std::size_t line_start = 0;
+    while (line_start < page.size()) {
+        std::size_t line_end = page.find('\n', line_start);
+        if (line_end == std::string::npos) line_end = page.size();
+        const std::string line = page.substr(line_start, line_end - line_start);
+        std::size_t columns = 0;
+        for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+        EXPECT_LE(columns, 80u) << line;
+        line_start = line_end + 1;
+    }
+}
+
+TEST(ManualPage, GivesEveryRecordCaptionExactlyAndInOrder) {
+    const std::string files = Section(Rendered(kManualPage, 200), "FILES");
+    std::size_t previous = 0;
+    for (int line = 0; line < kRecordLineCount; ++line) {
+        const std::string quoted = "\u201C" + std::string(RecordLines[line].pieces[0].text) + "\u201D";
+        const std::size_t at = files.find(quoted);
+        EXPECT_NE(at, std::string::npos) << "line " << line + 1 << ": " << quoted;
+        if (at == std::string::npos) continue;
+        EXPECT_GT(at, previous) << "line " << line + 1 << " out of order";
+        previous = at;
+    }
+}
+
+TEST(ManualPage, ListsEveryExitStatusAndFailingStepOfTheReadme) {
+    const std::string readme = ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md");
+    const std::string exit_status = Section(Rendered(kManualPage, 200), "EXIT STATUS");
+    const std::regex table_row("\n\\| ([0-9]+|other) \\|");
+    int rows = 0;
+    for (auto row = std::sregex_iterator(readme.begin(), readme.end(), table_row); row != std::sregex_iterator(); ++row) {
+        const std::string value = (*row)[1];
+        EXPECT_TRUE(std::regex_search(exit_status, std::regex("(^|\n) +" + value + " ")))
+            << value << " is in the README's tables, not in EXIT STATUS:\n" << exit_status;
+        ++rows;
+    }
+    EXPECT_GE(rows, 10) << "the README's status and step tables were not found";
+}
+
+TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
+    TempDirectory root;
+    const CommandRun install = RunShell("DESTDIR=" + ShellQuote(root.path()) + " cmake --install " +
+                                   ShellQuote(ZARN_BINARY_DIR) + " --prefix /opt/zarn");
+    ASSERT_EQ(install.status, "0") << install.out << install.err;
+    const std::string prefix = root.path() + "/opt/zarn";
+    EXPECT_EQ(RunShell("gzip -dc " + ShellQuote(prefix + "/share/man/man1/zarnapp.1.gz")).out, ReadFileBytes(kManualPage));
+    EXPECT_NE(ReadFileBytes(prefix + "/bin/zarnapp"), "<missing>");
+    EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/README.md"),
+              ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md"));
+    EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/copyright"),
+              ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/copyright"));
+
+    const CommandRun man = RunShell("MANWIDTH=80 man -M " + ShellQuote(prefix + "/share/man") + " zarnapp");
+    EXPECT_EQ(man.status, "0") << man.err;
+    EXPECT_EQ(man.out.rfind("ZARNAPP(1)", 0), 0u) << man.out.substr(0, 200);
+    EXPECT_NE(man.out.find("zarnapp - fill in the zarn application form in a terminal"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The Debian package the build makes (the debian_package_builds test builds it first): its
+// fields, its exact contents, and the program unpacked from it.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <utility>
+#include <sstream>
+#include <string>
+
+#include "tests/support/temp_directory.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+const std::string kPackage = ZARN_TEST_PACKAGE;
+
+std::string Field(const std::string& name) {
+    const std::string value = RunCommand("dpkg-deb -f " + ShellQuote(kPackage) + " " + name);
+    return value.empty() ? value : value.substr(0, value.size() - 1);
+}
+
+TEST(DebianPackage, IsNamedAndDescribedAsDebianWants) {
+    ASSERT_NE(ReadFileBytes(kPackage), "<missing>") << kPackage;
+    EXPECT_EQ(Field("Package"), "zarnapp");
+    EXPECT_EQ(Field("Version"), ZARNAPP_VERSION);
+    EXPECT_EQ(kPackage.substr(kPackage.rfind('/') + 1),
+              "zarnapp_" + std::string(ZARNAPP_VERSION) + "_" + Field("Architecture") + ".deb");
+    EXPECT_EQ(Field("Architecture"), RunCommand("dpkg --print-architecture").substr(0, Field("Architecture").size()));
+    EXPECT_TRUE(std::regex_match(Field("Maintainer"), std::regex("[^<>]+ <[^<>@ ]+@[^<>@ ]+>"))) << Field("Maintainer");
+    EXPECT_EQ(Field("Section"), "utils");
+    // A synopsis line, then one paragraph, each line of it indented by a space.
+    const std::string description = Field("Description");
+    EXPECT_TRUE(std::regex_match(description, std::regex("[a-z][^\n]{1,79}(\n [^ .\n][^\n]{0,78}){2,}")))
+        << description;
+}
+
+// Every shared library the unpacked program needs comes from a package that Depends names.
+TEST(DebianPackage, DependsOnThePackagesOfTheLibrariesTheProgramNeeds) {
+    TempDirectory root;
+    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.path()) + "; echo $?"), "0\n");
+    const std::string depends = Field("Depends");
+    const std::string libraries = RunCommand("ldd " + ShellQuote(root.File("usr/bin/zarnapp")));
+    const std::regex resolved("\t(\\S+) => (\\S+) ");
+    int count = 0;
+    for (auto library = std::sregex_iterator(libraries.begin(), libraries.end(), resolved);
+         library != std::sregex_iterator(); ++library) {
+        const std::string path = (*library)[2];
+        std::string owner = RunCommand("dpkg -S " + ShellQuote(path) + " 2>/dev/null");
+        if (owner.empty() && path.rfind("/usr/", 0) == 0) owner = RunCommand("dpkg -S " + ShellQuote(path.substr(4)) + " 2>/dev/null");
+        ASSERT_FALSE(owner.empty()) << "no package owns " << path;
+        const std::string package = owner.substr(0, owner.find_first_of(":,"));
+        EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )" + package + "( \\(>= [^)]+\\))?(,|$)")))
+            << (*library)[1] << " comes from " << package << "; Depends: " << depends;
+        ++count;
+    }
+    EXPECT_GT(count, 0) << libraries;
+}
+
+TEST(DebianPackage, HoldsTheProgramItsManualPageAndItsDocumentsOnly) {
+    const std::string listing = RunCommand("dpkg-deb -c " + ShellQuote(kPackage));
+    // "-rwxr-xr-x root/root     12345 2026-12-30 06:00 ./usr/bin/zarnapp"
+    const std::regex entry("([-d][rwx-]{9}) root/root +[0-9]+ \\S+ \\S+ \\./(\\S*)");
+    std::set<std::string> files;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, entry)) << line;
+        const std::string mode = match[1];
+        const std::string path = match[2];
+        if (mode[0] == 'd') {
+            EXPECT_EQ(mode, "drwxr-xr-x") << path;
+            continue;
+        }
+        EXPECT_EQ(mode, path == "usr/bin/zarnapp" ? "-rwxr-xr-x" : "-rw-r--r--") << path;
+        files.insert(path);
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"usr/bin/zarnapp", "usr/share/doc/zarnapp/README.md",
+                                            "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
+                                            "usr/share/lintian/overrides/zarnapp", "usr/share/man/man1/zarnapp.1.gz"}))
+        << listing;
+}
+
+TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
+    TempDirectory root;
+    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.path()) + "; echo $?"), "0\n");
+    EXPECT_EQ(RunCommand(ShellQuote(root.File("usr/bin/zarnapp")) + " --version"),
+              "zarnapp " + std::string(ZARNAPP_VERSION) + "\n");
+    // Stripped, as Debian ships programs.
+    EXPECT_EQ(RunCommand("readelf -S " + ShellQuote(root.File("usr/bin/zarnapp")) + " | grep -c '\\.symtab'"), "0\n");
+    const std::string source = ZARN_SOURCE_DIR;
+    for (const auto& [packed, original] : {std::pair{"usr/share/man/man1/zarnapp.1.gz", "docs/zarnapp.1"},
+                                           std::pair{"usr/share/doc/zarnapp/changelog.gz", "docs/changelog"}}) {
+        EXPECT_EQ(RunCommand("gzip -dc " + ShellQuote(root.File(packed))), ReadFileBytes(source + "/" + original));
+        // No name or time in the gzip header, so the same text always packs the same.
+        const std::string compressed = ReadFileBytes(root.File(packed));
+        ASSERT_GT(compressed.size(), 10u);
+        EXPECT_EQ(compressed[3] & 0x08, 0) << packed << " stores a file name";
+        EXPECT_EQ(compressed.substr(4, 4), std::string(4, '\0')) << packed << " stores a time";
+    }
+    EXPECT_EQ(ReadFileBytes(source + "/docs/changelog").rfind("zarnapp (" + std::string(ZARNAPP_VERSION) + ") ", 0), 0u)
+        << "the changelog's newest entry is not this version";
+    EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/README.md")), ReadFileBytes(source + "/README.md"));
+    EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/copyright")), ReadFileBytes(source + "/docs/copyright"));
+}
+
+}  // namespace
