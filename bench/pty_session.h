@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -28,11 +29,15 @@ public:
     // Starts `program` in `directory` on an 80 x 25 terminal with TERM=xterm-256color and a
     // UTF-8 locale, and nothing else in its environment.
     PtySession(const std::string& program, const std::string& directory);
+    // The same with arguments: command[0] is the program, run as it stands (no PATH search).
+    PtySession(const std::vector<std::string>& command, const std::string& directory);
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
 
     BenchClock::time_point Started() const { return started_; }
+    // The process started, until it has been reaped; -1 after.
+    pid_t Pid() const { return child_; }
     // One write, as a terminal hands on a key or a paste.
     void Send(std::string_view bytes);
     // Reads until nothing has come for `quiet`; waits at most `first_byte_timeout` for the
@@ -40,6 +45,12 @@ public:
     OutputBurst ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds first_byte_timeout);
     // Reads until the program closes the terminal, then reaps it.
     ProgramExitSeen WaitForExit(std::chrono::milliseconds timeout);
+    // Reads until what came since the start of the wait holds `text`; false after `timeout`.
+    bool ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout);
+    // Waits for every session's program to close its terminal, all at once, so that each exit is
+    // timed when it happens; the programs are reaped. Results in the order of `sessions`.
+    static std::vector<ProgramExitSeen> WaitForExits(const std::vector<PtySession*>& sessions,
+                                                     std::chrono::milliseconds timeout);
     // The most memory the program has held (VmHWM), as last read while it ran; 0 if never read.
     long PeakMemoryKiB() const { return peak_memory_kib_; }
 
@@ -47,6 +58,9 @@ private:
     // Reads what is there within `timeout_ms`: the bytes appended, 0 for none, -1 once closed.
     int ReadSome(int timeout_ms, std::string& into);
     void SamplePeakMemory();
+    void Start(const std::vector<std::string>& command, const std::string& directory);
+    // Reaps the program once it has closed the terminal: its exit status, or -1 after a signal.
+    int Reap();
 
     pid_t child_ = -1;
     int master_ = -1;
