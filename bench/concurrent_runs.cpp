@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/answer_set.h"
 #include "app/form_fields.h"
@@ -16,6 +17,8 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr std::chrono::milliseconds kFormTimeout(20000);
 constexpr std::chrono::milliseconds kExitTimeout(30000);
+// Long enough for every run to have taken all but its last key.
+constexpr std::chrono::milliseconds kSettle(50);
 
 constexpr const char* kHome = "\x1b[H";
 constexpr const char* kEnd = "\x1b[F";
@@ -78,7 +81,7 @@ ConcurrentApplication MakeConcurrentApplication(int index, const std::string& le
 }
 
 ConcurrentRunsOutcome RunConcurrently(const std::string& program, const std::string& directory,
-                                      const std::vector<ConcurrentApplication>& applications) {
+                                      const std::vector<ConcurrentApplication>& applications, LastEnter last_enter) {
     std::vector<std::unique_ptr<PtySession>> sessions;
     std::vector<PtySession*> waiting;
     for (std::size_t i = 0; i < applications.size(); ++i) {
@@ -94,9 +97,21 @@ ConcurrentRunsOutcome RunConcurrently(const std::string& program, const std::str
 
     std::vector<BenchClock::time_point> last_key;
     const BenchClock::time_point first_key = BenchClock::now();
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-        sessions[i]->Send(applications[i].keys);
-        last_key.push_back(BenchClock::now());
+    if (last_enter == LastEnter::WithTheRest) {
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            sessions[i]->Send(applications[i].keys);
+            last_key.push_back(BenchClock::now());
+        }
+    } else {
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            const std::string& keys = applications[i].keys;
+            sessions[i]->Send(std::string_view(keys).substr(0, keys.size() - 1));
+        }
+        PtySession::ReadAllUntilQuiet(waiting, kSettle, kFormTimeout);
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            sessions[i]->Send("\r");
+            last_key.push_back(BenchClock::now());
+        }
     }
     const std::vector<ProgramExitSeen> exits = PtySession::WaitForExits(waiting, kExitTimeout);
 

@@ -27,8 +27,14 @@ struct ConcurrentRunsOutcome {
     double slowest_last_key_to_exit_ms = 0;
 };
 
-// Starts one program per application in `directory`, waits for every form, then sends each
-// application's keys in one write, one terminal after the other, and waits for every exit.
-// Throws when a form does not come up within the timeout.
+enum class LastEnter {
+    WithTheRest,    // each application's keys go in one write, one terminal after the other
+    HeldForAllAtOnce,  // the same without the last Enter; once every terminal has been quiet for a
+                       // moment, the last Enters go out one right after the other, so that every
+                       // run saves its record at about the same time
+};
+
+// Starts one program per application in `directory`, waits for every form, types every
+// application and waits for every exit. Throws when a form does not come up.
 ConcurrentRunsOutcome RunConcurrently(const std::string& program, const std::string& directory,
-                                      const std::vector<ConcurrentApplication>& applications);
+                                      const std::vector<ConcurrentApplication>& applications, LastEnter last_enter);

@@ -123,6 +123,25 @@ bool PtySession::ReadUntilShown(std::string_view text, std::chrono::milliseconds
     return true;
 }
 
+void PtySession::ReadAllUntilQuiet(const std::vector<PtySession*>& sessions, std::chrono::milliseconds quiet,
+                                   std::chrono::milliseconds timeout) {
+    const auto give_up = BenchClock::now() + timeout;
+    auto last_byte = BenchClock::now();
+    std::vector<pollfd> fds;
+    for (PtySession* session : sessions) fds.push_back({session->master_, POLLIN, 0});
+    for (;;) {
+        const auto now = BenchClock::now();
+        if (now >= give_up || now >= last_byte + quiet) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_byte + quiet - now);
+        const int ready = poll(fds.data(), fds.size(), static_cast<int>(left.count()) + 1);
+        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        std::string discarded;
+        for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
+            if (fds[i].revents != 0 && sessions[i]->ReadSome(0, discarded) > 0) last_byte = BenchClock::now();
+        }
+    }
+}
+
 std::vector<ProgramExitSeen> PtySession::WaitForExits(const std::vector<PtySession*>& sessions,
                                                       std::chrono::milliseconds timeout) {
     std::vector<ProgramExitSeen> seen(sessions.size(), ProgramExitSeen{BenchClock::now(), -1, ""});

@@ -47,6 +47,9 @@ public:
     ProgramExitSeen WaitForExit(std::chrono::milliseconds timeout);
     // Reads until what came since the start of the wait holds `text`; false after `timeout`.
     bool ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout);
+    // Reads every session's output until none has come for `quiet` (or `timeout` has passed).
+    static void ReadAllUntilQuiet(const std::vector<PtySession*>& sessions, std::chrono::milliseconds quiet,
+                                  std::chrono::milliseconds timeout);
     // Waits for every session's program to close its terminal, all at once, so that each exit is
     // timed when it happens; the programs are reaped. Results in the order of `sessions`.
     static std::vector<ProgramExitSeen> WaitForExits(const std::vector<PtySession*>& sessions,

@@ -34,7 +34,7 @@ TEST(ConcurrentRuns, EveryRecordIsWholeAndASharedNameHoldsOneRunsRecord) {
     for (int i = 0; i < kSharingRuns; ++i) applications.push_back(MakeConcurrentApplication(kDistinctRuns + i, kSharedCode));
 
     TempDirectory directory;
-    const ConcurrentRunsOutcome outcome = RunConcurrently(ZARNAPP_BINARY, directory.path(), applications);
+    const ConcurrentRunsOutcome outcome = RunConcurrently(ZARNAPP_BINARY, directory.path(), applications, LastEnter::HeldForAllAtOnce);
 
     for (std::size_t i = 0; i < applications.size(); ++i) {
         EXPECT_EQ(outcome.exit_statuses[i], 0) << "run " << i << " wrote at the end: " << outcome.after_exit[i];
