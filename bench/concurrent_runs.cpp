@@ -80,6 +80,17 @@ ConcurrentApplication MakeConcurrentApplication(int index, const std::string& le
     return application;
 }
 
+std::vector<ConcurrentApplication> MakeConcurrentApplications(int distinct, int sharing, const std::string& shared_code) {
+    std::vector<ConcurrentApplication> applications;
+    for (int i = 0; i < distinct + sharing; ++i) {
+        // Three characters, unique per index; "D", a capital and a small letter, so a shared code of
+        // capitals is never among them.
+        const std::string own_code{'D', static_cast<char>('A' + i / 26 % 26), static_cast<char>('a' + i % 26)};
+        applications.push_back(MakeConcurrentApplication(i, i < distinct ? own_code : shared_code));
+    }
+    return applications;
+}
+
 ConcurrentRunsOutcome RunConcurrently(const std::string& program, const std::string& directory,
                                       const std::vector<ConcurrentApplication>& applications, LastEnter last_enter) {
     std::vector<std::unique_ptr<PtySession>> sessions;

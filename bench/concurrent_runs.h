@@ -20,6 +20,10 @@ struct ConcurrentApplication {
 // characters.
 ConcurrentApplication MakeConcurrentApplication(int index, const std::string& letter_code);
 
+// `distinct` applications with letter codes of their own, then `sharing` ones that all use
+// `shared_code`.
+std::vector<ConcurrentApplication> MakeConcurrentApplications(int distinct, int sharing, const std::string& shared_code);
+
 struct ConcurrentRunsOutcome {
     std::vector<int> exit_statuses;       // per application; -1 for a signal or no exit in time
     std::vector<std::string> after_exit;  // what each program wrote after its keys were sent

@@ -25,13 +25,8 @@ std::vector<std::string> Entries(const std::string& directory) {
     return names;
 }
 
-// Three characters, unique per index, and never the shared code.
-std::string DistinctCode(int index) { return std::string("D") + static_cast<char>('A' + index / 26) + static_cast<char>('a' + index % 26); }
-
 TEST(ConcurrentRuns, EveryRecordIsWholeAndASharedNameHoldsOneRunsRecord) {
-    std::vector<ConcurrentApplication> applications;
-    for (int i = 0; i < kDistinctRuns; ++i) applications.push_back(MakeConcurrentApplication(i, DistinctCode(i)));
-    for (int i = 0; i < kSharingRuns; ++i) applications.push_back(MakeConcurrentApplication(kDistinctRuns + i, kSharedCode));
+    const std::vector<ConcurrentApplication> applications = MakeConcurrentApplications(kDistinctRuns, kSharingRuns, kSharedCode);
 
     TempDirectory directory;
     const ConcurrentRunsOutcome outcome = RunConcurrently(ZARNAPP_BINARY, directory.path(), applications, LastEnter::HeldForAllAtOnce);
