@@ -103,6 +103,8 @@ std::vector<std::string> StraceCommand(const std::string& trace, const std::vect
     return command;
 }
 
+bool HaveStrace() { return access(kStrace, X_OK) == 0; }
+
 void TypeApplication(PtySession& program) {
     // The title shows only once the terminal is raw, so no key is cooked or echoed.
     ASSERT_TRUE(program.ReadUntilShown("zarn application generator", kTimeout));
@@ -154,6 +156,7 @@ std::string Shown(const std::vector<std::string>& lines) {
 }
 
 TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
+    ASSERT_TRUE(HaveStrace()) << kStrace << " is needed (make test installs it)";
     for (const NewFile kind : {NewFile::Unnamed, NewFile::Named}) {
         SCOPED_TRACE(Describe(kind));
         TempDirectory directory;
@@ -209,6 +212,7 @@ struct SignalCase {
 };
 
 TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRecord) {
+    ASSERT_TRUE(HaveStrace()) << kStrace << " is needed (make test installs it)";
     // A core dump would be one more file in the directory.
     const rlimit no_core{0, 0};
     ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
