@@ -1,86 +1,65 @@
 #include "app/record_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "app/fixed_text.h"
 #include "app/record_captions.h"
-#include "console/console.h"
+#include "app/record_failure.h"
+#include "console/unfinished_file.h"
 
-// The record is written to a hidden temporary file beside it and renamed over the record's name
-// only once it is complete and on disk, so a failure never leaves a partial or emptied record.
+// The record is written to a new file that has no name at all (O_TMPFILE), or where the file
+// system cannot make one, a hidden name beside the record that a terminating signal removes.
+// Once complete and on disk it is linked in under a hidden name and renamed over the record's
+// name, and the directory is synced, so the record is either the old one or the whole new one,
+// and stays so across a power cut. The new file takes over the old record's permission bits (as
+// root its owner and group as well); an old record the user may not write is refused, as
+// creating over it would be.
 //
-// Location in the run-time error line, "SSSS:LLLL":
-//   SSSS  step that failed                      code
-//   0001  letter code refused (holds "/")       EINVAL
-//   0002  creating the temporary file           errno
-//   0003  writing out the buffer                101 for a short write or a full disk, else errno
-//   0004  syncing the temporary file            errno
-//   0005  closing the temporary file            errno
-//   0006  renaming it over the record's name    errno
-//   LLLL  the record line (1-19) whose check saw the failure; 0000 outside the lines,
-//         which for 0003 means the last write-out before the sync.
+// Only when the directory refuses new files (EACCES) while the old record is writable is the
+// record truncated and written in place: the one case where a failure leaves a partial record.
 
 namespace {
 
-enum class RecordStep : std::uint16_t { RefuseName = 1, Create, Write, Sync, Close, Rename };
-
 constexpr std::string_view kRecordSuffix = "-zarn.app";
 constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr std::uint8_t kDiskFullCode = 101;
 // A record is under 1 KB; a small buffer still locates a write failure at a line.
 constexpr std::size_t kWriteBufferSize = 128;
 // Only a stale file left by an earlier process with the same id can be in the way.
-constexpr int kCreateAttempts = 100;
-
-// A text held in place, kept terminated for the system calls.
-template <std::size_t Capacity>
-struct FixedText {
-    char text[Capacity + 1] = {};
-    std::size_t length = 0;
-
-    std::string_view View() const { return {text, length}; }
-};
-
-template <std::size_t Capacity>
-void Append(FixedText<Capacity>& target, std::string_view characters) {
-    const std::size_t room = Capacity - target.length;
-    const std::size_t count = characters.size() < room ? characters.size() : room;
-    std::memcpy(target.text + target.length, characters.data(), count);
-    target.length += count;
-    target.text[target.length] = '\0';
-}
-
-template <std::size_t Capacity>
-void AppendDigits(FixedText<Capacity>& target, unsigned long value, unsigned base, int min_digits) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    char reversed[24];
-    int count = 0;
-    do {
-        reversed[count++] = kDigits[value % base];
-        value /= base;
-    } while (value != 0 || count < min_digits);
-    while (count > 0) Append(target, std::string_view(&reversed[--count], 1));
-}
+constexpr int kNameAttempts = 100;
 
 // Room for any answer the field type holds, so a long code still reaches the file system whole.
 constexpr std::size_t kRecordNameCapacity = 255 + kRecordSuffix.size();
 // "." + record name + "." + process id + "." + attempt + ".tmp"
 constexpr std::size_t kTemporaryNameCapacity = kRecordNameCapacity + 40;
-// "Runtime error 101 at 0003:0013." CR LF
-constexpr std::size_t kErrorLineCapacity = 40;
+// "/proc/self/fd/" + descriptor
+constexpr std::size_t kDescriptorPathCapacity = 32;
 
 using RecordName = FixedText<kRecordNameCapacity>;
 using TemporaryName = FixedText<kTemporaryNameCapacity>;
 
+// A regular file at the record's name, whose protection the new record keeps.
+struct OldRecord {
+    bool present = false;
+    struct stat status {};
+};
+
+enum class NewFileKind : std::uint8_t { Unnamed, Named, InPlace };
+
 struct RecordFile {
+    NewFileKind kind = NewFileKind::Unnamed;
+    // While `named`, temporary_name is in the directory, ours to remove on a failure, and
+    // marked for the signal handlers.
     TemporaryName temporary_name;
+    bool named = false;
     int descriptor = -1;
     char buffer[kWriteBufferSize];
     std::size_t buffered = 0;
@@ -88,23 +67,15 @@ struct RecordFile {
     std::uint8_t write_failure = 0;
 };
 
-[[noreturn]] void EndRun(RecordStep step, int line, int code) {
-    FixedText<kErrorLineCapacity> error_line;
-    Append(error_line, "Runtime error ");
-    AppendDigits(error_line, static_cast<unsigned long>(code), 10, 3);
-    Append(error_line, " at ");
-    AppendDigits(error_line, static_cast<unsigned long>(step), 16, 4);
-    Append(error_line, ":");
-    AppendDigits(error_line, static_cast<unsigned long>(line), 16, 4);
-    Append(error_line, ".\r\n");
-    ProgramExitWithLine(static_cast<std::uint8_t>(code), error_line.View());
-}
-
-// Clears away the unfinished temporary file before the run ends; the record itself is untouched.
+// Clears away the unfinished file before the run ends; the record itself is untouched, except
+// when it is being written in place.
 [[noreturn]] void Abandon(RecordFile& file, RecordStep step, int line, int code) {
     if (file.descriptor >= 0) close(file.descriptor);
-    unlink(file.temporary_name.text);
-    EndRun(step, line, code);
+    if (file.named) {
+        unlink(file.temporary_name.text);
+        ClearUnfinishedFile();
+    }
+    EndRecordRun(step, line, code);
 }
 
 bool IsLackOfSpace(int code) { return code == ENOSPC || code == EFBIG || code == EDQUOT; }
@@ -139,32 +110,6 @@ void CheckWrites(RecordFile& file, int line) {
     if (file.write_failure != 0) Abandon(file, RecordStep::Write, line, file.write_failure);
 }
 
-void FormRecordName(const AnswerSet& answers, RecordName& name) {
-    const std::string_view code = answers.letter_code.View();
-    // The record belongs in the current directory; a code that names another place is refused.
-    if (code.find('/') != std::string_view::npos) EndRun(RecordStep::RefuseName, 0, EINVAL);
-    Append(name, code);
-    Append(name, kRecordSuffix);
-}
-
-void CreateTemporaryFile(const RecordName& record_name, RecordFile& file) {
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        file.temporary_name = {};
-        Append(file.temporary_name, ".");
-        Append(file.temporary_name, record_name.View());
-        Append(file.temporary_name, ".");
-        AppendDigits(file.temporary_name, static_cast<unsigned long>(getpid()), 10, 1);
-        Append(file.temporary_name, ".");
-        AppendDigits(file.temporary_name, static_cast<unsigned long>(attempt), 10, 1);
-        Append(file.temporary_name, kTemporarySuffix);
-        // 0666 lets the umask decide, as for any new file the user makes.
-        file.descriptor = open(file.temporary_name.text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.descriptor >= 0) return;
-        if (errno != EEXIST) break;
-    }
-    EndRun(RecordStep::Create, 0, errno);
-}
-
 void WriteLine(RecordFile& file, const AnswerSet& answers, const RecordLine& line) {
     for (int i = 0; i < line.piece_count; ++i) {
         Put(file, line.pieces[i].text);
@@ -173,14 +118,138 @@ void WriteLine(RecordFile& file, const AnswerSet& answers, const RecordLine& lin
     Put(file, "\r\n");
 }
 
+void FormRecordName(const AnswerSet& answers, RecordName& name) {
+    const std::string_view code = answers.letter_code.View();
+    // The record belongs in the current directory; a code that names another place is refused.
+    if (code.find('/') != std::string_view::npos) EndRecordRun(RecordStep::RefuseName, 0, EINVAL);
+    Append(name, code);
+    Append(name, kRecordSuffix);
+}
+
+// A symbolic link is replaced, not followed, so only a regular file counts as an old record.
+OldRecord LookAtOldRecord(const RecordName& record_name) {
+    OldRecord old;
+    old.present = lstat(record_name.text, &old.status) == 0 && S_ISREG(old.status.st_mode);
+    // Creating over a record the user may not write would be refused; replacing it is too.
+    if (old.present && faccessat(AT_FDCWD, record_name.text, W_OK, AT_EACCESS) != 0) {
+        EndRecordRun(RecordStep::Create, 0, errno);
+    }
+    return old;
+}
+
+void FormTemporaryName(const RecordName& record_name, int attempt, TemporaryName& name) {
+    name = {};
+    Append(name, ".");
+    Append(name, record_name.View());
+    Append(name, ".");
+    AppendDigits(name, static_cast<unsigned long>(getpid()), 10, 1);
+    Append(name, ".");
+    AppendDigits(name, static_cast<unsigned long>(attempt), 10, 1);
+    Append(name, kTemporarySuffix);
+}
+
+// Marked before the call that makes the name, so that no moment is left in which a signal
+// would leave it behind.
+void MarkNamed(RecordFile& file) {
+    file.named = true;
+    MarkUnfinishedFile(file.temporary_name.text);
+}
+
+void UnmarkNamed(RecordFile& file) {
+    const int saved_errno = errno;
+    ClearUnfinishedFile();
+    file.named = false;
+    errno = saved_errno;
+}
+
+// An unnamed file is linked in through /proc, which a chroot may lack.
+bool UnnamedFileCanBeLinked() { return access("/proc/self/fd", X_OK) == 0; }
+
+bool CreateNamedFile(const RecordName& record_name, mode_t mode, RecordFile& file) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        FormTemporaryName(record_name, attempt, file.temporary_name);
+        MarkNamed(file);
+        file.descriptor = open(file.temporary_name.text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (file.descriptor >= 0) return true;
+        UnmarkNamed(file);
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Where O_TMPFILE fails for any reason (a file system or kernel without it answers EOPNOTSUPP,
+// EISDIR or EINVAL; ext4 in a removed directory EPERM), the named file is tried, and its answer
+// is the one reported.
+bool CreateNewFile(const RecordName& record_name, mode_t mode, RecordFile& file) {
+    if (UnnamedFileCanBeLinked()) {
+        file.kind = NewFileKind::Unnamed;
+        file.descriptor = open(".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+        if (file.descriptor >= 0) return true;
+    }
+    file.kind = NewFileKind::Named;
+    return CreateNamedFile(record_name, mode, file);
+}
+
+void CreateRecordFile(const RecordName& record_name, const OldRecord& old, RecordFile& file) {
+    // A new record gets what the umask allows, as any file the user makes; a replacement starts
+    // private and gets the old record's bits before anything is written into it.
+    const mode_t mode = old.present ? 0600 : 0666;
+    if (CreateNewFile(record_name, mode, file)) return;
+    const int code = errno;
+    if (code == EACCES && old.present) {
+        file.kind = NewFileKind::InPlace;
+        file.descriptor = open(record_name.text, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (file.descriptor >= 0) return;
+        EndRecordRun(RecordStep::Create, 0, errno);
+    }
+    EndRecordRun(RecordStep::Create, 0, code);
+}
+
+void GiveOldProtection(const OldRecord& old, RecordFile& file) {
+    if (!old.present || file.kind == NewFileKind::InPlace) return;
+    if (geteuid() == 0 && fchown(file.descriptor, old.status.st_uid, old.status.st_gid) != 0) {
+        Abandon(file, RecordStep::Create, 0, errno);
+    }
+    if (fchmod(file.descriptor, old.status.st_mode & 0777) != 0) Abandon(file, RecordStep::Create, 0, errno);
+}
+
+// The unnamed file gets a hidden name of its own, which the rename then moves over the record's.
+void LinkUnnamedFile(const RecordName& record_name, RecordFile& file) {
+    FixedText<kDescriptorPathCapacity> descriptor_path;
+    Append(descriptor_path, "/proc/self/fd/");
+    AppendDigits(descriptor_path, static_cast<unsigned long>(file.descriptor), 10, 1);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        FormTemporaryName(record_name, attempt, file.temporary_name);
+        MarkNamed(file);
+        if (linkat(AT_FDCWD, descriptor_path.text, AT_FDCWD, file.temporary_name.text, AT_SYMLINK_FOLLOW) == 0) return;
+        UnmarkNamed(file);
+        if (errno != EEXIST) break;
+    }
+    Abandon(file, RecordStep::PutInPlace, 0, errno);
+}
+
+// The rename is only durable once the directory that holds the name is on disk.
+void SyncCurrentDirectory() {
+    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) EndRecordRun(RecordStep::SyncDirectory, 0, errno);
+    if (fsync(directory) != 0) {
+        const int code = errno;
+        close(directory);
+        EndRecordRun(RecordStep::SyncDirectory, 0, code);
+    }
+    if (close(directory) != 0) EndRecordRun(RecordStep::SyncDirectory, 0, errno);
+}
+
 }  // namespace
 
 void WriteApplicationRecord(const AnswerSet& answers) {
     RecordName record_name;
     FormRecordName(answers, record_name);
+    const OldRecord old = LookAtOldRecord(record_name);
 
     RecordFile file;
-    CreateTemporaryFile(record_name, file);
+    CreateRecordFile(record_name, old, file);
+    GiveOldProtection(old, file);
 
     const int line_count = RunsBoard(answers) ? kRecordLineCount : kRecordLinesWithoutBoard;
     for (int line = 1; line <= line_count; ++line) {
@@ -191,9 +260,14 @@ void WriteApplicationRecord(const AnswerSet& answers) {
     CheckWrites(file, 0);
 
     if (fsync(file.descriptor) != 0) Abandon(file, RecordStep::Sync, 0, errno);
+    if (file.kind == NewFileKind::Unnamed) LinkUnnamedFile(record_name, file);
     const int descriptor = file.descriptor;
     file.descriptor = -1;
     if (close(descriptor) != 0) Abandon(file, RecordStep::Close, 0, errno);
+    if (file.kind == NewFileKind::InPlace) return;
+
     // Replaces whatever has the record's name, a symbolic link included, in one step.
-    if (std::rename(file.temporary_name.text, record_name.text) != 0) Abandon(file, RecordStep::Rename, 0, errno);
+    if (std::rename(file.temporary_name.text, record_name.text) != 0) Abandon(file, RecordStep::PutInPlace, 0, errno);
+    UnmarkNamed(file);
+    SyncCurrentDirectory();
 }

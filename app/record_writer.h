@@ -3,6 +3,7 @@
 #include "app/answer_set.h"
 
 // Saves the answers as the record file "<letter code>-zarn.app" in the current directory.
-// Returns once the record is on disk; on a failure the program ends with the run-time error
-// line and the failure's code as exit status, and any earlier record of that name is untouched.
+// Returns once the record and its name are on disk; on a failure the program ends with the
+// run-time error line and the failure's code as exit status, and any earlier record of that name
+// is untouched (unless it was being written in place, see record_writer.cpp).
 void WriteApplicationRecord(const AnswerSet& answers);

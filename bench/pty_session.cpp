@@ -13,7 +13,18 @@
 #include <fstream>
 #include <stdexcept>
 
-PtySession::PtySession(const std::string& program, const std::string& directory) {
+PtySession::PtySession(const std::string& program, const std::string& directory) { Start({program}, directory); }
+
+PtySession::PtySession(const std::vector<std::string>& command, const std::string& directory) {
+    Start(command, directory);
+}
+
+void PtySession::Start(const std::vector<std::string>& command, const std::string& directory) {
+    if (command.empty()) throw std::invalid_argument("no program to start");
+    // Formed before the fork: the child only calls what is safe there.
+    std::vector<char*> arguments;
+    for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -22,10 +33,9 @@ PtySession::PtySession(const std::string& program, const std::string& directory)
     if (child_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
     if (child_ == 0) {
         if (chdir(directory.c_str()) != 0) _exit(126);
-        char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
         char* const environment[] = {const_cast<char*>("TERM=xterm-256color"), const_cast<char*>("LC_ALL=C.UTF-8"),
                                      const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-        execve(program.c_str(), arguments, environment);
+        execve(arguments[0], arguments.data(), environment);
         _exit(127);
     }
 }
@@ -99,10 +109,75 @@ ProgramExitSeen PtySession::WaitForExit(std::chrono::milliseconds timeout) {
         if (BenchClock::now() > give_up) return seen;
     }
     seen.closed = BenchClock::now();
+    seen.exit_status = Reap();
+    return seen;
+}
+
+int PtySession::Reap() {
     int status = 0;
-    if (waitpid(child_, &status, 0) == child_) {
-        child_ = -1;
-        if (WIFEXITED(status)) seen.exit_status = WEXITSTATUS(status);
+    pid_t waited;
+    do {
+        waited = waitpid(child_, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited != child_) return -1;
+    child_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool PtySession::ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout) {
+    std::string shown;
+    const auto give_up = BenchClock::now() + timeout;
+    while (shown.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - BenchClock::now());
+        if (left.count() <= 0 || ReadSome(static_cast<int>(left.count()), shown) < 0) return false;
+    }
+    return true;
+}
+
+void PtySession::ReadAllUntilQuiet(const std::vector<PtySession*>& sessions, std::chrono::milliseconds quiet,
+                                   std::chrono::milliseconds timeout) {
+    const auto give_up = BenchClock::now() + timeout;
+    auto last_byte = BenchClock::now();
+    std::vector<pollfd> fds;
+    for (PtySession* session : sessions) fds.push_back({session->master_, POLLIN, 0});
+    for (;;) {
+        const auto now = BenchClock::now();
+        if (now >= give_up || now >= last_byte + quiet) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_byte + quiet - now);
+        const int ready = poll(fds.data(), fds.size(), static_cast<int>(left.count()) + 1);
+        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        std::string discarded;
+        for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
+            if (fds[i].revents != 0 && sessions[i]->ReadSome(0, discarded) > 0) last_byte = BenchClock::now();
+        }
+    }
+}
+
+std::vector<ProgramExitSeen> PtySession::WaitForExits(const std::vector<PtySession*>& sessions,
+                                                      std::chrono::milliseconds timeout) {
+    std::vector<ProgramExitSeen> seen(sessions.size(), ProgramExitSeen{BenchClock::now(), -1, ""});
+    std::vector<bool> open(sessions.size(), true);
+    std::size_t still_open = sessions.size();
+    const auto give_up = BenchClock::now() + timeout;
+    while (still_open > 0 && BenchClock::now() < give_up) {
+        std::vector<pollfd> fds;
+        std::vector<std::size_t> owners;
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            if (!open[i]) continue;
+            fds.push_back({sessions[i]->master_, POLLIN, 0});
+            owners.push_back(i);
+        }
+        const int ready = poll(fds.data(), fds.size(), 10);
+        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        for (std::size_t k = 0; ready > 0 && k < fds.size(); ++k) {
+            if (fds[k].revents == 0) continue;
+            const std::size_t i = owners[k];
+            if (sessions[i]->ReadSome(0, seen[i].bytes) >= 0) continue;
+            seen[i].closed = BenchClock::now();
+            seen[i].exit_status = sessions[i]->Reap();
+            open[i] = false;
+            --still_open;
+        }
     }
     return seen;
 }

@@ -37,6 +37,8 @@ public:
     // UTF-8 locale, and nothing else in its environment.
     PtySession(const std::string& program, const std::string& directory);
     PtySession(const std::string& program, const std::string& directory, TerminalAnswers answers);
+    // The same with arguments: command[0] is the program, run as it stands (no PATH search).
+    PtySession(const std::vector<std::string>& command, const std::string& directory);
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -53,6 +55,15 @@ public:
     OutputBurst ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds first_byte_timeout);
     // Reads until the program closes the terminal, then reaps it.
     ProgramExitSeen WaitForExit(std::chrono::milliseconds timeout);
+    // Reads until what came since the start of the wait holds `text`; false after `timeout`.
+    bool ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout);
+    // Reads every session's output until none has come for `quiet` (or `timeout` has passed).
+    static void ReadAllUntilQuiet(const std::vector<PtySession*>& sessions, std::chrono::milliseconds quiet,
+                                  std::chrono::milliseconds timeout);
+    // Waits for every session's program to close its terminal, all at once, so that each exit is
+    // timed when it happens; the programs are reaped. Results in the order of `sessions`.
+    static std::vector<ProgramExitSeen> WaitForExits(const std::vector<PtySession*>& sessions,
+                                                     std::chrono::milliseconds timeout);
     // The most memory the program has held (VmHWM), as last read while it ran; 0 if never read.
     long PeakMemoryKiB() const { return peak_memory_kib_; }
     // The keyboard protocol flags now in force (0 unless kKeyboardProtocol), and every keyboard
@@ -68,6 +79,9 @@ private:
     // Follows the program's output for the requests a terminal answers, and answers them.
     void Answer(const char* bytes, std::size_t length);
     void AnswerRequest(const std::string& parameters, char final_byte);
+    void Start(const std::vector<std::string>& command, const std::string& directory);
+    // Reaps the program once it has closed the terminal: its exit status, or -1 after a signal.
+    int Reap();
 
     pid_t child_ = -1;
     int master_ = -1;

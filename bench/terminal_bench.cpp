@@ -1,6 +1,7 @@
 // The built program on a pseudo-terminal: a whole application typed key by key, each key's
 // output counted once the terminal has gone quiet, then a lone Esc on a terminal that speaks the
 // keyboard protocol and on one that does not; several rounds, printed as a table against the targets.
+// Then 64 runs at once in one directory, as a figure without a target.
 //
 //   zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH]
 //
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "bench/application_script.h"
+#include "bench/concurrent_runs.h"
 #include "bench/pty_session.h"
 #include "tests/support/temp_directory.h"
 
@@ -125,6 +127,33 @@ RoundFigures RunRound(const Options& options, const ApplicationScript& script, b
     return figures;
 }
 
+// Half the runs with letter codes of their own, half sharing one.
+constexpr int kLoadRuns = 64;
+const std::string kSharedCode = "SHR";
+
+struct LoadFigures {
+    double first_key_to_last_exit_ms;
+    double slowest_last_key_to_exit_ms;
+};
+
+LoadFigures RunLoad(const Options& options, const std::vector<ConcurrentApplication>& applications) {
+    TempDirectory directory;
+    const ConcurrentRunsOutcome outcome = RunConcurrently(options.binary, directory.path(), applications, LastEnter::WithTheRest);
+    bool shared_is_one_runs = false;
+    const std::string shared = ReadFileBytes(directory.File(kSharedCode + "-zarn.app"));
+    for (std::size_t i = 0; i < applications.size(); ++i) {
+        Require(outcome.exit_statuses[i] == 0, "run " + std::to_string(i) + " of " + std::to_string(kLoadRuns) + " did not end with status 0");
+        if (applications[i].record_name == kSharedCode + "-zarn.app") {
+            shared_is_one_runs = shared_is_one_runs || shared == applications[i].record;
+        } else {
+            Require(ReadFileBytes(directory.File(applications[i].record_name)) == applications[i].record,
+                    "the record of run " + std::to_string(i) + " is not what it typed");
+        }
+    }
+    Require(shared_is_one_runs, "the shared record is not any one run's record");
+    return {outcome.first_key_to_last_exit_ms, outcome.slowest_last_key_to_exit_ms};
+}
+
 struct TimeSpread {
     double min;
     double median;
@@ -194,6 +223,14 @@ int Run(const Options& options) {
     const ApplicationScript script = MakeApplicationScript();
     std::vector<RoundFigures> rounds;
     for (int round = 0; round < options.rounds; ++round) rounds.push_back(RunRound(options, script, options.trace && round == 0));
+    const std::vector<ConcurrentApplication> load_applications =
+        MakeConcurrentApplications(kLoadRuns / 2, kLoadRuns / 2, kSharedCode);
+    std::vector<double> load_wall_times, load_slowest_times;
+    for (int round = 0; round < options.rounds; ++round) {
+        const LoadFigures load = RunLoad(options, load_applications);
+        load_wall_times.push_back(load.first_key_to_last_exit_ms);
+        load_slowest_times.push_back(load.slowest_last_key_to_exit_ms);
+    }
 
     // Byte counts should not change between rounds; where they do, the largest is the figure.
     bool bytes_varied = false;
@@ -261,6 +298,9 @@ int Run(const Options& options) {
     const TimeSpread escape_waited = SpreadOf(escape_times[1]);
     rows.push_back({"Lone Esc to the process's exit, terminal without it (min / median)", FormatTime(escape_waited),
                     "<= 60 ms", escape_waited.median <= 60});
+    rows.push_back({std::to_string(kLoadRuns) + " runs at once in one directory (half of them sharing a letter code): first key "
+                    "to last exit; the slowest run, last key to exit (min / median)",
+                    FormatTime(SpreadOf(load_wall_times)) + "; " + FormatTime(SpreadOf(load_slowest_times)), "", true});
     const double peak_mib = peak_memory_kib / 1024.0;
     rows.push_back({"Peak memory (VmHWM)", FormatNumber(peak_mib, 2) + " MiB (" + std::to_string(peak_memory_kib) + " KiB)",
                     "< 2.5 MiB", peak_mib < 2.5});

@@ -21,6 +21,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"key_decoder", FindKeyDecoderFault},
     {"screen_image", FindScreenImageFault},
     {"field_editor", FindFieldEditorFault},
+    {"whole_run", FindWholeRunFault},
 };
 
 // Names the target in test listings rather than dumping the struct's bytes.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -124,6 +125,8 @@ std::vector<std::string> Entries(const fs::path& directory) {
     return names;
 }
 
+constexpr std::string_view kPreviousRecord = "an earlier application\r\n";
+
 bool PathExists(const char* path) {
     struct stat info;
     return lstat(path, &info) == 0;
@@ -220,6 +223,38 @@ TEST_F(RecordWriterTest, NewRecordGetsTheModeTheUmaskAllows) {
     }
 }
 
+TEST_F(RecordWriterTest, AsRootAReplacedRecordKeepsItsOwnerGroupAndBits) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    // Under umask 022 a new file would be root's and 0644; 0444 shows that root replaces a record
+    // it may write whatever its bits.
+    const passwd* user = getpwnam("nobody");
+    ASSERT_NE(user, nullptr);
+    for (mode_t mode : {0640, 0444}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        WriteWholeFile("NOW-zarn.app", kPreviousRecord);
+        ASSERT_EQ(chown("NOW-zarn.app", user->pw_uid, user->pw_gid), 0);
+        ASSERT_EQ(chmod("NOW-zarn.app", mode), 0);
+        const mode_t previous_mask = umask(022);
+        WriteApplicationRecord(ApplicantAnswers("n"));
+        umask(previous_mask);
+        EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord("n", false));
+        struct stat info;
+        ASSERT_EQ(stat("NOW-zarn.app", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(info.st_uid, user->pw_uid);
+        EXPECT_EQ(info.st_gid, user->pw_gid);
+        EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+    }
+}
+
+TEST_F(RecordWriterTest, AHardLinkToTheOldRecordKeepsTheOldText) {
+    WriteWholeFile("NOW-zarn.app", kPreviousRecord);
+    fs::create_hard_link("NOW-zarn.app", base_ / "linked");
+    WriteApplicationRecord(ApplicantAnswers("n"));
+    EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord("n", false));
+    EXPECT_EQ(ReadFileBytes((base_ / "linked").string()), kPreviousRecord);
+}
+
 TEST_F(RecordWriterTest, StepsAroundAStaleTemporaryFileOfTheSameName) {
     // A file left under the first name this process would try, as after a crash with a reused id.
     const std::string stale = ".NOW-zarn.app." + std::to_string(getpid()) + ".0.tmp";
@@ -231,8 +266,6 @@ TEST_F(RecordWriterTest, StepsAroundAStaleTemporaryFileOfTheSameName) {
 }
 
 using RecordWriterFailureTest = RecordWriterTest;
-
-constexpr std::string_view kPreviousRecord = "an earlier application\r\n";
 
 void LimitFileSize(rlim_t bytes) {
     signal(SIGXFSZ, SIG_IGN);

@@ -17,10 +17,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // Runs the program in the pane between two snapshots of the terminal's settings, then records
-// its exit status; the pane stays open so its screen can be read.
+// its exit status, last, so that both snapshots are complete once it shows; the pane stays open
+// so its screen can be read.
 std::string ProgramCommand(const std::string& environment = "") {
     return "stty -a > stty.before; " + environment + " " + ShellQuote(ZARNAPP_BINARY) +
-           "; echo $? > status; stty -a > stty.after; exec sleep 600";
+           "; status=$?; stty -a > stty.after; echo $status > status; exec sleep 600";
 }
 
 std::string WaitForStatus(const TempDirectory& directory) { return WaitForExitStatus(directory, 5000ms); }

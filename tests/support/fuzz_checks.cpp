@@ -1,8 +1,20 @@
 #include "tests/support/fuzz_checks.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
 #include <vector>
+
+#include "app/application_form.h"
+#include "app/form_fields.h"
+#include "app/record_captions.h"
 
 #include "console/console.h"
 #include "console/console_key.h"
@@ -11,6 +23,7 @@
 #include "screen/field_editor.h"
 #include "screen/field_text.h"
 #include "screen/screen_image.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -171,7 +184,189 @@ std::string FieldEditorScreenFault(const FieldText& answer, int width, int colum
     return "";
 }
 
+// ---- Whole run ----
+
+constexpr std::uint8_t kBreakPrefix = 0xE2;
+constexpr std::string_view kRecordSuffix = "-zarn.app";
+constexpr std::uint8_t kRefusedCodeStatus = 22;
+constexpr std::string_view kRefusedCodeLine = "Runtime error 022 at 0001:0000.\r\n";
+
+// Made once per process, on a memory file system where there is one (syncs cost nothing there),
+// and removed at the end.
+std::string private_directory;
+
+void RemovePrivateDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(private_directory, ignored);
+}
+
+const std::string& PrivateDirectory() {
+    if (private_directory.empty()) {
+        const bool in_memory = access("/dev/shm", W_OK | X_OK) == 0;
+        std::string pattern = (in_memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()).string() +
+                              "/zarn-fuzz-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        private_directory = pattern;
+        std::atexit(RemovePrivateDirectory);
+    }
+    return private_directory;
+}
+
+std::vector<std::string> EntriesOf(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return names;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+    return names;
+}
+
+struct WholeRunKeys {
+    bool has_escape = false;
+    bool has_break = false;
+};
+
+WholeRunKeys QueueWholeRunKeys(MemoryConsole& console, const std::uint8_t* keys, std::size_t count) {
+    WholeRunKeys seen;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (keys[i] == kBreakPrefix) {
+            console.Press({ConsoleKeyKind::Break, 0});
+            seen.has_break = true;
+            continue;
+        }
+        const bool prefixed = (keys[i] == kExtendedPrefix || keys[i] == kOrdinaryPrefix) && i + 1 < count;
+        ConsoleKey key = Ordinary(keys[i]);
+        if (prefixed) {
+            key = keys[i] == kExtendedPrefix ? Extended(keys[i + 1]) : Ordinary(keys[i + 1]);
+            ++i;
+        }
+        // An extended key whose second code is 27 ends the program as Esc does.
+        seen.has_escape = seen.has_escape || key.code == kKeyEscape;
+        console.Press(key);
+    }
+    for (int field = 0; field < kFormFieldCount; ++field) console.Press(Ordinary(kKeyEnter));
+    return seen;
+}
+
+const FormField& FieldOf(FieldText AnswerSet::*answer) {
+    for (const FormField& field : FormFields) {
+        if (field.answer == answer) return field;
+    }
+    std::abort();
+}
+
+// What the form shows in the field's cells; the answer is this text less some of its trailing
+// spaces (the fill).
+std::string ShownInField(const FormField& field) {
+    std::string shown;
+    for (int i = 0; i < field.width; ++i) shown += static_cast<char>(ScreenCells[ScreenCellIndex(field.column + i, field.row)].character);
+    return shown;
+}
+
+bool IsShownAnswer(std::string_view answer, std::string_view shown) {
+    if (answer.size() > shown.size() || shown.substr(0, answer.size()) != answer) return false;
+    return shown.find_first_not_of(' ', answer.size()) == std::string_view::npos;
+}
+
+// Whether `text` is the pieces of `line` from `piece` on, each answer one the form shows.
+bool MatchesPieces(std::string_view text, const RecordLine& line, int piece) {
+    if (piece == line.piece_count) return text.empty();
+    const std::string_view caption = line.pieces[piece].text;
+    if (text.substr(0, caption.size()) != caption) return false;
+    text.remove_prefix(caption.size());
+    const std::string shown = ShownInField(FieldOf(line.pieces[piece].answer));
+    for (std::size_t length = 0; length <= shown.size() && length <= text.size(); ++length) {
+        if (IsShownAnswer(text.substr(0, length), shown) && MatchesPieces(text.substr(length), line, piece + 1)) return true;
+    }
+    return false;
+}
+
+std::string RecordFault(const std::string& record) {
+    std::vector<std::string_view> lines;
+    std::string_view rest = record;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find("\r\n");
+        if (end == std::string_view::npos) return "the record does not end in CR LF";
+        lines.push_back(rest.substr(0, end));
+        rest.remove_prefix(end + 2);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (char c : lines[i]) {
+            const auto code = static_cast<std::uint8_t>(c);
+            if (code < 32 || code > 126) return "line " + std::to_string(i + 1) + " holds the code " + std::to_string(code);
+        }
+        if (i < static_cast<std::size_t>(kRecordLineCount) && !MatchesPieces(lines[i], RecordLines[i], 0)) {
+            return "line " + std::to_string(i + 1) + " is not its caption and the answers the form shows: \"" +
+                   std::string(lines[i]) + "\"";
+        }
+    }
+    if (lines.size() < static_cast<std::size_t>(kRecordLinesWithoutBoard)) return "the record has " + std::to_string(lines.size()) + " lines";
+    const std::string_view board_line = lines[kRecordLinesWithoutBoard - 1];
+    const std::string board_caption(RecordLines[kRecordLinesWithoutBoard - 1].pieces[0].text);
+    const bool board = board_line == board_caption + "y" || board_line == board_caption + "Y";
+    const std::size_t expected = board ? kRecordLineCount : kRecordLinesWithoutBoard;
+    if (lines.size() != expected) {
+        return "the record has " + std::to_string(lines.size()) + " lines for the board answer \"" + std::string(board_line) + "\"";
+    }
+    return "";
+}
+
+std::string WholeRunOutcomeFault(const ProgramEnded& ended, const WholeRunKeys& keys, const std::string& directory) {
+    const std::vector<std::string> entries = EntriesOf(directory);
+    std::string code_shown = ShownInField(FieldOf(&AnswerSet::letter_code));
+    const bool code_has_slash = code_shown.find('/') != std::string::npos;
+    if (ended.status == kRefusedCodeStatus && ended.line_after == kRefusedCodeLine && code_has_slash) {
+        return entries.empty() ? "" : "a refused letter code left " + entries.front();
+    }
+    if (ended.status == 255 && ended.line_after.empty()) {
+        if (!keys.has_break) return "the run ended with 255 without a break key";
+        return entries.empty() ? "" : "a break left " + entries.front();
+    }
+    if (ended.status != 0 || !ended.line_after.empty()) {
+        return "the run ended with status " + std::to_string(ended.status) + " and the line \"" + ended.line_after + "\"";
+    }
+    if (entries.empty()) return keys.has_escape ? "" : "nothing was saved, and no Esc was typed";
+    if (entries.size() > 1) return "the run left " + std::to_string(entries.size()) + " files, among them " + entries[0] + " and " + entries[1];
+    const std::string& name = entries.front();
+    if (name.size() < kRecordSuffix.size() || name.compare(name.size() - kRecordSuffix.size(), kRecordSuffix.size(), kRecordSuffix) != 0) {
+        return "the run left \"" + name + "\"";
+    }
+    if (code_has_slash || !IsShownAnswer(std::string_view(name).substr(0, name.size() - kRecordSuffix.size()), code_shown)) {
+        return "the record \"" + name + "\" is not named after the letter code \"" + code_shown + "\"";
+    }
+    return RecordFault(ReadFileBytes(directory + "/" + name));
+}
+
 }  // namespace
+
+std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
+    const std::string& directory = PrivateDirectory();
+    for (const std::string& name : EntriesOf(directory)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory + "/" + name, ignored);
+    }
+    const int caller_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (caller_directory < 0 || chdir(directory.c_str()) != 0) return "cannot enter " + directory;
+
+    MemoryConsole console;
+    const WholeRunKeys keys = QueueWholeRunKeys(console, data, size);
+    std::string fault;
+    try {
+        RunApplicationForm();
+    } catch (const ProgramEnded& ended) {
+        fault = WholeRunOutcomeFault(ended, keys, directory);
+    }
+    const bool back = fchdir(caller_directory) == 0;
+    close(caller_directory);
+    if (!back) return "cannot go back to the caller's directory";
+    return fault;
+}
 
 std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return "";

@@ -1,7 +1,7 @@
 #pragma once
 
 // The rules that must hold for any input at all to the parts that read input: the key decoder,
-// the packed screen image expander and the field editor. The libFuzzer targets feed them
+// the packed screen image expander, the field editor and the whole run. The libFuzzer targets feed them
 // generated inputs; the regression test replays the inputs kept in tests/fuzz_regressions/.
 // Each returns an empty string when the input keeps every rule, or what broke.
 
@@ -25,3 +25,12 @@ std::string FindScreenImageFault(const std::uint8_t* data, std::size_t size);
 // the width, the cursor stays in the field at every wait, the field shows the answer, and no
 // cell outside the field changes.
 std::string FindFieldEditorFault(const std::uint8_t* data, std::size_t size);
+
+// The whole run, RunApplicationForm on the memory console, saving into a private directory: each
+// byte is a key, as for the field editor, and 0xE2 is the break key; 23 Enters follow the last
+// key. The run ends with status 0, 255 after a break key, or 22 for a letter code holding "/"
+// (refused, nothing saved). Status 0 leaves nothing only after an Esc; otherwise it leaves exactly
+// the record, named after the letter code the form shows plus "-zarn.app", with 15 lines, or 19
+// when the board answer is "y" or "Y", each its caption and the answers the form shows (within
+// their widths, codes 32-126), ending in CR LF. Nothing else is left in the directory.
+std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size);

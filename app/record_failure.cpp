@@ -1,0 +1,23 @@
+#include "app/record_failure.h"
+
+#include "app/fixed_text.h"
+#include "console/console.h"
+
+namespace {
+
+// "Runtime error 101 at 0003:0013." CR LF
+constexpr std::size_t kErrorLineCapacity = 40;
+
+}  // namespace
+
+void EndRecordRun(RecordStep step, int line, int code) {
+    FixedText<kErrorLineCapacity> error_line;
+    Append(error_line, "Runtime error ");
+    AppendDigits(error_line, static_cast<unsigned long>(code), 10, 3);
+    Append(error_line, " at ");
+    AppendDigits(error_line, static_cast<unsigned long>(step), 16, 4);
+    Append(error_line, ":");
+    AppendDigits(error_line, static_cast<unsigned long>(line), 16, 4);
+    Append(error_line, ".\r\n");
+    ProgramExitWithLine(static_cast<std::uint8_t>(code), error_line.View());
+}

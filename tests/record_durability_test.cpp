@@ -1,0 +1,253 @@
+// The real program saving under strace on a pseudo-terminal: the system calls of the save in their
+// order, and a signal in the middle of a save slowed down at its sync. Both ways of making the new
+// file are covered: the unnamed one (O_TMPFILE), and the hidden named file used where the file
+// system refuses O_TMPFILE, which strace makes it do by failing that one call with EOPNOTSUPP.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/pty_session.h"
+#include "tests/support/temp_directory.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr const char* kStrace = "/usr/bin/strace";
+constexpr const char* kRecordName = "LRK-zarn.app";
+constexpr const char* kOldRecord = "an earlier application\r\n";
+// Nineteen fields: Enter in each, and the letter code in the fourth.
+const std::string kApplicationKeys = "\r\r\rLRK\r" + std::string(15, '\r');
+const milliseconds kTimeout(10000);
+
+enum class NewFile { Unnamed, Named };
+
+const char* Describe(NewFile kind) { return kind == NewFile::Unnamed ? "unnamed file" : "named file"; }
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFileBytes(path));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Entries(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return names;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool WaitFor(const std::function<bool()>& done, milliseconds timeout = kTimeout) {
+    const auto give_up = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    return true;
+}
+
+// The process whose parent is `parent` (strace has one child, the program), or -1.
+pid_t ChildOf(pid_t parent) {
+    pid_t found = -1;
+    DIR* processes = opendir("/proc");
+    while (const dirent* entry = readdir(processes)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t after_name = stat.rfind(')');
+        if (after_name == std::string::npos) continue;
+        std::istringstream fields(stat.substr(after_name + 1));
+        std::string state;
+        pid_t parent_of_pid = 0;
+        fields >> state >> parent_of_pid;
+        if (parent_of_pid == parent) found = pid;
+    }
+    closedir(processes);
+    return found;
+}
+
+// The system call `pid` is in (or stopped at the entry of), or -1 while it runs in user space.
+long CurrentSystemCall(pid_t pid) {
+    const std::string text = ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall");
+    if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
+    return std::atol(text.c_str());
+}
+
+std::vector<std::string> StraceCommand(const std::string& trace, const std::vector<std::string>& options) {
+    std::vector<std::string> command{kStrace, "-o", trace};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(ZARNAPP_BINARY);
+    return command;
+}
+
+bool HaveStrace() { return access(kStrace, X_OK) == 0; }
+
+void TypeApplication(PtySession& program) {
+    // The title shows only once the terminal is raw, so no key is cooked or echoed.
+    ASSERT_TRUE(program.ReadUntilShown("zarn application generator", kTimeout));
+    program.Send(kApplicationKeys);
+}
+
+// Which openat of a run the O_TMPFILE one is (counted from 1), from a traced run of its own: the
+// program makes the same calls in the same order every time.
+int UnnamedFileOpenNumber() {
+    TempDirectory directory;
+    const std::string trace = directory.File("trace");
+    {
+        PtySession program(StraceCommand(trace, {"-e", "trace=openat"}), directory.path());
+        TypeApplication(program);
+        EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
+    }
+    int number = 0;
+    for (const std::string& line : Lines(trace)) {
+        if (line.rfind("openat(", 0) != 0) continue;
+        ++number;
+        if (line.find("O_TMPFILE") != std::string::npos) return number;
+    }
+    ADD_FAILURE() << "no O_TMPFILE open in the trace";
+    return 0;
+}
+
+// strace options that make the save take the named file. strace only alters the calls it traces,
+// so the trace options must take in openat.
+std::vector<std::string> RefuseUnnamedFile() {
+    return {"-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(UnnamedFileOpenNumber())};
+}
+
+// The index of the first line at or after `from` that matches, or -1.
+int Find(const std::vector<std::string>& lines, int from, const std::regex& pattern, std::smatch* match = nullptr) {
+    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i) {
+        std::smatch found;
+        if (std::regex_search(lines[static_cast<std::size_t>(i)], found, pattern)) {
+            if (match != nullptr) *match = found;
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::string Shown(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
+    ASSERT_TRUE(HaveStrace()) << kStrace << " is needed (make test installs it)";
+    for (const NewFile kind : {NewFile::Unnamed, NewFile::Named}) {
+        SCOPED_TRACE(Describe(kind));
+        TempDirectory directory;
+        const std::string trace = directory.File("trace");
+        std::vector<std::string> options{"-e", "trace=openat,linkat,rename,renameat,renameat2,fsync,close,exit_group"};
+        if (kind == NewFile::Named) {
+            const std::vector<std::string> refusal = RefuseUnnamedFile();
+            options.insert(options.end(), refusal.begin(), refusal.end());
+        }
+        {
+            PtySession program(StraceCommand(trace, options), directory.path());
+            TypeApplication(program);
+            ASSERT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
+        }
+        const std::vector<std::string> lines = Lines(trace);
+        std::smatch match;
+        // The new file, by either way; then its sync.
+        const int created = Find(lines, 0,
+                                 kind == NewFile::Unnamed ? std::regex(R"(^openat\(AT_FDCWD, "\.", O_WRONLY.*O_TMPFILE.*\) = (\d+))")
+                                                          : std::regex(R"(^openat\(AT_FDCWD, "\.LRK-zarn\.app\.\d+\.0\.tmp", .*O_EXCL.*\) = (\d+))"));
+        ASSERT_GE(created, 0) << Shown(lines);
+        std::regex_search(lines[static_cast<std::size_t>(created)], match,
+                          std::regex(R"(= (\d+)$)"));
+        const std::string record_fd = match[1];
+        const int record_synced = Find(lines, created, std::regex("^fsync\\(" + record_fd + "\\) += 0"));
+        const int renamed = Find(lines, created, std::regex(R"(^rename.*"\.LRK-zarn\.app\.\d+\.0\.tmp".*"LRK-zarn\.app"\) += 0)"));
+        const int directory_opened = Find(lines, renamed, std::regex(R"(^openat\(AT_FDCWD, "\.", O_RDONLY.*O_DIRECTORY.*\) = (\d+))"), &match);
+        ASSERT_GE(directory_opened, 0) << Shown(lines);
+        const std::string directory_fd = match[1];
+        const int directory_synced = Find(lines, directory_opened, std::regex("^fsync\\(" + directory_fd + "\\) += 0"));
+        const int directory_closed = Find(lines, directory_synced, std::regex("^close\\(" + directory_fd + "\\) += 0"));
+        const int exited = Find(lines, directory_closed, std::regex(R"(^exit_group\(0\))"));
+        EXPECT_LT(record_synced, renamed) << Shown(lines);
+        EXPECT_LT(renamed, directory_opened) << Shown(lines);
+        EXPECT_LT(directory_opened, directory_synced) << Shown(lines);
+        EXPECT_LT(directory_synced, directory_closed) << Shown(lines);
+        EXPECT_LT(directory_closed, exited) << Shown(lines);
+        EXPECT_GE(record_synced, 0) << Shown(lines);
+        if (kind == NewFile::Unnamed) {
+            // Linked in under a hidden name only once it is on disk.
+            const int linked = Find(lines, record_synced,
+                                    std::regex("^linkat\\(AT_FDCWD, \"/proc/self/fd/" + record_fd + "\", AT_FDCWD, \"\\.LRK-zarn\\.app\\.\\d+\\.0\\.tmp\""));
+            EXPECT_GE(linked, 0) << Shown(lines);
+            EXPECT_LT(linked, renamed) << Shown(lines);
+        }
+        EXPECT_EQ(Entries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+    }
+}
+
+struct SignalCase {
+    NewFile kind;
+    int signal;
+};
+
+TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRecord) {
+    ASSERT_TRUE(HaveStrace()) << kStrace << " is needed (make test installs it)";
+    // A core dump would be one more file in the directory.
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    // SIGKILL cannot be caught: only the unnamed file is safe from it.
+    const SignalCase cases[] = {{NewFile::Unnamed, SIGKILL}, {NewFile::Unnamed, SIGQUIT}, {NewFile::Named, SIGQUIT}};
+    for (const SignalCase& test : cases) {
+        SCOPED_TRACE(std::string(Describe(test.kind)) + ", signal " + std::to_string(test.signal));
+        TempDirectory directory;
+        std::ofstream(directory.File(kRecordName), std::ios::binary) << kOldRecord;
+        // The first fsync, the new file's, is held for 1.5 s; the signal comes while it is.
+        std::vector<std::string> options{"-e", "trace=fsync,openat", "-e", "inject=fsync:delay_enter=1500000:when=1"};
+        if (test.kind == NewFile::Named) {
+            const std::vector<std::string> refusal = RefuseUnnamedFile();
+            options.insert(options.end(), refusal.begin(), refusal.end());
+        }
+        const std::string trace = directory.File("trace");
+        PtySession program(StraceCommand(trace, options), directory.path());
+        TypeApplication(program);
+        pid_t pid = -1;
+        ASSERT_TRUE(WaitFor([&] { return (pid = ChildOf(program.Pid())) > 0; }));
+        ASSERT_TRUE(WaitFor([&] { return CurrentSystemCall(pid) == SYS_fsync; })) << "the save never reached its sync";
+
+        // The save is under way in the way this case is about.
+        const std::vector<std::string> during = Entries(directory.path());
+        if (test.kind == NewFile::Unnamed) {
+            EXPECT_EQ(during, (std::vector<std::string>{kRecordName, "trace"}));
+        } else {
+            const std::string hidden = ".LRK-zarn.app." + std::to_string(pid) + ".0.tmp";
+            EXPECT_EQ(during, (std::vector<std::string>{hidden, kRecordName, "trace"}));
+        }
+        ASSERT_EQ(kill(pid, test.signal), 0);
+        EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, -1) << "the program did not end by the signal";
+        EXPECT_EQ(Entries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+        EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Replacing a record as an ordinary user: the old record's protection holds. The writer runs in a
+// child that has become "nobody", on real files in a real directory.
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/answer_set.h"
+#include "app/record_writer.h"
+#include "console/memory_console.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kOldRecord = "an earlier application, longer than the new one will be\r\n";
+constexpr std::string_view kNewRecord =
+    "Ripped handle:  Lark\r\n"
+    "Lame ass affils:  \r\n"
+    "Lame ass previous affils:  \r\n"
+    "Position applyin for:  \r\n"
+    "Gay real name:  \r\n"
+    "Fake phone number:  ()-\r\n"
+    "Fake address line 1:  \r\n"
+    "Fake address line 2:  \r\n"
+    "Hicktown name:  \r\n"
+    "Lame state:  \r\n"
+    "Third-world country:  \r\n"
+    "E-mail address:  \r\n"
+    "Shitty web page:  \r\n"
+    "Best way to contact this fuck:  \r\n"
+    "Does this fuck run a board?  \r\n";
+
+AnswerSet LarkAnswers() {
+    AnswerSet answers;
+    const std::string_view handle = "Lark", code = "LRK";
+    std::copy(handle.begin(), handle.end(), answers.handle.text);
+    answers.handle.length = static_cast<std::uint8_t>(handle.size());
+    std::copy(code.begin(), code.end(), answers.letter_code.text);
+    answers.letter_code.length = static_cast<std::uint8_t>(code.size());
+    return answers;
+}
+
+std::vector<std::string> Entries(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct stat StatusOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// A directory the test (root) sets up and an ordinary user then saves into.
+class RecordReplaceAsUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const passwd* user = getpwnam("nobody");
+        ASSERT_NE(user, nullptr) << "no user \"nobody\"";
+        uid_ = user->pw_uid;
+        gid_ = user->pw_gid;
+        // The user must get through the fresh, private base directory to the work one.
+        ASSERT_EQ(chmod(base_.path().c_str(), 0755), 0);
+        fs::create_directory(work_);
+    }
+
+    // The work directory owned by the user, with `mode`.
+    void GiveWorkDirectoryToUser(mode_t mode) {
+        ASSERT_EQ(chown(work_.c_str(), uid_, gid_), 0);
+        ASSERT_EQ(chmod(work_.c_str(), mode), 0);
+    }
+
+    void PlaceOldRecord(mode_t mode, bool owned_by_user = true) {
+        fs::remove(record_);
+        std::ofstream(record_, std::ios::binary) << kOldRecord;
+        if (owned_by_user) {
+            ASSERT_EQ(chown(record_.c_str(), uid_, gid_), 0);
+        }
+        ASSERT_EQ(chmod(record_.c_str(), mode), 0);
+    }
+
+    // Saves the record as the user, with umask 022, in the work directory.
+    ChildOutcome SaveAsUser() {
+        return RunInChild([&] {
+            console_.ThrowOnLeave(false);
+            if (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0) _exit(kChildThrewStatus);
+            umask(022);
+            if (chdir(work_.c_str()) != 0) _exit(kChildThrewStatus);
+            WriteApplicationRecord(LarkAnswers());
+        });
+    }
+
+    MemoryConsole console_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    TempDirectory base_;
+    fs::path work_{fs::path(base_.path()) / "work"};
+    fs::path record_{work_ / "LRK-zarn.app"};
+};
+
+TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsPermissionBits) {
+    // Under umask 022 a new file would be 0644: each of these shows that the old bits won.
+    for (mode_t mode : {0600, 0640, 0664, 0606}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        GiveWorkDirectoryToUser(0755);
+        PlaceOldRecord(mode);
+        const ChildOutcome outcome = SaveAsUser();
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+        EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
+        const struct stat status = StatusOf(record_);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(status.st_uid, uid_);
+        EXPECT_EQ(Entries(work_), std::vector<std::string>{"LRK-zarn.app"});
+    }
+}
+
+TEST_F(RecordReplaceAsUserTest, ARecordTheUserMayNotWriteIsRefusedAndKept) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool owned_by_user;
+    };
+    // The user may replace names in the directory, so only the record's own bits stop it.
+    for (const Case& record : {Case{"read-only record", 0444, true}, Case{"another user's record", 0644, false}}) {
+        SCOPED_TRACE(record.what);
+        GiveWorkDirectoryToUser(0755);
+        PlaceOldRecord(record.mode, record.owned_by_user);
+        const struct stat before = StatusOf(record_);
+        const ChildOutcome outcome = SaveAsUser();
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exit_status, EACCES);
+        EXPECT_EQ(outcome.output, "Runtime error 013 at 0002:0000.\r\n");
+        EXPECT_EQ(ReadFileBytes(record_.string()), kOldRecord);
+        const struct stat after = StatusOf(record_);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(Entries(work_), std::vector<std::string>{"LRK-zarn.app"});
+    }
+}
+
+TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryHoldingAWritableRecordGetsItWrittenInPlace) {
+    // The directory stays root's: the user can make no file in it, but may write the record.
+    PlaceOldRecord(0640);
+    const struct stat before = StatusOf(record_);
+    const ChildOutcome outcome = SaveAsUser();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+    EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
+    const struct stat after = StatusOf(record_);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(Entries(work_), std::vector<std::string>{"LRK-zarn.app"});
+}
+
+TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryWithoutAWritableRecordRefusesTheSave) {
+    struct Case {
+        const char* what;
+        void (*place)(const fs::path& record, const fs::path& outside);
+    };
+    const Case cases[] = {
+        {"no record", [](const fs::path&, const fs::path&) {}},
+        // Writing through the link would change a file that is not the record.
+        {"a link to a writable file", [](const fs::path& record, const fs::path& outside) { fs::create_symlink(outside, record); }},
+    };
+    const fs::path outside = fs::path(base_.path()) / "outside";
+    for (const Case& setting : cases) {
+        SCOPED_TRACE(setting.what);
+        std::ofstream(outside, std::ios::binary) << kOldRecord;
+        ASSERT_EQ(chown(outside.c_str(), uid_, gid_), 0);
+        setting.place(record_, outside);
+        const std::vector<std::string> entries_before = Entries(work_);
+        const ChildOutcome outcome = SaveAsUser();
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exit_status, EACCES);
+        EXPECT_EQ(outcome.output, "Runtime error 013 at 0002:0000.\r\n");
+        EXPECT_EQ(Entries(work_), entries_before);
+        EXPECT_EQ(ReadFileBytes(outside.string()), kOldRecord);
+        fs::remove(record_);
+    }
+}
+
+TEST_F(RecordReplaceAsUserTest, ADirectoryThatCannotBeOpenedFailsItsSyncOnceTheRecordIsInPlace) {
+    // Write and search only: files can be made and renamed, but the directory cannot be opened
+    // to sync it.
+    GiveWorkDirectoryToUser(0300);
+    const ChildOutcome outcome = SaveAsUser();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, EACCES);
+    EXPECT_EQ(outcome.output, "Runtime error 013 at 0007:0000.\r\n");
+    EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
+    EXPECT_EQ(Entries(work_), std::vector<std::string>{"LRK-zarn.app"});
+}
+
+}  // namespace
