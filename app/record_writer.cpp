@@ -228,9 +228,18 @@ void LinkUnnamedFile(const RecordName& record_name, RecordFile& file) {
     Abandon(file, RecordStep::PutInPlace, 0, errno);
 }
 
-// The rename is only durable once the directory that holds the name is on disk.
-void SyncCurrentDirectory() {
+// The rename is only durable once the directory that holds the name is on disk. A drop-box
+// directory (write and search, no read) cannot be opened to sync it; then the whole file system
+// is synced through the new record's own descriptor, which covers the directory as well.
+void SyncCurrentDirectory(int record_handle) {
     const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0 && errno == EACCES) {
+        const int code = syncfs(record_handle) == 0 ? 0 : errno;
+        if (record_handle >= 0) close(record_handle);
+        if (code != 0) EndRecordRun(RecordStep::SyncDirectory, 0, code);
+        return;
+    }
+    if (record_handle >= 0) close(record_handle);
     if (directory < 0) EndRecordRun(RecordStep::SyncDirectory, 0, errno);
     if (fsync(directory) != 0) {
         const int code = errno;
@@ -263,11 +272,20 @@ void WriteApplicationRecord(const AnswerSet& answers) {
     if (file.kind == NewFileKind::Unnamed) LinkUnnamedFile(record_name, file);
     const int descriptor = file.descriptor;
     file.descriptor = -1;
-    if (close(descriptor) != 0) Abandon(file, RecordStep::Close, 0, errno);
+    // A second handle on the new record outlives the close, for syncing the directory later.
+    const int record_handle = file.kind == NewFileKind::InPlace ? -1 : fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (close(descriptor) != 0) {
+        if (record_handle >= 0) close(record_handle);
+        Abandon(file, RecordStep::Close, 0, errno);
+    }
     if (file.kind == NewFileKind::InPlace) return;
 
     // Replaces whatever has the record's name, a symbolic link included, in one step.
-    if (std::rename(file.temporary_name.text, record_name.text) != 0) Abandon(file, RecordStep::PutInPlace, 0, errno);
+    if (std::rename(file.temporary_name.text, record_name.text) != 0) {
+        const int code = errno;
+        if (record_handle >= 0) close(record_handle);
+        Abandon(file, RecordStep::PutInPlace, 0, code);
+    }
     UnmarkNamed(file);
-    SyncCurrentDirectory();
+    SyncCurrentDirectory(record_handle);
 }

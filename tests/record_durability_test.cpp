@@ -206,6 +206,21 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
     }
 }
 
+TEST(RecordDurability, AFailedDirectorySyncIsReportedWithTheRecordInPlace) {
+    ASSERT_TRUE(HaveStrace()) << kStrace << " is needed (make test installs it)";
+    TempDirectory directory;
+    std::ofstream(directory.File(kRecordName), std::ios::binary) << kOldRecord;
+    // The second fsync is the directory's, after the rename.
+    const std::string trace = directory.File("trace");
+    PtySession program(StraceCommand(trace, {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"}), directory.path());
+    TypeApplication(program);
+    const ProgramExitSeen exit = program.WaitForExit(kTimeout);
+    EXPECT_EQ(exit.exit_status, EIO);
+    EXPECT_NE(exit.bytes.find("Runtime error 005 at 0007:0000."), std::string::npos) << exit.bytes;
+    EXPECT_NE(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
+    EXPECT_EQ(Entries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+}
+
 struct SignalCase {
     NewFile kind;
     int signal;

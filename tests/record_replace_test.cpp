@@ -196,14 +196,14 @@ TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryWithoutAWritableRecordRefusesT
     }
 }
 
-TEST_F(RecordReplaceAsUserTest, ADirectoryThatCannotBeOpenedFailsItsSyncOnceTheRecordIsInPlace) {
+TEST_F(RecordReplaceAsUserTest, ADropBoxDirectoryTakesTheRecordDurably) {
     // Write and search only: files can be made and renamed, but the directory cannot be opened
-    // to sync it.
+    // to sync it; the record is synced with its whole file system instead.
     GiveWorkDirectoryToUser(0300);
     const ChildOutcome outcome = SaveAsUser();
     EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exit_status, EACCES);
-    EXPECT_EQ(outcome.output, "Runtime error 013 at 0007:0000.\r\n");
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
     EXPECT_EQ(Entries(work_), std::vector<std::string>{"LRK-zarn.app"});
 }
