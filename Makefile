@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages the build needs, and those only the tests, fuzzers and measurements need. A
 # missing one is installed when run as root; anyone else is told the one command to run.
 BUILD_PACKAGES = cmake make g++ libncurses-dev libgtest-dev
-TEST_PACKAGES = tmux clang libclang-rt-14-dev libbenchmark-dev
+TEST_PACKAGES = tmux clang libclang-rt-14-dev libbenchmark-dev strace gdb
 
 .PHONY: all build run test install clean build-packages test-packages
 
