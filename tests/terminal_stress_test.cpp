@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -55,37 +53,52 @@ std::string ShownScreen(const std::string& bytes) {
     return screen;
 }
 
-// What the program shows for "Zed" typed and then Esc, on a terminal that takes all it is given,
-// up to where it leaves the cursor.
-std::string ScreenAfterZed() {
+// How a run is ended: the keys typed after the form shows, and the exit status.
+struct RunEnding {
+    std::string keys;
+    int status;
+};
+
+const RunEnding kEscAfterZed{"Zed\x1b", 0};
+// The letter code names a directory: the run ends with the error line below the form.
+const RunEnding kFailedSave{"Zed\r\r\ra/b" + std::string(16, '\r'), 22};
+
+// What the program shows for `run` on a terminal that takes all it is given, up to where it
+// leaves the cursor.
+std::string ScreenAfter(const RunEnding& run) {
     TempDirectory directory;
     PtyProgram program(ZARNAPP_BINARY, directory.path());
     EXPECT_TRUE(program.ReadUntil(kTitle));
-    EXPECT_TRUE(program.Send("Zed"));
-    EXPECT_TRUE(program.Send("\x1b"));
+    EXPECT_TRUE(program.Send(run.keys));
     const PtyExit exit = program.WaitForExit();
-    EXPECT_TRUE(exit.exited && exit.status == 0);
+    EXPECT_TRUE(exit.exited && exit.status == run.status);
     return ShownScreen(program.Output());
 }
 
 TEST(TerminalStress, OutputTheTerminalWontTakeYetIsDeliveredWhole) {
-    TempDirectory directory;
-    PtyOptions options;
-    options.non_blocking = true;
-    PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
-    ASSERT_TRUE(program.ReadUntil(kTitle));
-    // The reader stops while every resize brings a whole new frame, far more than the terminal holds.
-    for (int resize = 0; resize < 150; ++resize) {
-        program.Resize(80, resize % 2 == 0 ? 26 : 25);
-        std::this_thread::sleep_for(10ms);
+    for (const RunEnding& run : {kEscAfterZed, kFailedSave}) {
+        TempDirectory directory;
+        PtyOptions options;
+        options.non_blocking = true;
+        PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
+        ASSERT_TRUE(program.ReadUntil(kTitle));
+        // The reader stops while every resize brings a whole new frame, far more than the
+        // terminal holds, and the run ends before it reads again.
+        for (int resize = 0; resize < 150; ++resize) {
+            program.Resize(80, resize % 2 == 0 ? 26 : 25);
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(program.Send(run.keys));
+        const PtyExit exit = program.WaitForExit(10000ms);
+        ASSERT_TRUE(exit.exited) << "signal " << exit.signal;
+        EXPECT_EQ(exit.status, run.status);
+        // The last of it too: the error line, the colours reset and the cursor shown below the form.
+        const std::string shown = ShownScreen(program.Output());
+        EXPECT_EQ(shown, ScreenAfter(run)) << run.keys;
+        if (run.status != 0) {
+            EXPECT_NE(shown.find("\nRuntime error 022 at 0001:0000."), std::string::npos) << shown;
+        }
     }
-    ASSERT_TRUE(program.Send("Zed"));
-    ASSERT_TRUE(program.Send("\x1b"));
-    const PtyExit exit = program.WaitForExit(10000ms);
-    ASSERT_TRUE(exit.exited) << "signal " << exit.signal;
-    EXPECT_EQ(exit.status, 0);
-    // The last of it too: the colours reset and the cursor shown again below the form.
-    EXPECT_EQ(ShownScreen(program.Output()), ScreenAfterZed());
 }
 
 TEST(TerminalStress, ATerminalThatGoesAwayEndsTheRunAsABreak) {
@@ -112,12 +125,11 @@ TEST(TerminalStress, OutputOnASecondTerminalShowsTheFormInPlaceAndBothAreGivenBa
     const termios before = program.InitialSettings();
     ASSERT_TRUE(program.ReadUntil(kTitle));
     EXPECT_EQ(program.OutputSettings().c_oflag & OPOST, 0u) << "output processing still on";
-    ASSERT_TRUE(program.Send("Zed"));
-    ASSERT_TRUE(program.Send("\x1b"));
+    ASSERT_TRUE(program.Send(kEscAfterZed.keys));
     const PtyExit exit = program.WaitForExit();
     ASSERT_TRUE(exit.exited);
     EXPECT_EQ(exit.status, 0);
-    EXPECT_EQ(ShownScreen(program.Output()), ScreenAfterZed());
+    EXPECT_EQ(ShownScreen(program.Output()), ScreenAfter(kEscAfterZed));
     EXPECT_TRUE(SameModes(program.InputSettings(), before));
     EXPECT_TRUE(SameModes(program.OutputSettings(), before));
 }
@@ -294,15 +306,17 @@ TEST(JobControl, AStoppedRunEndsAtOnceWhenKilledAndLeavesTheScreenAlone) {
         ASSERT_TRUE(job.tmux.WaitForText("Handle:Zed"));
         job.tmux.Press("C-z");
         ASSERT_TRUE(job.tmux.WaitForText("Stopped")) << job.tmux.Capture();
-        // With the screen cleared, anything the run still drew would show.
-        job.tmux.Type(std::string("clear; set -b; ") + kill_command);
+        // With the screen cleared, anything the run still drew would show. Until bash has seen
+        // the job run again, wait reports it as stopped (148); a job stopped again for using the
+        // terminal from the background reports 150.
+        job.tmux.Type(std::string("clear; ") + kill_command +
+                      "; s=148; while [ $s = 148 ]; do wait %1 2>/dev/null; s=$?; done; echo $s > status; " +
+                      SaveTerminalSettings("stty.after"));
         job.tmux.Press("Enter");
-        ASSERT_TRUE(job.tmux.WaitForText("Exit 255")) << kill_command << "\n" << job.tmux.Capture();
+        EXPECT_EQ(job.WaitForStatus(), "255") << kill_command << "\n" << job.tmux.Capture();
         const std::string screen = job.tmux.Capture();
         EXPECT_EQ(screen.find(kTitle), std::string::npos) << kill_command << "\n" << screen;
         EXPECT_EQ(screen.find("^C"), std::string::npos) << kill_command << "\n" << screen;
-        job.tmux.Type(SaveTerminalSettings("stty.after"));
-        job.tmux.Press("Enter");
         job.ExpectTerminalRestored();
     }
 }
