@@ -19,17 +19,21 @@ struct ConsoleModel {
 
 ConsoleModel model;
 
-void PutCharacter(std::uint8_t character) {
-    // Callers stay left of column 80; the clamp only keeps a stray write on the screen.
-    if (model.column <= kScreenColumns && model.row <= kScreenRows) {
-        ScreenCells[ScreenCellIndex(model.column, model.row)] = {character, model.current_colours};
-    }
-    if (model.column < kScreenColumns) ++model.column;
-}
-
 void NextLine() {
     model.column = 1;
     if (model.row < kScreenRows) ++model.row;
+}
+
+void PutCharacter(std::uint8_t character) {
+    if (model.column <= kScreenColumns && model.row <= kScreenRows) {
+        ScreenCells[ScreenCellIndex(model.column, model.row)] = {character, model.current_colours};
+    }
+    // As on the PC screen, a character in the last column takes the cursor to the next row.
+    if (model.column < kScreenColumns) {
+        ++model.column;
+    } else {
+        NextLine();
+    }
 }
 
 [[noreturn]] void EndWithBreak() {

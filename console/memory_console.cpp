@@ -33,6 +33,7 @@ void MemoryConsole::DiscardWaitingKeys() { next_key_ = keys_.size(); }
 
 void MemoryConsole::Leave(std::uint8_t status, std::string_view line_after) {
     if (throw_on_leave_) throw ProgramEnded{status, std::string(line_after)};
-    std::fwrite(line_after.data(), 1, line_after.size(), stdout);
+    // An empty view may hold no pointer at all, which fwrite must not be given.
+    if (!line_after.empty()) std::fwrite(line_after.data(), 1, line_after.size(), stdout);
     std::fflush(stdout);
 }

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // so its screen can be read.
 std::string ProgramCommand(const std::string& environment = "") {
     return "stty -a > stty.before; " + environment + " " + ShellQuote(ZARNAPP_BINARY) +
-           "; status=$?; stty -a > stty.after; echo $status > status; exec sleep 600";
+           "; status=$?; " + SaveTerminalSettings("stty.after") + "; echo $status > status; exec sleep 600";
 }
 
 std::string WaitForStatus(const TempDirectory& directory) { return WaitForExitStatus(directory, 5000ms); }
@@ -35,7 +35,8 @@ std::string SettingsWithoutSize(const std::string& stty_output) {
 void ExpectTerminalRestored(const TempDirectory& directory) {
     const std::string before = ReadFileBytes(directory.File("stty.before"));
     ASSERT_NE(before, "<missing>");
-    EXPECT_EQ(SettingsWithoutSize(ReadFileBytes(directory.File("stty.after"))), SettingsWithoutSize(before));
+    // The pane saves these settings after the status, the file the test waited for.
+    EXPECT_EQ(SettingsWithoutSize(WaitForFile(directory, "stty.after")), SettingsWithoutSize(before));
 }
 
 struct EndToEnd : ::testing::Test {
@@ -217,7 +218,8 @@ TEST(EndToEndSave, AFailureShowsTheErrorLineBelowTheForm) {
                                    Failure{"ulimit -f 0;", "ABC", "Runtime error 101 at 0003:0006.", "101"}}) {
         TempDirectory run_directory;
         const std::string command = std::string("stty -a > stty.before; (") + failure.limit + " exec " +
-                                    ShellQuote(ZARNAPP_BINARY) + "); echo $? > status; stty -a > stty.after; exec sleep 600";
+                                    ShellQuote(ZARNAPP_BINARY) + "); echo $? > status; " +
+                                    SaveTerminalSettings("stty.after") + "; exec sleep 600";
         TmuxSession tmux(command, run_directory.path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
         for (int field = 1; field <= 19; ++field) {

@@ -31,14 +31,26 @@ char crash_reset[128];
 
 constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::Ordinary, kKeyEscape};
 
-void WriteAll(int fd, const char* bytes, std::size_t length) {
+// How often a run continued in the background looks whether it has been brought to the front.
+constexpr int kForegroundCheckMs = 100;
+
+// False when the terminal has gone (or refuses output for good); every byte is delivered
+// otherwise, also to a terminal whose file another process made non-blocking.
+bool WriteAll(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
         const ssize_t n = write(fd, bytes, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal has gone; nothing more can be shown
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (n <= 0) {
+            pollfd writable{fd, POLLOUT, 0};
+            if (poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
+            if ((writable.revents & (POLLERR | POLLNVAL)) != 0) return false;
+            continue;
+        }
         bytes += n;
         length -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 // The editing keys as the terminal's description names them, besides the forms every terminal sends.
@@ -88,7 +100,8 @@ bool TerminalConsole::Open(const char*& error) {
 
     std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal,
                   caps_.keypad_local);
-    if (!EnterRawMode(kInputFd) || !InstallTerminalSignals(kOutputFd, crash_reset)) {
+    // The handlers first: a signal that comes once the terminal is raw must find them.
+    if (!InstallTerminalSignals(kOutputFd, crash_reset) || !EnterRawMode(kInputFd, kOutputFd)) {
         LeaveRawMode();
         error = "the terminal cannot be set up";
         return false;
@@ -100,19 +113,28 @@ bool TerminalConsole::Open(const char*& error) {
 }
 
 void TerminalConsole::Enqueue(const ConsoleKey* keys, int count) {
-    for (int i = 0; i < count; ++i) queue_[queue_tail_++ % kQueueCapacity] = keys[i];
+    for (int i = 0; i < count; ++i) {
+        // Esc, the break key and Ctrl-Z have room kept for them, so they act even behind a full queue.
+        const bool acts_at_once = keys[i].kind == ConsoleKeyKind::Break || keys[i].kind == ConsoleKeyKind::Suspend ||
+                                  keys[i] == kEscapeKey;
+        const long waiting = queue_tail_ - queue_head_;
+        if (waiting < (acts_at_once ? kQueueSlots : kQueueCapacity)) {
+            queue_[queue_tail_++ % kQueueSlots] = keys[i];
+            if (!acts_at_once) dropping_keys_ = false;
+        } else if (!acts_at_once && !dropping_keys_) {
+            dropping_keys_ = true;
+            bell_pending_ = true;
+        }
+    }
 }
 
 int TerminalConsole::ReadInput(int timeout_ms) {
-    // Leave room for what one read can decode to, so no key is ever dropped; with the queue
-    // full, typeahead stays in the terminal and only a signal ends the wait.
-    const long room = kQueueCapacity - (queue_tail_ - queue_head_);
-    const long wanted = room / kKeyDecoderMaxOutput;
+    // Read even with the queue full: Esc, the break key and Ctrl-Z must still come through.
     pollfd fds[2] = {{TerminalSignalWakeFd(), POLLIN, 0}, {kInputFd, POLLIN, 0}};
-    const int ready = poll(fds, wanted > 0 ? 2 : 1, timeout_ms);
-    if (ready <= 0 || wanted <= 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
-    std::uint8_t bytes[256];
-    const ssize_t n = read(kInputFd, bytes, static_cast<std::size_t>(wanted < 256 ? wanted : 256));
+    const int ready = poll(fds, 2, timeout_ms);
+    if (ready <= 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
+    std::uint8_t bytes[kReadChunk];
+    const ssize_t n = read(kInputFd, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
     if (n <= 0) return -1;
     ConsoleKey keys[kKeyDecoderMaxOutput];
@@ -123,6 +145,12 @@ int TerminalConsole::ReadInput(int timeout_ms) {
             QueueKeyboardText(answer);
             Flush();
         }
+    }
+    if (bell_pending_) {
+        // Once for each run of dropped keys.
+        bell_pending_ = false;
+        const char* bell = TerminfoString("bel");
+        if (bell != nullptr && !WriteAll(kOutputFd, bell, std::strlen(bell))) output_lost_ = true;
     }
     return static_cast<int>(n);
 }
@@ -142,9 +170,9 @@ bool TerminalConsole::AwaitRestOfSequence() {
 ConsoleKey TerminalConsole::WaitForKey() {
     for (;;) {
         HandleSignals();
-        if (TerminalBreakRequested() || end_of_input_) return {ConsoleKeyKind::Break, 0};
+        if (BreakPending() || end_of_input_) return {ConsoleKeyKind::Break, 0};
         if (!QueueEmpty() && LargeEnough()) {
-            const ConsoleKey key = queue_[queue_head_++ % kQueueCapacity];
+            const ConsoleKey key = queue_[queue_head_++ % kQueueSlots];
             if (key.kind == ConsoleKeyKind::Suspend) {
                 Suspend();
                 continue;
@@ -155,14 +183,14 @@ ConsoleKey TerminalConsole::WaitForKey() {
             // Too small to show the form: keys wait for it, but Esc and the break key still end the run.
             bool suspended = false;
             for (long i = queue_head_; i < queue_tail_ && !suspended; ++i) {
-                const ConsoleKey key = queue_[i % kQueueCapacity];
+                const ConsoleKey key = queue_[i % kQueueSlots];
                 if (key.kind == ConsoleKeyKind::Break || key == kEscapeKey) {
                     queue_head_ = queue_tail_;
                     return key;
                 }
                 if (key.kind == ConsoleKeyKind::Suspend) {
                     // Ctrl-Z acts at once too; the keys around it keep their order.
-                    for (long j = i + 1; j < queue_tail_; ++j) queue_[(j - 1) % kQueueCapacity] = queue_[j % kQueueCapacity];
+                    for (long j = i + 1; j < queue_tail_; ++j) queue_[(j - 1) % kQueueSlots] = queue_[j % kQueueSlots];
                     --queue_tail_;
                     Suspend();
                     suspended = true;
@@ -171,11 +199,9 @@ ConsoleKey TerminalConsole::WaitForKey() {
             if (suspended) continue;
         }
         // Take whatever is already waiting before showing anything, so a burst costs one update.
-        if (!QueueFull()) {
-            const int got = ReadInput(0);
-            if (got < 0) end_of_input_ = true;
-            if (got != 0) continue;
-        }
+        const int got = ReadInput(0);
+        if (got < 0) end_of_input_ = true;
+        if (got != 0) continue;
         if (KeyDecoderWaiting(decoder_)) {
             if (!AwaitRestOfSequence() && !TerminalBreakRequested()) {
                 ConsoleKey keys[kKeyDecoderMaxOutput];
@@ -185,6 +211,7 @@ ConsoleKey TerminalConsole::WaitForKey() {
         }
         KeyDecoderLineQuiet(decoder_);
         Present();
+        if (output_lost_) continue;
         if (ReadInput(-1) < 0) end_of_input_ = true;
     }
 }
@@ -192,14 +219,14 @@ ConsoleKey TerminalConsole::WaitForKey() {
 
 void TerminalConsole::HandleSignals() {
     const TerminalSignalFlags flags = TakeTerminalSignals();
-    if (flags.stop_requested) Suspend();
-    if (flags.continued) {
+    if (flags.stop_requested) {
+        Suspend();
+    } else if (flags.continued) {
         // Stopped from outside (SIGSTOP): the screen may have been written over meanwhile.
-        ReenterRawMode();
-        InvalidatePresentedScreen(shown_);
-        message_shown_ = false;
+        Resume();
+    } else if (flags.resized) {
+        UpdateSize();
     }
-    if (flags.resized || flags.continued) UpdateSize();
 }
 
 void TerminalConsole::Suspend() {
@@ -210,7 +237,22 @@ void TerminalConsole::Suspend() {
     Flush();
     LeaveRawMode();
     StopProcessForJobControl();
-    // Continued: raw again, and everything repainted, since the shell has used the screen.
+    Resume();
+}
+
+void TerminalConsole::Resume() {
+    // Continued in the background (bg, or kill, which continues a stopped job to deliver its
+    // signal): the terminal belongs to the shell, and touching it would stop the run again.
+    while (!TerminalInForeground()) {
+        if (TerminalBreakRequested()) {
+            // Its settings were given back at the stop: end without a word to it.
+            detached_ = true;
+            return;
+        }
+        AwaitTerminalSignal(kForegroundCheckMs);
+        if (TakeTerminalSignals().stop_requested) StopProcessForJobControl();
+    }
+    // In front again: raw, and everything repainted, since the shell has used the screen.
     ReenterRawMode();
     QueueKeyboardText(KeyboardProtocolResume(keyboard_));
     Flush();
@@ -269,7 +311,11 @@ void TerminalConsole::Present() {
 }
 
 void TerminalConsole::Flush() {
-    WriteAll(kOutputFd, out_.bytes, out_.length);
+    if (!detached_ && !WriteAll(kOutputFd, out_.bytes, out_.length)) {
+        // What the terminal shows is unknown now; the run ends as at a hang-up.
+        InvalidatePresentedScreen(shown_);
+        output_lost_ = true;
+    }
     out_.length = 0;
 }
 
@@ -301,15 +347,17 @@ void TerminalConsole::AwaitKeyboardAnswer() {
     }
 }
 
-bool TerminalConsole::BreakPending() { return TerminalBreakRequested(); }
+bool TerminalConsole::BreakPending() { return TerminalBreakRequested() || output_lost_; }
 
 void TerminalConsole::DiscardWaitingKeys() {
     queue_head_ = queue_tail_;
     KeyDecoderInit(decoder_);
-    tcflush(kInputFd, TCIFLUSH);
+    if (!detached_) tcflush(kInputFd, TCIFLUSH);
 }
 
 void TerminalConsole::Leave(std::uint8_t, std::string_view line_after) {
+    // A run ended in the background leaves the terminal to the shell, which has it as it was.
+    if (detached_ || !TerminalInForeground()) return;
     out_.length = 0;
     if (LargeEnough()) {
         PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
@@ -327,5 +375,5 @@ void TerminalConsole::Leave(std::uint8_t, std::string_view line_after) {
     Flush();
     AwaitKeyboardAnswer();
     LeaveRawMode();
-    WriteAll(kOutputFd, line_after.data(), line_after.size());
+    if (!output_lost_) WriteAll(kOutputFd, line_after.data(), line_after.size());
 }

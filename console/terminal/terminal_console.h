@@ -25,10 +25,13 @@ public:
     void Leave(std::uint8_t status, std::string_view line_after) override;
 
 private:
+    // Ordinary keys that find the queue full are dropped; the slots above are kept for the keys
+    // that act at once, as many as one read can bring.
+    static constexpr int kReadChunk = 256;
     static constexpr int kQueueCapacity = 4096;
+    static constexpr int kQueueSlots = kQueueCapacity + kReadChunk * kKeyDecoderMaxOutput;
 
     bool QueueEmpty() const { return queue_head_ == queue_tail_; }
-    bool QueueFull() const { return queue_tail_ - queue_head_ >= kQueueCapacity; }
     void Enqueue(const ConsoleKey* keys, int count);
     // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: until something comes
     // or a signal wakes the wait). Returns the bytes read, or -1 at the end of input.
@@ -37,6 +40,9 @@ private:
     bool AwaitRestOfSequence();
     void HandleSignals();
     void Suspend();
+    // After a stop: waits for the foreground, then raw again and a full repaint; or, with a break
+    // while still in the background, lets go of the terminal.
+    void Resume();
     void UpdateSize();
     bool LargeEnough() const;
     // The rows the form needs: down to its last row that shows anything, and the row below it
@@ -54,10 +60,14 @@ private:
     KeyDecoder decoder_{};
     PresentedScreen shown_{};
     OutputBuffer out_{};
-    ConsoleKey queue_[kQueueCapacity]{};
+    ConsoleKey queue_[kQueueSlots]{};
     long queue_head_ = 0;
     long queue_tail_ = 0;
+    bool dropping_keys_ = false;
+    bool bell_pending_ = false;
     bool end_of_input_ = false;
+    bool output_lost_ = false;  // a write failed: the terminal has gone
+    bool detached_ = false;     // ended in the background: the terminal is not touched again
     bool message_shown_ = false;
     KeyboardProtocol keyboard_{};
     std::chrono::steady_clock::time_point keyboard_answer_due_{};

@@ -1,11 +1,12 @@
 #include "console/terminal/terminal_signals.h"
 
 #include <fcntl.h>
-#include <cerrno>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
@@ -14,10 +15,13 @@
 
 namespace {
 
-volatile sig_atomic_t break_flag = 0;
-volatile sig_atomic_t resize_flag = 0;
-volatile sig_atomic_t stop_flag = 0;
-volatile sig_atomic_t continue_flag = 0;
+// Taken with an exchange, so a signal that lands while the flags are being taken is kept for the
+// next time rather than cleared unseen.
+std::atomic<int> break_flag{0};
+std::atomic<int> resize_flag{0};
+std::atomic<int> stop_flag{0};
+std::atomic<int> continue_flag{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from signal handlers");
 int wake_pipe[2] = {-1, -1};
 int crash_fd = -1;
 const char* crash_reset_text = "";
@@ -31,18 +35,21 @@ void Wake() {
     errno = saved_errno;
 }
 
-void OnBreakSignal(int) { break_flag = 1; Wake(); }
-void OnResize(int) { resize_flag = 1; Wake(); }
-void OnStop(int) { stop_flag = 1; Wake(); }
-void OnContinue(int) { continue_flag = 1; Wake(); }
+void OnBreakSignal(int) { break_flag.store(1); Wake(); }
+void OnResize(int) { resize_flag.store(1); Wake(); }
+void OnStop(int) { stop_flag.store(1); Wake(); }
+void OnContinue(int) { continue_flag.store(1); Wake(); }
 
 void OnCrash(int signal_number) {
     RemoveUnfinishedFile();
     LeaveRawModeFromSignal();
-    if (const char* prefix = crash_reset_prefix.load(); prefix != nullptr) {
-        [[maybe_unused]] const ssize_t unused = write(crash_fd, prefix, std::strlen(prefix));
+    // In the background the terminal was given back at the stop, and a write could stop the process.
+    if (ProcessInForegroundOf(crash_fd)) {
+        if (const char* prefix = crash_reset_prefix.load(); prefix != nullptr) {
+            [[maybe_unused]] const ssize_t unused = write(crash_fd, prefix, std::strlen(prefix));
+        }
+        [[maybe_unused]] const ssize_t ignored = write(crash_fd, crash_reset_text, std::strlen(crash_reset_text));
     }
-    [[maybe_unused]] const ssize_t ignored = write(crash_fd, crash_reset_text, std::strlen(crash_reset_text));
     // SA_RESETHAND has put the default action back: raising again ends the process as the signal would.
     raise(signal_number);
 }
@@ -69,7 +76,12 @@ bool InstallTerminalSignals(int tty_fd, const char* crash_reset) {
     ok &= Install(SIGCONT, OnContinue, SA_RESTART);
     // Over a file-size limit a write must fail (and be reported), not kill the program in raw mode.
     ok &= Install(SIGXFSZ, SIG_IGN, 0);
-    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS}) {
+    // Every other signal whose default action ends the process.
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGIO, SIGPWR, SIGSTKFLT}) {
+        ok &= Install(signal_number, OnCrash, SA_RESETHAND | SA_NODEFER);
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
         ok &= Install(signal_number, OnCrash, SA_RESETHAND | SA_NODEFER);
     }
     return ok;
@@ -83,14 +95,16 @@ TerminalSignalFlags TakeTerminalSignals() {
     char drain[64];
     while (read(wake_pipe[0], drain, sizeof drain) > 0) {
     }
-    TerminalSignalFlags flags{break_flag != 0, resize_flag != 0, stop_flag != 0, continue_flag != 0};
-    resize_flag = 0;
-    stop_flag = 0;
-    continue_flag = 0;
-    return flags;
+    return {break_flag.load() != 0, resize_flag.exchange(0) != 0, stop_flag.exchange(0) != 0,
+            continue_flag.exchange(0) != 0};
 }
 
-bool TerminalBreakRequested() { return break_flag != 0; }
+bool TerminalBreakRequested() { return break_flag.load() != 0; }
+
+void AwaitTerminalSignal(int timeout_ms) {
+    pollfd wake{wake_pipe[0], POLLIN, 0};
+    poll(&wake, 1, timeout_ms);
+}
 
 void StopProcessForJobControl() {
     Install(SIGTSTP, SIG_DFL, 0);

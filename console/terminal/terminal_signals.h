@@ -1,7 +1,8 @@
 #pragma once
 
 // Signals that reach the terminal device: each handler only sets a flag and wakes the key wait
-// through a pipe, so the device acts on it in its own time.
+// through a pipe, so the device acts on it in its own time. Every other signal that would end the
+// process gives the terminal back first.
 
 struct TerminalSignalFlags {
     bool break_requested;  // SIGINT, SIGTERM, SIGHUP
@@ -20,5 +21,7 @@ int TerminalSignalWakeFd();
 // Takes the flags raised since the last call (the break flag stays set once raised).
 TerminalSignalFlags TakeTerminalSignals();
 bool TerminalBreakRequested();
+// Waits until a signal comes or `timeout_ms` has passed, without taking the flags.
+void AwaitTerminalSignal(int timeout_ms);
 // Stops the process as the default SIGTSTP would; returns once it is continued.
 void StopProcessForJobControl();

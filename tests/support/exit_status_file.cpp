@@ -11,3 +11,16 @@ std::string WaitForExitStatus(const TempDirectory& directory, std::chrono::milli
     }
     return "<still running>";
 }
+
+std::string WaitForFile(const TempDirectory& directory, const std::string& name, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::string content = ReadFileBytes(directory.File(name));
+        if (content != "<missing>" || std::chrono::steady_clock::now() >= deadline) return content;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string SaveTerminalSettings(const std::string& name) {
+    return "stty -a > " + name + ".part && mv " + name + ".part " + name;
+}

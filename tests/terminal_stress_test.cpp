@@ -1,0 +1,379 @@
+// The built program where a terminal is hard to drive: output the terminal won't take yet, a
+// terminal that goes away, output on a second terminal, signals of every kind, a job stopped and
+// continued from the shell, a queue of keys longer than the window can take.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/terminal/terminal_signals.h"
+#include "console/unfinished_file.h"
+#include "tests/support/child_process.h"
+#include "tests/support/exit_status_file.h"
+#include "tests/support/pty_program.h"
+#include "tests/support/temp_directory.h"
+#include "tests/support/emulated_terminal.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kTitle[] = "zarn application generator";
+
+// The screen an xterm would show after `bytes`, rows 1-25 as text with each cell's colours.
+std::string ShownScreen(const std::string& bytes) {
+    EmulatedTerminal terminal(26, 80);
+    terminal.Feed(bytes);
+    std::string screen;
+    for (int row = 1; row <= 25; ++row) {
+        std::string text;
+        std::string colours;
+        for (int column = 1; column <= 80; ++column) {
+            const EmulatedCell cell = terminal.CellAt(column, row);
+            text += cell.character < 128 ? static_cast<char>(cell.character) : '?';
+            colours += static_cast<char>('A' + cell.foreground + 1);
+            colours += static_cast<char>('a' + cell.background + 1);
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        screen += text + "  |" + colours + "\n";
+    }
+    // Where the shell takes over: the cursor, shown or not, and the pen it writes in.
+    const EmulatedCell pen = terminal.Pen();
+    screen += "cursor " + std::to_string(terminal.CursorColumn()) + "," + std::to_string(terminal.CursorRow()) +
+              (terminal.CursorVisible() ? " shown" : " hidden") + ", pen " + std::to_string(pen.foreground) + "/" +
+              std::to_string(pen.background) + (pen.bold ? " bold" : "") + "\n";
+    return screen;
+}
+
+// How a run is ended: the keys typed after the form shows, and the exit status.
+struct RunEnding {
+    std::string keys;
+    int status;
+};
+
+const RunEnding kEscAfterZed{"Zed\x1b", 0};
+// The letter code names a directory: the run ends with the error line below the form.
+const RunEnding kFailedSave{"Zed\r\r\ra/b" + std::string(16, '\r'), 22};
+
+// What the program shows for `run` on a terminal that takes all it is given, up to where it
+// leaves the cursor.
+std::string ScreenAfter(const RunEnding& run) {
+    TempDirectory directory;
+    PtyProgram program(ZARNAPP_BINARY, directory.path());
+    EXPECT_TRUE(program.ReadUntil(kTitle));
+    EXPECT_TRUE(program.Send(run.keys));
+    const PtyExit exit = program.WaitForExit();
+    EXPECT_TRUE(exit.exited && exit.status == run.status);
+    return ShownScreen(program.Output());
+}
+
+TEST(TerminalStress, OutputTheTerminalWontTakeYetIsDeliveredWhole) {
+    for (const RunEnding& run : {kEscAfterZed, kFailedSave}) {
+        TempDirectory directory;
+        PtyOptions options;
+        options.non_blocking = true;
+        PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
+        ASSERT_TRUE(program.ReadUntil(kTitle));
+        // The reader stops while every resize brings a whole new frame, far more than the
+        // terminal holds, and the run ends before it reads again.
+        for (int resize = 0; resize < 150; ++resize) {
+            program.Resize(80, resize % 2 == 0 ? 26 : 25);
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(program.Send(run.keys));
+        const PtyExit exit = program.WaitForExit(10000ms);
+        ASSERT_TRUE(exit.exited) << "signal " << exit.signal;
+        EXPECT_EQ(exit.status, run.status);
+        // The last of it too: the error line, the colours reset and the cursor shown below the form.
+        const std::string shown = ShownScreen(program.Output());
+        EXPECT_EQ(shown, ScreenAfter(run)) << run.keys;
+        if (run.status != 0) {
+            EXPECT_NE(shown.find("\nRuntime error 022 at 0001:0000."), std::string::npos) << shown;
+        }
+    }
+}
+
+TEST(TerminalStress, ATerminalThatGoesAwayEndsTheRunAsABreak) {
+    TempDirectory directory;
+    PtyOptions options;
+    options.separate_output = true;
+    PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
+    ASSERT_TRUE(program.ReadUntil(kTitle));
+    // Standard output's terminal goes, with no hang-up signal: the next update finds it gone.
+    program.CloseOutput();
+    ASSERT_TRUE(program.Send("Z"));
+    const PtyExit exit = program.WaitForExit();
+    ASSERT_TRUE(exit.exited) << "still running, or signal " << exit.signal;
+    EXPECT_EQ(exit.status, 255);
+    EXPECT_EQ(program.InputSettings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
+}
+
+TEST(TerminalStress, OutputOnASecondTerminalShowsTheFormInPlaceAndBothAreGivenBack) {
+    TempDirectory directory;
+    PtyOptions options;
+    options.separate_output = true;
+    PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
+    // Both terminals start alike, with a new pseudo-terminal's settings.
+    const termios before = program.InitialSettings();
+    ASSERT_TRUE(program.ReadUntil(kTitle));
+    EXPECT_EQ(program.OutputSettings().c_oflag & OPOST, 0u) << "output processing still on";
+    ASSERT_TRUE(program.Send(kEscAfterZed.keys));
+    const PtyExit exit = program.WaitForExit();
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(ShownScreen(program.Output()), ScreenAfter(kEscAfterZed));
+    EXPECT_TRUE(SameModes(program.InputSettings(), before));
+    EXPECT_TRUE(SameModes(program.OutputSettings(), before));
+}
+
+// Every signal that ends a process by default and that the program has no other use for.
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+std::vector<EndingSignal> EndingSignals() {
+    std::vector<EndingSignal> signals = {
+        {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},   {"SIGVTALRM", SIGVTALRM},
+        {"SIGPROF", SIGPROF}, {"SIGXCPU", SIGXCPU}, {"SIGPWR", SIGPWR},     {"SIGSTKFLT", SIGSTKFLT},
+        {"SIGPIPE", SIGPIPE}, {"SIGIO", SIGIO},     {"SIGQUIT", SIGQUIT},   {"SIGABRT", SIGABRT},
+        {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS},   {"SIGSYS", SIGSYS},     {"SIGTRAP", SIGTRAP}};
+    signals.push_back({"SIGRTMIN", SIGRTMIN});
+    signals.push_back({"SIGRTMIN+5", SIGRTMIN + 5});
+    signals.push_back({"SIGRTMAX", SIGRTMAX});
+    return signals;
+}
+
+TEST(TerminalStress, EveryEndingSignalGivesTheTerminalBackAndEndsTheProcessAsItWould) {
+    for (const EndingSignal& ending : EndingSignals()) {
+        TempDirectory directory;
+        PtyProgram program(ZARNAPP_BINARY, directory.path());
+        const termios before = program.InitialSettings();
+        ASSERT_TRUE(program.ReadUntil(kTitle)) << ending.name;
+        ASSERT_EQ(kill(program.Pid(), ending.number), 0) << ending.name;
+        const PtyExit exit = program.WaitForExit();
+        EXPECT_EQ(exit.signal, ending.number) << ending.name;
+        EXPECT_TRUE(SameModes(program.InputSettings(), before)) << ending.name << " left the terminal raw";
+    }
+}
+
+TEST(TerminalStress, EveryEndingSignalRemovesAHalfWrittenRecordFirst) {
+    for (const EndingSignal& ending : EndingSignals()) {
+        TempDirectory directory;
+        const std::string unfinished = directory.File(".ABC-zarn.app.tmp");
+        std::ofstream(unfinished) << "Ripped handle:  Zed\r\n";
+        const ChildOutcome outcome = RunInChild([&] {
+            std::FILE* sink = std::fopen("/dev/null", "w");
+            if (sink == nullptr || !InstallTerminalSignals(fileno(sink), "")) std::_Exit(1);
+            MarkUnfinishedFile(unfinished.c_str());
+            raise(ending.number);
+        });
+        EXPECT_EQ(outcome.signal, ending.number) << ending.name;
+        EXPECT_EQ(ReadFileBytes(unfinished), "<missing>") << ending.name;
+    }
+}
+
+// Takes the flags twice and says whether a resize was among them; run under gdb, which sends the
+// resize at the worst moment.
+TEST(TerminalSignalRace, DISABLED_TakesTheFlagsTwice) {
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    ASSERT_TRUE(sink != nullptr && InstallTerminalSignals(fileno(sink), ""));
+    const bool first = TakeTerminalSignals().resized;
+    const bool second = TakeTerminalSignals().resized;
+    std::printf("resizes seen: %d\n", (first ? 1 : 0) + (second ? 1 : 0));
+}
+
+// A resize that lands while the flags are being taken, just after the resize flag is first read,
+// must still be seen, by this take or the next.
+TEST(TerminalStress, ASignalWhileTheFlagsAreTakenIsNotLost) {
+    if (access("/usr/bin/gdb", X_OK) != 0) GTEST_SKIP() << "gdb is not installed";
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    // A sanitizer's leak check cannot run under a tracer.
+    const std::string output = RunCommand(
+        "ASAN_OPTIONS=detect_leaks=0 gdb -batch -nx -ex 'set pagination off' -ex 'handle SIGWINCH nostop noprint pass'"
+        " -ex 'break TakeTerminalSignals' -ex run -ex delete"
+        " -ex \"awatch *(int*)&'_ZN12_GLOBAL__N_111resize_flagE'\" -ex continue -ex delete"
+        " -ex 'queue-signal SIGWINCH' -ex continue --args " +
+        ShellQuote(self) + " --gtest_also_run_disabled_tests --gtest_filter=TerminalSignalRace.DISABLED_TakesTheFlagsTwice 2>&1");
+    // No signal has come before it: the first access is the take's own read of the flag.
+    ASSERT_NE(output.find("Value = 0"), std::string::npos) << "the watchpoint was not reached:\n" << output;
+    EXPECT_NE(output.find("resizes seen: 1"), std::string::npos) << output;
+}
+
+// The program under strace, its raw-mode ioctl held back so that a signal lands just after it.
+TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    TempDirectory directory;
+    // Which ioctl call makes the terminal raw (TCSETSW, from tcsetattr with TCSADRAIN).
+    int raw_call = 0;
+    {
+        PtyOptions options;
+        options.wrapper = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", directory.File("calls"),
+                           "-e", "trace=ioctl"};
+        PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
+        ASSERT_TRUE(program.ReadUntil(kTitle));
+        ASSERT_TRUE(program.Send("\x1b"));
+        ASSERT_TRUE(program.WaitForExit().exited);
+        std::ifstream calls(directory.File("calls"));
+        std::string line;
+        for (int call = 1; std::getline(calls, line) && raw_call == 0;) {
+            if (line.rfind("ioctl(", 0) != 0) continue;
+            if (line.find("TCSETSW") != std::string::npos) raw_call = call;
+            ++call;
+        }
+        ASSERT_GT(raw_call, 0) << ReadFileBytes(directory.File("calls"));
+    }
+    PtyOptions options;
+    options.wrapper = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", "/dev/null", "-e",
+                       "trace=ioctl", "-e", "inject=ioctl:delay_exit=2000000:when=" + std::to_string(raw_call)};
+    PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
+    const termios before = program.InitialSettings();
+    const auto give_up = std::chrono::steady_clock::now() + 5s;
+    while ((program.InputSettings().c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(program.InputSettings().c_lflag & ICANON, 0u) << "never went raw";
+    const std::string pid_text = RunCommand("pgrep -P " + std::to_string(program.Pid()));
+    ASSERT_EQ(kill(std::atoi(pid_text.c_str()), SIGTERM), 0);
+    const PtyExit exit = program.WaitForExit(10000ms);
+    ASSERT_TRUE(exit.exited) << "signal " << exit.signal;
+    EXPECT_EQ(exit.status, 255);
+    EXPECT_TRUE(SameModes(program.InputSettings(), before)) << "left raw";
+}
+
+TEST(TerminalStress, EscAndTheBreakKeyActBehindAFullQueueInASmallWindow) {
+    struct Ending {
+        const char* key;
+        int status;
+    };
+    for (const Ending& ending : {Ending{"\x1b", 0}, Ending{"\x1c", 255}}) {
+        TempDirectory directory;
+        PtyOptions options;
+        options.columns = 60;
+        options.rows = 20;
+        PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
+        ASSERT_TRUE(program.ReadUntil("Please make this window"));
+        const std::size_t before_keys = program.Output().size();
+        ASSERT_TRUE(program.Send(std::string(5000, 'x'))) << "input no longer read";
+        ASSERT_TRUE(program.Send(ending.key));
+        const PtyExit exit = program.WaitForExit();
+        ASSERT_TRUE(exit.exited) << "still running, or signal " << exit.signal;
+        EXPECT_EQ(exit.status, ending.status);
+        // The keys that found no room were dropped with one bell.
+        const std::string after_keys = program.Output().substr(before_keys);
+        EXPECT_EQ(std::count(after_keys.begin(), after_keys.end(), '\a'), 1);
+    }
+}
+
+// The program started from an interactive bash with job control in tmux, as a user has it.
+struct ShellJob {
+    TempDirectory directory;
+    TmuxSession tmux;
+
+    explicit ShellJob(int columns = 80, int rows = 25)
+        : tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path(), "tmux-256color", columns, rows) {
+        EXPECT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+        tmux.Type("stty -a > stty.before; " + ShellQuote(ZARNAPP_BINARY));
+        tmux.Press("Enter");
+    }
+    std::string WaitForStatus() { return WaitForExitStatus(directory, 5000ms); }
+    // The shell's own settings, read after the job ended, are those from before it started.
+    void ExpectTerminalRestored() {
+        const std::string before = ReadFileBytes(directory.File("stty.before"));
+        const std::string after = WaitForFile(directory, "stty.after");
+        ASSERT_NE(before, "<missing>");
+        ASSERT_NE(after, "<missing>");
+        EXPECT_EQ(after.substr(after.find("line =")), before.substr(before.find("line =")));
+    }
+};
+
+TEST(JobControl, AStoppedRunEndsAtOnceWhenKilledAndLeavesTheScreenAlone) {
+    for (const char* kill_command : {"kill %1", "kill -HUP %1"}) {
+        ShellJob job;
+        ASSERT_TRUE(job.tmux.WaitForText(kTitle)) << job.tmux.Capture();
+        job.tmux.Type("Zed");
+        ASSERT_TRUE(job.tmux.WaitForText("Handle:Zed"));
+        job.tmux.Press("C-z");
+        ASSERT_TRUE(job.tmux.WaitForText("Stopped")) << job.tmux.Capture();
+        // With the screen cleared, anything the run still drew would show. Until bash has seen
+        // the job run again, wait reports it as stopped (148); a job stopped again for using the
+        // terminal from the background reports 150.
+        job.tmux.Type(std::string("clear; ") + kill_command +
+                      "; s=148; while [ $s = 148 ]; do wait %1 2>/dev/null; s=$?; done; echo $s > status; " +
+                      SaveTerminalSettings("stty.after"));
+        job.tmux.Press("Enter");
+        EXPECT_EQ(job.WaitForStatus(), "255") << kill_command << "\n" << job.tmux.Capture();
+        const std::string screen = job.tmux.Capture();
+        EXPECT_EQ(screen.find(kTitle), std::string::npos) << kill_command << "\n" << screen;
+        EXPECT_EQ(screen.find("^C"), std::string::npos) << kill_command << "\n" << screen;
+        job.ExpectTerminalRestored();
+    }
+}
+
+TEST(JobControl, ARunContinuedInTheBackgroundWaitsForTheForeground) {
+    ShellJob job;
+    TmuxSession* const tmux = &job.tmux;
+    ASSERT_TRUE(tmux->WaitForText(kTitle)) << tmux->Capture();
+    tmux->Type("Zed");
+    ASSERT_TRUE(tmux->WaitForText("Handle:Zed"));
+    tmux->Press("C-z");
+    ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->Capture();
+    tmux->Type("clear; bg; sleep 0.5; jobs; echo jobs-listed");
+    tmux->Press("Enter");
+    ASSERT_TRUE(tmux->WaitForText("jobs-listed\n")) << tmux->Capture();
+    const std::string listing = tmux->Capture();
+    EXPECT_NE(listing.find("Running"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Stopped"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Handle:"), std::string::npos) << "drew while in the background:\n" << listing;
+    tmux->Type("fg; echo $? > status");
+    tmux->Press("Enter");
+    ASSERT_TRUE(tmux->WaitForText(kTitle)) << "not repainted:\n" << tmux->Capture();
+    tmux->Type("!");
+    ASSERT_TRUE(tmux->WaitForText("Handle:Zed!")) << tmux->Capture();
+    tmux->Press("Escape");
+    EXPECT_EQ(job.WaitForStatus(), "0") << tmux->Capture();
+}
+
+TEST(JobControl, CtrlZActsBehindAFullQueueInASmallWindow) {
+    ShellJob job(60, 20);
+    TmuxSession* const tmux = &job.tmux;
+    ASSERT_TRUE(tmux->WaitForText("Please make this window")) << tmux->Capture();
+    tmux->Type(std::string(5000, 'x'));
+    tmux->Press("C-z");
+    ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->Capture();
+    tmux->Resize(80, 25);
+    tmux->Type("fg; echo $? > status");
+    tmux->Press("Enter");
+    ASSERT_TRUE(tmux->WaitForText("Handle:xxxxxxxxxxxxxxxxxxxxxxxx")) << tmux->Capture();
+    tmux->Press("Escape");
+    EXPECT_EQ(job.WaitForStatus(), "0") << tmux->Capture();
+}
+
+TEST(TerminalStressBreak, TheBreakAtTheLastColumnShowsItsCaretThenCBelow) {
+    TempDirectory directory;
+    TmuxSession tmux(ShellQuote(ZARNAPP_BINARY) + "; echo $? > status; exec sleep 600", directory.path());
+    ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
+    for (int field = 1; field < 18; ++field) tmux.Press("Enter");
+    // The contact field runs to column 79: full, the cursor stands at column 80.
+    tmux.Type(std::string(43, 'w'));
+    const std::string full_row = "What is the best way to contact you:" + std::string(43, 'w');
+    ASSERT_TRUE(tmux.WaitForText(full_row)) << tmux.Capture();
+    tmux.Press("C-\\\\");
+    EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "255") << tmux.Capture();
+    EXPECT_EQ(tmux.Row(18), full_row + "^");
+    EXPECT_EQ(tmux.Row(19), "C");
+}
+
+}  // namespace
