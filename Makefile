@@ -49,7 +49,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 100000
 FUZZ_SEED ?= 1
 
-.PHONY: bench fuzz fuzz-smoke fuzz-build
+SANITIZE_DIR ?= build-sanitize
+
+.PHONY: bench fuzz fuzz-smoke fuzz-build sanitize
 
 # The microbenchmarks, then the program on a pseudo-terminal against its targets: last, as a
 # missed target fails it.
@@ -58,6 +60,12 @@ bench: test-packages
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	./$(BENCH_DIR)/bench/zarn_micro_bench
 	./$(BENCH_DIR)/bench/zarn_terminal_bench --rounds $(BENCH_ROUNDS)
+
+# Every test again with the program and the tests built under ASan and UBSan.
+sanitize: test-packages
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 fuzz-build: test-packages
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_FUZZ=ON -DZARN_TESTS=OFF

@@ -14,15 +14,12 @@
 #include "console/console.h"
 #include "console/terminal/cp437.h"
 #include "console/terminal/presenter.h"
+#include "console/terminal/terminfo.h"
 #include "console/terminal/terminal_caps.h"
 #include "screen/screen_image.h"
 #include "tests/support/emulated_terminal.h"
 
 namespace {
-
-// Loads the terminfo description of `term` as the current terminal (defined at the end of the
-// file, apart from everything that <term.h>'s macros would trip over).
-bool LoadTerminalDescription(const char* term);
 
 using Frame = std::array<ScreenCell, kScreenCellCount>;
 
@@ -61,7 +58,7 @@ const TerminalSetup kSetups[] = {
 };
 
 TerminalCaps CapsFor(const TerminalSetup& setup) {
-    EXPECT_TRUE(LoadTerminalDescription(setup.term)) << setup.term;
+    EXPECT_TRUE(LoadTerminfo(-1, setup.term)) << setup.term;
     TerminalCaps caps = ReadTerminalCaps(setup.term);
     caps.utf8 = setup.utf8;
     caps.lines = setup.lines;
@@ -288,7 +285,7 @@ TEST(PresenterCaps, ReadsTheDescription) {
         {"vt100", 0, false, true, true, false, false, false},
     };
     for (const Expected& entry : expected) {
-        ASSERT_TRUE(LoadTerminalDescription(entry.term)) << entry.term;
+        ASSERT_TRUE(LoadTerminfo(-1, entry.term)) << entry.term;
         const TerminalCaps caps = ReadTerminalCaps(entry.term);
         const char* const strings[] = {
             caps.clear_screen,      caps.cursor_address,    caps.cursor_home,      caps.column_address,
@@ -311,7 +308,7 @@ TEST(PresenterCaps, ReadsTheDescription) {
 }
 
 TEST(PresenterCaps, BrightCodeFamiliesByName) {
-    ASSERT_TRUE(LoadTerminalDescription("xterm-256color"));
+    ASSERT_TRUE(LoadTerminfo(-1, "xterm-256color"));
     for (const char* term : {"xterm", "xterm-kitty", "tmux", "rxvt", "rxvt-unicode-256color"}) {
         EXPECT_TRUE(ReadTerminalCaps(term).xterm_like) << term;
     }
@@ -639,18 +636,5 @@ TEST_P(PresenterRoundTrip, WorstRepaintFitsTheBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(PresenterTerminals, PresenterRoundTrip, testing::ValuesIn(kSetups),
                          [](const testing::TestParamInfo<TerminalSetup>& param_info) { return std::string(param_info.param.name); });
-
-}  // namespace
-
-// Kept to the end: <term.h> defines a macro for every capability name, TerminalCaps's field
-// names among them.
-#include <term.h>
-
-namespace {
-
-bool LoadTerminalDescription(const char* term) {
-    int result = 0;
-    return setupterm(term, -1, &result) == 0 && result == 1;
-}
 
 }  // namespace

@@ -97,7 +97,8 @@ long CurrentSystemCall(pid_t pid) {
 }
 
 std::vector<std::string> StraceCommand(const std::string& trace, const std::vector<std::string>& options) {
-    std::vector<std::string> command{kStrace, "-o", trace};
+    // A sanitizer build's leak check cannot run under ptrace, and would fail the exit.
+    std::vector<std::string> command{kStrace, "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0"};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(ZARNAPP_BINARY);
     return command;

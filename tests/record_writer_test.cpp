@@ -302,6 +302,9 @@ TEST_F(RecordWriterFailureTest, FileSizeLimitEndsTheRunAsDiskFull) {
 }
 
 TEST_F(RecordWriterFailureTest, NoDescriptorLeftFailsTheCreate) {
+#ifdef ZARN_SANITIZED
+    GTEST_SKIP() << "UBSan's type check needs a pipe of its own, and this run leaves no descriptor free";
+#endif
     WriteWholeFile("NOW-zarn.app", kPreviousRecord);
     const ChildOutcome outcome = WriteInChild(ApplicantAnswers("y"), [] {
         // The lowest free descriptor becomes the limit, so the next open has none to take.

@@ -43,8 +43,12 @@ bool Matches(const char* term, const FallbackFamily& family) {
 }  // namespace
 
 bool LoadTerminfo(int fd, const char* term) {
+    // Each setupterm makes a description of its own; the one it replaces is freed.
+    TERMINAL* const previous = cur_term;
     int error = 0;
-    return setupterm(const_cast<char*>(term), fd, &error) == OK;
+    if (setupterm(const_cast<char*>(term), fd, &error) != OK) return false;
+    if (previous != nullptr && previous != cur_term) del_curterm(previous);
+    return true;
 }
 
 const char* FallbackTerminalType(const char* term) {
