@@ -96,7 +96,9 @@ ConcurrentRunsOutcome RunConcurrently(const std::string& program, const std::str
     std::vector<std::unique_ptr<PtySession>> sessions;
     std::vector<PtySession*> waiting;
     for (std::size_t i = 0; i < applications.size(); ++i) {
-        sessions.push_back(std::make_unique<PtySession>(program, directory));
+        // Device attributes answered, as every terminal does: the program then knows at once
+        // that no keyboard protocol is coming.
+        sessions.push_back(std::make_unique<PtySession>(program, directory, TerminalAnswers::kDeviceAttributes));
         waiting.push_back(sessions.back().get());
     }
     // The title shows only once the terminal is raw, so no key is cooked or echoed.
