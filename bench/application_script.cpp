@@ -5,7 +5,7 @@
 
 #include "app/answer_set.h"
 #include "app/form_fields.h"
-#include "app/record_captions.h"
+#include "bench/expected_record.h"
 
 namespace {
 
@@ -122,25 +122,6 @@ std::string ScriptField(std::string_view keys, std::size_t width, bool last, std
     return field.text;
 }
 
-void SetAnswer(FieldText& answer, const std::string& text) {
-    answer.length = static_cast<std::uint8_t>(text.size());
-    text.copy(answer.text, text.size());
-}
-
-std::string RecordOf(const AnswerSet& answers) {
-    std::string record;
-    const int line_count = RunsBoard(answers) ? kRecordLineCount : kRecordLinesWithoutBoard;
-    for (int line = 0; line < line_count; ++line) {
-        for (int piece = 0; piece < RecordLines[line].piece_count; ++piece) {
-            const RecordPiece& part = RecordLines[line].pieces[piece];
-            record += part.text;
-            record += (answers.*part.answer).View();
-        }
-        record += "\r\n";
-    }
-    return record;
-}
-
 }  // namespace
 
 const char* KeyKindName(KeyKind kind) {
@@ -170,9 +151,9 @@ ApplicationScript MakeApplicationScript() {
     AnswerSet answers;
     for (int field = 0; field < kFormFieldCount; ++field) {
         const std::string answer = ScriptField(kFieldKeys[field], FormFields[field].width, field == kFormFieldCount - 1, script.keys);
-        SetAnswer(answers.*FormFields[field].answer, answer);
+        SetAnswerText(answers.*FormFields[field].answer, answer);
     }
     script.record_name = std::string(answers.letter_code.View()) + "-zarn.app";
-    script.expected_record = RecordOf(answers);
+    script.expected_record = ExpectedRecord(answers);
     return script;
 }

@@ -9,7 +9,7 @@
 
 #include "app/answer_set.h"
 #include "app/form_fields.h"
-#include "app/record_captions.h"
+#include "bench/expected_record.h"
 
 namespace {
 
@@ -29,25 +29,6 @@ std::string TwoDigits(int index) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%02d", index % 100);
     return digits;
-}
-
-void SetAnswer(FieldText& answer, const std::string& text) {
-    answer = {};
-    answer.length = static_cast<std::uint8_t>(text.size());
-    text.copy(answer.text, text.size());
-}
-
-std::string RecordOf(const AnswerSet& answers) {
-    std::string record;
-    const int line_count = RunsBoard(answers) ? kRecordLineCount : kRecordLinesWithoutBoard;
-    for (int line = 0; line < line_count; ++line) {
-        for (int piece = 0; piece < RecordLines[line].piece_count; ++piece) {
-            record += RecordLines[line].pieces[piece].text;
-            record += (answers.*RecordLines[line].pieces[piece].answer).View();
-        }
-        record += "\r\n";
-    }
-    return record;
 }
 
 }  // namespace
@@ -73,10 +54,10 @@ ConcurrentApplication MakeConcurrentApplication(int index, const std::string& le
     for (int field = 0; field < field_count; ++field) {
         application.keys += typed[field].empty() ? answers[field] : typed[field];
         application.keys += "\r";
-        SetAnswer(set.*FormFields[field].answer, answers[field]);
+        SetAnswerText(set.*FormFields[field].answer, answers[field]);
     }
     application.record_name = letter_code + "-zarn.app";
-    application.record = RecordOf(set);
+    application.record = ExpectedRecord(set);
     return application;
 }
 

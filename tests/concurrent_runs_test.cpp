@@ -18,13 +18,6 @@ constexpr int kDistinctRuns = 16;
 constexpr int kSharingRuns = 16;
 const std::string kSharedCode = "SHR";
 
-std::vector<std::string> Entries(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ConcurrentRuns, EveryRecordIsWholeAndASharedNameHoldsOneRunsRecord) {
     const std::vector<ConcurrentApplication> applications = MakeConcurrentApplications(kDistinctRuns, kSharingRuns, kSharedCode);
 
@@ -42,7 +35,7 @@ TEST(ConcurrentRuns, EveryRecordIsWholeAndASharedNameHoldsOneRunsRecord) {
     }
     // Nothing else: no temporary file is left.
     std::sort(expected_names.begin(), expected_names.end());
-    EXPECT_EQ(Entries(directory.path()), expected_names);
+    EXPECT_EQ(DirectoryEntries(directory.path()), expected_names);
 
     const std::string shared = ReadFileBytes(directory.File(kSharedCode + "-zarn.app"));
     const auto first_sharing = applications.begin() + kDistinctRuns;

@@ -47,19 +47,6 @@ std::vector<std::string> Lines(const std::string& path) {
     return lines;
 }
 
-std::vector<std::string> Entries(const std::string& directory) {
-    std::vector<std::string> names;
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return names;
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(listing);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool WaitFor(const std::function<bool()>& done, milliseconds timeout = kTimeout) {
     const auto give_up = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
@@ -203,7 +190,7 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
             EXPECT_GE(linked, 0) << Shown(lines);
             EXPECT_LT(linked, renamed) << Shown(lines);
         }
-        EXPECT_EQ(Entries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+        EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
     }
 }
 
@@ -219,7 +206,7 @@ TEST(RecordDurability, AFailedDirectorySyncIsReportedWithTheRecordInPlace) {
     EXPECT_EQ(exit.exit_status, EIO);
     EXPECT_NE(exit.bytes.find("Runtime error 005 at 0007:0000."), std::string::npos) << exit.bytes;
     EXPECT_NE(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
-    EXPECT_EQ(Entries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+    EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
 }
 
 struct SignalCase {
@@ -252,7 +239,7 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         ASSERT_TRUE(WaitFor([&] { return CurrentSystemCall(pid) == SYS_fsync; })) << "the save never reached its sync";
 
         // The save is under way in the way this case is about.
-        const std::vector<std::string> during = Entries(directory.path());
+        const std::vector<std::string> during = DirectoryEntries(directory.path());
         if (test.kind == NewFile::Unnamed) {
             EXPECT_EQ(during, (std::vector<std::string>{kRecordName, "trace"}));
         } else {
@@ -261,7 +248,7 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         }
         ASSERT_EQ(kill(pid, test.signal), 0);
         EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, -1) << "the program did not end by the signal";
-        EXPECT_EQ(Entries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+        EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
         EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
     }
 }

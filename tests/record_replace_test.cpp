@@ -54,13 +54,6 @@ AnswerSet LarkAnswers() {
     return answers;
 }
 
-std::vector<std::string> Entries(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct stat StatusOf(const fs::path& path) {
     struct stat status {};
     EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
@@ -127,7 +120,7 @@ TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsPermissionBits) {
         const struct stat status = StatusOf(record_);
         EXPECT_EQ(status.st_mode & 07777, mode);
         EXPECT_EQ(status.st_uid, uid_);
-        EXPECT_EQ(Entries(work_), std::vector<std::string>{"LRK-zarn.app"});
+        EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
     }
 }
 
@@ -151,7 +144,7 @@ TEST_F(RecordReplaceAsUserTest, ARecordTheUserMayNotWriteIsRefusedAndKept) {
         const struct stat after = StatusOf(record_);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(Entries(work_), std::vector<std::string>{"LRK-zarn.app"});
+        EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
     }
 }
 
@@ -166,7 +159,7 @@ TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryHoldingAWritableRecordGetsItWr
     const struct stat after = StatusOf(record_);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(Entries(work_), std::vector<std::string>{"LRK-zarn.app"});
+    EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
 }
 
 TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryWithoutAWritableRecordRefusesTheSave) {
@@ -185,12 +178,12 @@ TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryWithoutAWritableRecordRefusesT
         std::ofstream(outside, std::ios::binary) << kOldRecord;
         ASSERT_EQ(chown(outside.c_str(), uid_, gid_), 0);
         setting.place(record_, outside);
-        const std::vector<std::string> entries_before = Entries(work_);
+        const std::vector<std::string> entries_before = DirectoryEntries(work_);
         const ChildOutcome outcome = SaveAsUser();
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exit_status, EACCES);
         EXPECT_EQ(outcome.output, "Runtime error 013 at 0002:0000.\r\n");
-        EXPECT_EQ(Entries(work_), entries_before);
+        EXPECT_EQ(DirectoryEntries(work_), entries_before);
         EXPECT_EQ(ReadFileBytes(outside.string()), kOldRecord);
         fs::remove(record_);
     }
@@ -205,7 +198,7 @@ TEST_F(RecordReplaceAsUserTest, ADropBoxDirectoryTakesTheRecordDurably) {
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
-    EXPECT_EQ(Entries(work_), std::vector<std::string>{"LRK-zarn.app"});
+    EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
 }
 
 }  // namespace

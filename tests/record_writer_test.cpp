@@ -116,15 +116,6 @@ void WriteWholeFile(const fs::path& path, std::string_view contents) {
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
 }
 
-std::vector<std::string> Entries(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 constexpr std::string_view kPreviousRecord = "an earlier application\r\n";
 
 bool PathExists(const char* path) {
@@ -174,7 +165,7 @@ TEST_F(RecordWriterTest, WritesFifteenOrNineteenLinesByTheBoardAnswer) {
         SCOPED_TRACE(std::string("board answer \"") + board.runs_bbs + "\"");
         WriteApplicationRecord(ApplicantAnswers(board.runs_bbs));
         EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord(board.runs_bbs, board.with_board));
-        EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+        EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{"NOW-zarn.app"});
     }
 }
 
@@ -186,9 +177,9 @@ TEST_F(RecordWriterTest, EveryAcceptedLetterCodeIsUsedAsItStands) {
         AnswerSet answers;
         SetAnswer(answers.letter_code, code);
         WriteApplicationRecord(answers);
-        EXPECT_EQ(Entries("."), std::vector<std::string>{name});
+        EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{name});
         EXPECT_EQ(ReadFileBytes(name), kEmptyRecord);
-        EXPECT_EQ(Entries(base_), std::vector<std::string>{"work"});
+        EXPECT_EQ(DirectoryEntries(base_), std::vector<std::string>{"work"});
         fs::remove(name);
     }
 }
@@ -197,7 +188,7 @@ TEST_F(RecordWriterTest, ReplacesAnExistingLongerRecord) {
     WriteWholeFile("NOW-zarn.app", std::string(3000, 'x'));
     WriteApplicationRecord(ApplicantAnswers("n"));
     EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord("n", false));
-    EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+    EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{"NOW-zarn.app"});
 }
 
 TEST_F(RecordWriterTest, ReplacesASymbolicLinkAndLeavesItsTargetAlone) {
@@ -243,7 +234,7 @@ TEST_F(RecordWriterTest, AsRootAReplacedRecordKeepsItsOwnerGroupAndBits) {
         EXPECT_EQ(info.st_mode & 07777, mode);
         EXPECT_EQ(info.st_uid, user->pw_uid);
         EXPECT_EQ(info.st_gid, user->pw_gid);
-        EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+        EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{"NOW-zarn.app"});
     }
 }
 
@@ -262,7 +253,7 @@ TEST_F(RecordWriterTest, StepsAroundAStaleTemporaryFileOfTheSameName) {
     WriteApplicationRecord(ApplicantAnswers("n"));
     EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord("n", false));
     EXPECT_EQ(ReadFileBytes(stale), "stale");
-    EXPECT_EQ(Entries("."), (std::vector<std::string>{stale, "NOW-zarn.app"}));
+    EXPECT_EQ(DirectoryEntries("."), (std::vector<std::string>{stale, "NOW-zarn.app"}));
 }
 
 using RecordWriterFailureTest = RecordWriterTest;
@@ -297,7 +288,7 @@ TEST_F(RecordWriterFailureTest, FileSizeLimitEndsTheRunAsDiskFull) {
         EXPECT_EQ(outcome.exit_status, 101);
         EXPECT_EQ(outcome.output, size.line);
         EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), kPreviousRecord);
-        EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+        EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{"NOW-zarn.app"});
     }
 }
 
@@ -319,7 +310,7 @@ TEST_F(RecordWriterFailureTest, NoDescriptorLeftFailsTheCreate) {
     EXPECT_EQ(outcome.exit_status, EMFILE);
     EXPECT_EQ(outcome.output, "Runtime error 024 at 0002:0000.\r\n");
     EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), kPreviousRecord);
-    EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+    EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{"NOW-zarn.app"});
 }
 
 TEST_F(RecordWriterFailureTest, RemovedCurrentDirectoryFailsTheCreate) {
@@ -331,7 +322,7 @@ TEST_F(RecordWriterFailureTest, RemovedCurrentDirectoryFailsTheCreate) {
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, ENOENT);
     EXPECT_EQ(outcome.output, "Runtime error 002 at 0002:0000.\r\n");
-    EXPECT_TRUE(Entries(".").empty());
+    EXPECT_TRUE(DirectoryEntries(".").empty());
 }
 
 TEST_F(RecordWriterFailureTest, DirectoryInTheRecordsPlaceFailsTheRename) {
@@ -341,7 +332,7 @@ TEST_F(RecordWriterFailureTest, DirectoryInTheRecordsPlaceFailsTheRename) {
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, EISDIR);
     EXPECT_EQ(outcome.output, "Runtime error 021 at 0006:0000.\r\n");
-    EXPECT_EQ(Entries("."), std::vector<std::string>{"NOW-zarn.app"});
+    EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{"NOW-zarn.app"});
     EXPECT_EQ(ReadFileBytes("NOW-zarn.app/inside"), "kept");
 }
 
@@ -358,9 +349,9 @@ TEST_F(RecordWriterFailureTest, LetterCodeNamingAnotherDirectoryIsRefused) {
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exit_status, EINVAL);
         EXPECT_EQ(outcome.output, "Runtime error 022 at 0001:0000.\r\n");
-        EXPECT_EQ(Entries("."), std::vector<std::string>{"a"});
-        EXPECT_TRUE(Entries("a").empty());
-        EXPECT_EQ(Entries(base_), std::vector<std::string>{"work"});
+        EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{"a"});
+        EXPECT_TRUE(DirectoryEntries("a").empty());
+        EXPECT_EQ(DirectoryEntries(base_), std::vector<std::string>{"work"});
         if (!existed_before) {
             EXPECT_FALSE(PathExists(outside.c_str()));
             // Clears away what a faulty writer left, e.g. at the root.

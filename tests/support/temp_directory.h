@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh directory under the system's temporary folder, removed with everything in it at the end.
 class TempDirectory {
@@ -30,3 +31,5 @@ private:
 
 // The whole content of a file, or "<missing>" when it can't be read.
 std::string ReadFileBytes(const std::string& path);
+// The names in `directory`, "." and ".." left out, sorted; empty when it can't be read.
+std::vector<std::string> DirectoryEntries(const std::string& directory);
