@@ -1,8 +1,10 @@
 #include "bench/pty_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,36 +15,66 @@
 #include <fstream>
 #include <stdexcept>
 
-PtySession::PtySession(const std::string& program, const std::string& directory) { Start({program}, directory); }
+namespace {
 
-PtySession::PtySession(const std::vector<std::string>& command, const std::string& directory) {
-    Start(command, directory);
+// Neither side stays open in the programs started from here, this side not even in its own; writes
+// to this side never block, so a program that takes no input cannot hold the driver up.
+int OpenTerminal(const PtyOptions& options, int& slave) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    int master = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return master;
 }
 
-void PtySession::Start(const std::vector<std::string>& command, const std::string& directory) {
+}  // namespace
+
+PtySession::PtySession(const std::string& program, const std::string& directory)
+    : PtySession(std::vector<std::string>{program}, directory) {}
+
+PtySession::PtySession(const std::string& program, const std::string& directory, TerminalAnswers answers)
+    : PtySession(std::vector<std::string>{program}, directory, PtyOptions{.answers = answers}) {}
+
+PtySession::PtySession(const std::vector<std::string>& command, const std::string& directory, const PtyOptions& options)
+    : answers_(options.answers) {
     if (command.empty()) throw std::invalid_argument("no program to start");
     // Formed before the fork: the child only calls what is safe there.
     std::vector<char*> arguments;
     for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
     arguments.push_back(nullptr);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    char* const environment[] = {const_cast<char*>("TERM=xterm-256color"), const_cast<char*>("LC_ALL=C.UTF-8"),
+                                 const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
     started_ = BenchClock::now();
-    child_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (child_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+    int slave = -1;
+    master_ = OpenTerminal(options, slave);
+    int output_slave = slave;
+    output_master_ = master_;
+    if (options.separate_output) output_master_ = OpenTerminal(options, output_slave);
+    tcgetattr(master_, &initial_settings_);
+    child_ = fork();
+    if (child_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (child_ == 0) {
+        // A session of its own with the terminal as its controlling terminal, as a login gives.
+        setsid();
+        if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(125);
+        dup2(slave, STDIN_FILENO);
+        dup2(output_slave, STDOUT_FILENO);
+        dup2(output_slave, STDERR_FILENO);
+        // On the open file itself, shared by every descriptor of it, as a parent's change would be.
+        if (options.non_blocking) fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(directory.c_str()) != 0) _exit(126);
-        char* const environment[] = {const_cast<char*>("TERM=xterm-256color"), const_cast<char*>("LC_ALL=C.UTF-8"),
-                                     const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
         execve(arguments[0], arguments.data(), environment);
         _exit(127);
     }
-}
-
-PtySession::PtySession(const std::string& program, const std::string& directory, TerminalAnswers answers)
-    : PtySession(program, directory) {
-    answers_ = answers;
+    close(slave);
+    if (output_slave != slave) close(output_slave);
 }
 
 PtySession::~PtySession() {
@@ -50,6 +82,7 @@ PtySession::~PtySession() {
         kill(child_, SIGKILL);
         waitpid(child_, nullptr, 0);
     }
+    if (output_master_ >= 0 && output_master_ != master_) close(output_master_);
     if (master_ >= 0) close(master_);
 }
 
@@ -58,25 +91,66 @@ void PtySession::Signal(int signal_number) {
 }
 
 void PtySession::Send(std::string_view bytes) {
+    constexpr auto kPatience = std::chrono::seconds(5);
+    auto give_up = BenchClock::now() + kPatience;
     while (!bytes.empty()) {
         const ssize_t n = write(master_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error(std::string("write to the terminal: ") + std::strerror(errno));
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            give_up = BenchClock::now() + kPatience;
+            continue;
+        }
+        if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            throw std::runtime_error(std::string("write to the terminal: ") + std::strerror(errno));
+        }
+        if (BenchClock::now() >= give_up) throw std::runtime_error("the program took no input for five seconds");
+        // Reading meanwhile, so that a program that writes as it reads is never held up by us.
+        pollfd fds[2] = {{master_, POLLOUT, 0}, {ReadFrom(), POLLIN, 0}};
+        poll(fds, 2, 10);
+        std::string read_meanwhile;
+        if (fds[1].revents != 0 && ReadSome(0, read_meanwhile) < 0) {
+            throw std::runtime_error("the program let go of its terminal before taking all its input");
+        }
     }
 }
 
+void PtySession::Resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
+termios PtySession::InputSettings() const {
+    termios settings{};
+    tcgetattr(master_, &settings);
+    return settings;
+}
+
+termios PtySession::OutputSettings() const {
+    termios settings{};
+    tcgetattr(output_master_, &settings);
+    return settings;
+}
+
+void PtySession::CloseOutput() {
+    if (output_master_ == master_) return;
+    close(output_master_);
+    output_master_ = -1;
+}
+
 int PtySession::ReadSome(int timeout_ms, std::string& into) {
-    pollfd fd{master_, POLLIN, 0};
+    pollfd fd{ReadFrom(), POLLIN, 0};
     const int ready = poll(&fd, 1, timeout_ms);
     if (ready < 0 && errno == EINTR) return 0;
     if (ready <= 0) return 0;
     char buffer[65536];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
+    const ssize_t n = read(fd.fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
     // EIO: every descriptor of the terminal's other side has been closed.
     if (n <= 0) return -1;
     into.append(buffer, static_cast<std::size_t>(n));
+    output_.append(buffer, static_cast<std::size_t>(n));
     Answer(buffer, static_cast<std::size_t>(n));
     return static_cast<int>(n);
 }
@@ -109,19 +183,20 @@ ProgramExitSeen PtySession::WaitForExit(std::chrono::milliseconds timeout) {
         if (BenchClock::now() > give_up) return seen;
     }
     seen.closed = BenchClock::now();
-    seen.exit_status = Reap();
+    Reap(seen);
     return seen;
 }
 
-int PtySession::Reap() {
+void PtySession::Reap(ProgramExitSeen& seen) {
     int status = 0;
     pid_t waited;
     do {
         waited = waitpid(child_, &status, 0);
     } while (waited < 0 && errno == EINTR);
-    if (waited != child_) return -1;
+    if (waited != child_) return;
     child_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    seen.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    seen.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 bool PtySession::ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout) {
@@ -139,7 +214,7 @@ void PtySession::ReadAllUntilQuiet(const std::vector<PtySession*>& sessions, std
     const auto give_up = BenchClock::now() + timeout;
     auto last_byte = BenchClock::now();
     std::vector<pollfd> fds;
-    for (PtySession* session : sessions) fds.push_back({session->master_, POLLIN, 0});
+    for (PtySession* session : sessions) fds.push_back({session->ReadFrom(), POLLIN, 0});
     for (;;) {
         const auto now = BenchClock::now();
         if (now >= give_up || now >= last_byte + quiet) return;
@@ -164,7 +239,7 @@ std::vector<ProgramExitSeen> PtySession::WaitForExits(const std::vector<PtySessi
         std::vector<std::size_t> owners;
         for (std::size_t i = 0; i < sessions.size(); ++i) {
             if (!open[i]) continue;
-            fds.push_back({sessions[i]->master_, POLLIN, 0});
+            fds.push_back({sessions[i]->ReadFrom(), POLLIN, 0});
             owners.push_back(i);
         }
         const int ready = poll(fds.data(), fds.size(), 10);
@@ -174,7 +249,7 @@ std::vector<ProgramExitSeen> PtySession::WaitForExits(const std::vector<PtySessi
             const std::size_t i = owners[k];
             if (sessions[i]->ReadSome(0, seen[i].bytes) >= 0) continue;
             seen[i].closed = BenchClock::now();
-            seen[i].exit_status = sessions[i]->Reap();
+            sessions[i]->Reap(seen[i]);
             open[i] = false;
             --still_open;
         }

@@ -1,9 +1,12 @@
 #pragma once
 
 // A program on a pseudo-terminal of its own, driven the way a user at a terminal drives it:
-// bytes go in as one write each, and what comes back is timed and counted.
+// bytes go in as one write each, and what comes back is timed and counted. It also sets up what
+// tmux cannot: a terminal file made non-blocking by another process, standard output on a second
+// terminal, a reader that stops reading, a terminal that goes away.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <string>
@@ -22,6 +25,7 @@ struct ProgramExitSeen {
     BenchClock::time_point closed;  // when the program let go of the terminal
     int exit_status;                // -1 when it ended by a signal or not at all
     std::string bytes;              // what it wrote after the last burst
+    int signal = 0;                 // the signal that ended it, if one did
 };
 
 // What the terminal answers when the program asks about it.
@@ -31,14 +35,23 @@ enum class TerminalAnswers {
     kKeyboardProtocol,  // the keyboard flags too, keeping their stack as kitty does
 };
 
+struct PtyOptions {
+    int columns = 80;
+    int rows = 25;
+    bool non_blocking = false;     // O_NONBLOCK on standard output's open file, as another process may leave it
+    bool separate_output = false;  // standard output and error on a second terminal
+    TerminalAnswers answers = TerminalAnswers::kNone;
+};
+
 class PtySession {
 public:
     // Starts `program` in `directory` on an 80 x 25 terminal with TERM=xterm-256color and a
-    // UTF-8 locale, and nothing else in its environment.
+    // UTF-8 locale, and nothing else in its environment. The terminal is its controlling terminal.
     PtySession(const std::string& program, const std::string& directory);
     PtySession(const std::string& program, const std::string& directory, TerminalAnswers answers);
-    // The same with arguments: command[0] is the program, run as it stands (no PATH search).
-    PtySession(const std::vector<std::string>& command, const std::string& directory);
+    // The same with arguments: command[0] is the program, run as it stands (no PATH search); a
+    // wrapper such as a tracer goes before the program it runs.
+    PtySession(const std::vector<std::string>& command, const std::string& directory, const PtyOptions& options = {});
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -48,8 +61,20 @@ public:
     pid_t Pid() const { return child_; }
     // Sends the program a signal, as another process would.
     void Signal(int signal_number);
-    // One write, as a terminal hands on a key or a paste.
+    // One write, as a terminal hands on a key or a paste. While the program takes none of it, its
+    // output is read meanwhile, into Output() alone; throws once it has taken nothing for five seconds.
     void Send(std::string_view bytes);
+    // Sets the window size, which sends the program SIGWINCH.
+    void Resize(int columns, int rows);
+    // Everything read so far from the terminal that holds standard output.
+    const std::string& Output() const { return output_; }
+    // The settings of the program's terminal as they were before it started, and as they are.
+    const termios& InitialSettings() const { return initial_settings_; }
+    termios InputSettings() const;
+    // Those of the terminal that holds standard output (the same one unless separate).
+    termios OutputSettings() const;
+    // The second terminal goes away: its other side is closed.
+    void CloseOutput();
     // Reads until nothing has come for `quiet`; waits at most `first_byte_timeout` for the
     // first byte.
     OutputBurst ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds first_byte_timeout);
@@ -75,16 +100,20 @@ public:
 private:
     // Reads what is there within `timeout_ms`: the bytes appended, 0 for none, -1 once closed.
     int ReadSome(int timeout_ms, std::string& into);
+    // Where the output is read: once the second terminal has gone, the first, for its closing.
+    int ReadFrom() const { return output_master_ >= 0 ? output_master_ : master_; }
     void SamplePeakMemory();
     // Follows the program's output for the requests a terminal answers, and answers them.
     void Answer(const char* bytes, std::size_t length);
     void AnswerRequest(const std::string& parameters, char final_byte);
-    void Start(const std::vector<std::string>& command, const std::string& directory);
-    // Reaps the program once it has closed the terminal: its exit status, or -1 after a signal.
-    int Reap();
+    // Reaps the program once it has closed the terminal, for its exit status or signal.
+    void Reap(ProgramExitSeen& seen);
 
     pid_t child_ = -1;
     int master_ = -1;
+    int output_master_ = -1;  // == master_ unless the output is separate; -1 once closed
+    std::string output_;
+    termios initial_settings_{};
     BenchClock::time_point started_;
     long peak_memory_kib_ = 0;
     TerminalAnswers answers_ = TerminalAnswers::kNone;

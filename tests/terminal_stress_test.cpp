@@ -4,21 +4,23 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "console/terminal/terminal_signals.h"
+#include "bench/pty_session.h"
 #include "console/unfinished_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/exit_status_file.h"
-#include "tests/support/pty_program.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/emulated_terminal.h"
 #include "tests/support/tmux_session.h"
@@ -28,6 +30,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kTitle[] = "zarn application generator";
+
+// What a terminal settings block says about a terminal's modes, to compare two of them.
+bool SameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
 
 // The screen an xterm would show after `bytes`, rows 1-25 as text with each cell's colours.
 std::string ShownScreen(const std::string& bytes) {
@@ -68,11 +76,11 @@ const RunEnding kFailedSave{"Zed\r\r\ra/b" + std::string(16, '\r'), 22};
 // leaves the cursor.
 std::string ScreenAfter(const RunEnding& run) {
     TempDirectory directory;
-    PtyProgram program(ZARNAPP_BINARY, directory.path());
-    EXPECT_TRUE(program.ReadUntil(kTitle));
-    EXPECT_TRUE(program.Send(run.keys));
-    const PtyExit exit = program.WaitForExit();
-    EXPECT_TRUE(exit.exited && exit.status == run.status);
+    PtySession program(ZARNAPP_BINARY, directory.path());
+    EXPECT_TRUE(program.ReadUntilShown(kTitle, 5s));
+    EXPECT_NO_THROW(program.Send(run.keys));
+    const ProgramExitSeen exit = program.WaitForExit(5s);
+    EXPECT_EQ(exit.exit_status, run.status);
     return ShownScreen(program.Output());
 }
 
@@ -81,18 +89,18 @@ TEST(TerminalStress, OutputTheTerminalWontTakeYetIsDeliveredWhole) {
         TempDirectory directory;
         PtyOptions options;
         options.non_blocking = true;
-        PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
-        ASSERT_TRUE(program.ReadUntil(kTitle));
+        PtySession program({ZARNAPP_BINARY}, directory.path(), options);
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
         // The reader stops while every resize brings a whole new frame, far more than the
         // terminal holds, and the run ends before it reads again.
         for (int resize = 0; resize < 150; ++resize) {
             program.Resize(80, resize % 2 == 0 ? 26 : 25);
             std::this_thread::sleep_for(10ms);
         }
-        ASSERT_TRUE(program.Send(run.keys));
-        const PtyExit exit = program.WaitForExit(10000ms);
-        ASSERT_TRUE(exit.exited) << "signal " << exit.signal;
-        EXPECT_EQ(exit.status, run.status);
+        ASSERT_NO_THROW(program.Send(run.keys));
+        const ProgramExitSeen exit = program.WaitForExit(10000ms);
+        ASSERT_GE(exit.exit_status, 0) << "signal " << exit.signal;
+        EXPECT_EQ(exit.exit_status, run.status);
         // The last of it too: the error line, the colours reset and the cursor shown below the form.
         const std::string shown = ShownScreen(program.Output());
         EXPECT_EQ(shown, ScreenAfter(run)) << run.keys;
@@ -106,14 +114,14 @@ TEST(TerminalStress, ATerminalThatGoesAwayEndsTheRunAsABreak) {
     TempDirectory directory;
     PtyOptions options;
     options.separate_output = true;
-    PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
-    ASSERT_TRUE(program.ReadUntil(kTitle));
+    PtySession program({ZARNAPP_BINARY}, directory.path(), options);
+    ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
     // Standard output's terminal goes, with no hang-up signal: the next update finds it gone.
     program.CloseOutput();
-    ASSERT_TRUE(program.Send("Z"));
-    const PtyExit exit = program.WaitForExit();
-    ASSERT_TRUE(exit.exited) << "still running, or signal " << exit.signal;
-    EXPECT_EQ(exit.status, 255);
+    ASSERT_NO_THROW(program.Send("Z"));
+    const ProgramExitSeen exit = program.WaitForExit(5s);
+    ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+    EXPECT_EQ(exit.exit_status, 255);
     EXPECT_EQ(program.InputSettings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
 }
 
@@ -121,15 +129,15 @@ TEST(TerminalStress, OutputOnASecondTerminalShowsTheFormInPlaceAndBothAreGivenBa
     TempDirectory directory;
     PtyOptions options;
     options.separate_output = true;
-    PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
+    PtySession program({ZARNAPP_BINARY}, directory.path(), options);
     // Both terminals start alike, with a new pseudo-terminal's settings.
     const termios before = program.InitialSettings();
-    ASSERT_TRUE(program.ReadUntil(kTitle));
+    ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
     EXPECT_EQ(program.OutputSettings().c_oflag & OPOST, 0u) << "output processing still on";
-    ASSERT_TRUE(program.Send(kEscAfterZed.keys));
-    const PtyExit exit = program.WaitForExit();
-    ASSERT_TRUE(exit.exited);
-    EXPECT_EQ(exit.status, 0);
+    ASSERT_NO_THROW(program.Send(kEscAfterZed.keys));
+    const ProgramExitSeen exit = program.WaitForExit(5s);
+    ASSERT_GE(exit.exit_status, 0);
+    EXPECT_EQ(exit.exit_status, 0);
     EXPECT_EQ(ShownScreen(program.Output()), ScreenAfter(kEscAfterZed));
     EXPECT_TRUE(SameModes(program.InputSettings(), before));
     EXPECT_TRUE(SameModes(program.OutputSettings(), before));
@@ -156,11 +164,11 @@ std::vector<EndingSignal> EndingSignals() {
 TEST(TerminalStress, EveryEndingSignalGivesTheTerminalBackAndEndsTheProcessAsItWould) {
     for (const EndingSignal& ending : EndingSignals()) {
         TempDirectory directory;
-        PtyProgram program(ZARNAPP_BINARY, directory.path());
+        PtySession program(ZARNAPP_BINARY, directory.path());
         const termios before = program.InitialSettings();
-        ASSERT_TRUE(program.ReadUntil(kTitle)) << ending.name;
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s)) << ending.name;
         ASSERT_EQ(kill(program.Pid(), ending.number), 0) << ending.name;
-        const PtyExit exit = program.WaitForExit();
+        const ProgramExitSeen exit = program.WaitForExit(5s);
         EXPECT_EQ(exit.signal, ending.number) << ending.name;
         EXPECT_TRUE(SameModes(program.InputSettings(), before)) << ending.name << " left the terminal raw";
     }
@@ -219,13 +227,12 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
     // Which ioctl call makes the terminal raw (TCSETSW, from tcsetattr with TCSADRAIN).
     int raw_call = 0;
     {
-        PtyOptions options;
-        options.wrapper = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", directory.File("calls"),
-                           "-e", "trace=ioctl"};
-        PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
-        ASSERT_TRUE(program.ReadUntil(kTitle));
-        ASSERT_TRUE(program.Send("\x1b"));
-        ASSERT_TRUE(program.WaitForExit().exited);
+        PtySession program({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", directory.File("calls"),
+                            "-e", "trace=ioctl", ZARNAPP_BINARY},
+                           directory.path());
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+        ASSERT_NO_THROW(program.Send("\x1b"));
+        ASSERT_GE(program.WaitForExit(5s).exit_status, 0);
         std::ifstream calls(directory.File("calls"));
         std::string line;
         for (int call = 1; std::getline(calls, line) && raw_call == 0;) {
@@ -235,10 +242,10 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
         }
         ASSERT_GT(raw_call, 0) << ReadFileBytes(directory.File("calls"));
     }
-    PtyOptions options;
-    options.wrapper = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", "/dev/null", "-e",
-                       "trace=ioctl", "-e", "inject=ioctl:delay_exit=2000000:when=" + std::to_string(raw_call)};
-    PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
+    PtySession program({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", "/dev/null", "-e",
+                        "trace=ioctl", "-e", "inject=ioctl:delay_exit=2000000:when=" + std::to_string(raw_call),
+                        ZARNAPP_BINARY},
+                       directory.path());
     const termios before = program.InitialSettings();
     const auto give_up = std::chrono::steady_clock::now() + 5s;
     while ((program.InputSettings().c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < give_up) {
@@ -247,9 +254,9 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
     ASSERT_EQ(program.InputSettings().c_lflag & ICANON, 0u) << "never went raw";
     const std::string pid_text = RunCommand("pgrep -P " + std::to_string(program.Pid()));
     ASSERT_EQ(kill(std::atoi(pid_text.c_str()), SIGTERM), 0);
-    const PtyExit exit = program.WaitForExit(10000ms);
-    ASSERT_TRUE(exit.exited) << "signal " << exit.signal;
-    EXPECT_EQ(exit.status, 255);
+    const ProgramExitSeen exit = program.WaitForExit(10000ms);
+    ASSERT_GE(exit.exit_status, 0) << "signal " << exit.signal;
+    EXPECT_EQ(exit.exit_status, 255);
     EXPECT_TRUE(SameModes(program.InputSettings(), before)) << "left raw";
 }
 
@@ -263,14 +270,14 @@ TEST(TerminalStress, EscAndTheBreakKeyActBehindAFullQueueInASmallWindow) {
         PtyOptions options;
         options.columns = 60;
         options.rows = 20;
-        PtyProgram program(ZARNAPP_BINARY, directory.path(), options);
-        ASSERT_TRUE(program.ReadUntil("Please make this window"));
+        PtySession program({ZARNAPP_BINARY}, directory.path(), options);
+        ASSERT_TRUE(program.ReadUntilShown("Please make this window", 5s));
         const std::size_t before_keys = program.Output().size();
-        ASSERT_TRUE(program.Send(std::string(5000, 'x'))) << "input no longer read";
-        ASSERT_TRUE(program.Send(ending.key));
-        const PtyExit exit = program.WaitForExit();
-        ASSERT_TRUE(exit.exited) << "still running, or signal " << exit.signal;
-        EXPECT_EQ(exit.status, ending.status);
+        ASSERT_NO_THROW(program.Send(std::string(5000, 'x'))) << "input no longer read";
+        ASSERT_NO_THROW(program.Send(ending.key));
+        const ProgramExitSeen exit = program.WaitForExit(5s);
+        ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+        EXPECT_EQ(exit.exit_status, ending.status);
         // The keys that found no room were dropped with one bell.
         const std::string after_keys = program.Output().substr(before_keys);
         EXPECT_EQ(std::count(after_keys.begin(), after_keys.end(), '\a'), 1);
