@@ -52,6 +52,7 @@ TerminalCaps ReadTerminalCaps(const char* term) {
     caps.set_a_foreground = StringCapability("setaf");
     caps.set_a_background = StringCapability("setab");
     caps.cursor_normal = StringCapability("cnorm");
+    caps.bell = StringCapability("bel");
     caps.keypad_xmit = StringCapability("smkx");
     caps.keypad_local = StringCapability("rmkx");
     caps.colors = NumberCapability("colors");

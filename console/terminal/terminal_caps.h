@@ -23,6 +23,7 @@ struct TerminalCaps {
     const char* set_a_foreground;     // setaf, parameterised
     const char* set_a_background;     // setab, parameterised
     const char* cursor_normal;        // cnorm
+    const char* bell;                 // bel
     const char* keypad_xmit;          // smkx: keys send the strings the description lists
     const char* keypad_local;         // rmkx
     int colors;                       // colors, 0 when absent

@@ -149,8 +149,7 @@ int TerminalConsole::ReadInput(int timeout_ms) {
     if (bell_pending_) {
         // Once for each run of dropped keys.
         bell_pending_ = false;
-        const char* bell = TerminfoString("bel");
-        if (bell != nullptr && !WriteAll(kOutputFd, bell, std::strlen(bell))) output_lost_ = true;
+        if (!WriteAll(kOutputFd, caps_.bell, std::strlen(caps_.bell))) output_lost_ = true;
     }
     return static_cast<int>(n);
 }
