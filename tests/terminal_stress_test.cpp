@@ -337,7 +337,8 @@ TEST(JobControl, ARunContinuedInTheBackgroundWaitsForTheForeground) {
     ASSERT_TRUE(tmux->WaitForText("Handle:Zed"));
     tmux->Press("C-z");
     ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->Capture();
-    tmux->Type("clear; bg; sleep 0.5; jobs; echo jobs-listed");
+    // Quoted, so that the echoed command line itself does not hold the text waited for.
+    tmux->Type("clear; bg; sleep 0.5; jobs; echo jobs-\"listed\"");
     tmux->Press("Enter");
     ASSERT_TRUE(tmux->WaitForText("jobs-listed\n")) << tmux->Capture();
     const std::string listing = tmux->Capture();
