@@ -198,8 +198,13 @@ TEST_F(EndToEnd, CtrlZSuspendsToTheShellAndFgRepaints) {
     EXPECT_EQ(tmux.Row(2), "Handle:Zed");
     tmux.Type("stty -a > stty.after; clear; fg; echo $? > status");
     tmux.Press("Enter");
-    ASSERT_TRUE(tmux.WaitForText("Handle:Zed")) << tmux.Capture();
-    EXPECT_TRUE(tmux.WaitForText("zarn application generator")) << "not repainted:\n" << tmux.Capture();
+    // The form stays on the screen until the clear, so only a screen without the shell's
+    // "Stopped" line shows the repaint.
+    EXPECT_TRUE(tmux.WaitForScreen([](const std::string& screen) {
+        return screen.find("Stopped") == std::string::npos &&
+               screen.find("zarn application generator") != std::string::npos &&
+               screen.find("Handle:Zed") != std::string::npos;
+    })) << "not repainted:\n" << tmux.Capture();
     tmux.Type("!");
     ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
     tmux.Press("Escape");
