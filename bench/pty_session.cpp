@@ -14,8 +14,14 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
+
+void TakeExitStatus(int status, ProgramExitSeen& seen) {
+    seen.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    seen.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
 
 // Neither side stays open in the programs started from here, this side not even in its own; writes
 // to this side never block, so a program that takes no input cannot hold the driver up.
@@ -187,6 +193,20 @@ ProgramExitSeen PtySession::WaitForExit(std::chrono::milliseconds timeout) {
     return seen;
 }
 
+ProgramExitSeen PtySession::WaitForExitUnread(std::chrono::milliseconds timeout) {
+    ProgramExitSeen seen{BenchClock::now(), -1, ""};
+    const auto give_up = BenchClock::now() + timeout;
+    int status = 0;
+    while (waitpid(child_, &status, WNOHANG) == 0) {
+        if (BenchClock::now() > give_up) return seen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    seen.closed = BenchClock::now();
+    child_ = -1;
+    TakeExitStatus(status, seen);
+    return seen;
+}
+
 void PtySession::Reap(ProgramExitSeen& seen) {
     int status = 0;
     pid_t waited;
@@ -195,8 +215,7 @@ void PtySession::Reap(ProgramExitSeen& seen) {
     } while (waited < 0 && errno == EINTR);
     if (waited != child_) return;
     child_ = -1;
-    seen.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    seen.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    TakeExitStatus(status, seen);
 }
 
 bool PtySession::ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout) {

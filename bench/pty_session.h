@@ -80,6 +80,9 @@ public:
     OutputBurst ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds first_byte_timeout);
     // Reads until the program closes the terminal, then reaps it.
     ProgramExitSeen WaitForExit(std::chrono::milliseconds timeout);
+    // Waits for the program to end without reading anything, as a terminal that has stopped
+    // taking output would; reaps it. exit_status -1 and signal 0 when it is still running.
+    ProgramExitSeen WaitForExitUnread(std::chrono::milliseconds timeout);
     // Reads until what came since the start of the wait holds `text`; false after `timeout`.
     bool ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout);
     // Reads every session's output until none has come for `quiet` (or `timeout` has passed).

@@ -110,6 +110,28 @@ TEST(TerminalStress, OutputTheTerminalWontTakeYetIsDeliveredWhole) {
     }
 }
 
+TEST(TerminalStress, ABreakSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
+    for (const bool non_blocking : {false, true}) {
+        SCOPED_TRACE(non_blocking ? "non-blocking terminal file" : "blocking terminal file");
+        TempDirectory directory;
+        PtyOptions options;
+        options.non_blocking = non_blocking;
+        PtySession program({ZARNAPP_BINARY}, directory.path(), options);
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+        // The reader stops for good while the resizes bring far more than the terminal holds, so
+        // the program waits on its output.
+        for (int resize = 0; resize < 150; ++resize) {
+            program.Resize(80, resize % 2 == 0 ? 26 : 25);
+            std::this_thread::sleep_for(5ms);
+        }
+        program.Signal(SIGTERM);
+        const ProgramExitSeen exit = program.WaitForExitUnread(3s);
+        ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+        EXPECT_EQ(exit.exit_status, 255);
+        EXPECT_EQ(program.InputSettings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
+    }
+}
+
 TEST(TerminalStress, ATerminalThatGoesAwayEndsTheRunAsABreak) {
     TempDirectory directory;
     PtyOptions options;

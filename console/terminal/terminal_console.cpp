@@ -34,10 +34,13 @@ constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::Ordinary, kKeyEscape};
 // How often a run continued in the background looks whether it has been brought to the front.
 constexpr int kForegroundCheckMs = 100;
 
-// False when the terminal has gone (or refuses output for good); every byte is delivered
-// otherwise, also to a terminal whose file another process made non-blocking.
+// False when the terminal has gone (or refuses output for good), or when a break signal comes
+// while the terminal holds the output up; every byte is delivered otherwise, also to a terminal
+// whose file another process made non-blocking.
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
+    const int breaks_before = TerminalBreakCount();
     while (length > 0) {
+        if (TerminalBreakCount() != breaks_before) return false;
         const ssize_t n = write(fd, bytes, length);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
@@ -358,6 +361,11 @@ void TerminalConsole::Leave(std::uint8_t, std::string_view line_after) {
     // A run ended in the background leaves the terminal to the shell, which has it as it was.
     if (detached_ || !TerminalInForeground()) return;
     out_.length = 0;
+    // A terminal that is gone or holds the output up gets nothing more: a write could wait for good.
+    if (output_lost_) {
+        LeaveRawMode();
+        return;
+    }
     if (LargeEnough()) {
         PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
     } else {

@@ -17,7 +17,7 @@ namespace {
 
 // Taken with an exchange, so a signal that lands while the flags are being taken is kept for the
 // next time rather than cleared unseen.
-std::atomic<int> break_flag{0};
+std::atomic<int> break_count{0};
 std::atomic<int> resize_flag{0};
 std::atomic<int> stop_flag{0};
 std::atomic<int> continue_flag{0};
@@ -35,7 +35,7 @@ void Wake() {
     errno = saved_errno;
 }
 
-void OnBreakSignal(int) { break_flag.store(1); Wake(); }
+void OnBreakSignal(int) { break_count.fetch_add(1); Wake(); }
 void OnResize(int) { resize_flag.store(1); Wake(); }
 void OnStop(int) { stop_flag.store(1); Wake(); }
 void OnContinue(int) { continue_flag.store(1); Wake(); }
@@ -70,7 +70,8 @@ bool InstallTerminalSignals(int tty_fd, const char* crash_reset) {
     crash_fd = tty_fd;
     crash_reset_text = crash_reset;
     bool ok = true;
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ok &= Install(signal_number, OnBreakSignal, SA_RESTART);
+    // Not restarted: a write held up by a terminal that takes no output returns, so the run can end.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ok &= Install(signal_number, OnBreakSignal, 0);
     ok &= Install(SIGWINCH, OnResize, SA_RESTART);
     ok &= Install(SIGTSTP, OnStop, SA_RESTART);
     ok &= Install(SIGCONT, OnContinue, SA_RESTART);
@@ -95,11 +96,13 @@ TerminalSignalFlags TakeTerminalSignals() {
     char drain[64];
     while (read(wake_pipe[0], drain, sizeof drain) > 0) {
     }
-    return {break_flag.load() != 0, resize_flag.exchange(0) != 0, stop_flag.exchange(0) != 0,
+    return {break_count.load() != 0, resize_flag.exchange(0) != 0, stop_flag.exchange(0) != 0,
             continue_flag.exchange(0) != 0};
 }
 
-bool TerminalBreakRequested() { return break_flag.load() != 0; }
+bool TerminalBreakRequested() { return break_count.load() != 0; }
+
+int TerminalBreakCount() { return break_count.load(); }
 
 void AwaitTerminalSignal(int timeout_ms) {
     pollfd wake{wake_pipe[0], POLLIN, 0};

@@ -21,6 +21,8 @@ int TerminalSignalWakeFd();
 // Takes the flags raised since the last call (the break flag stays set once raised).
 TerminalSignalFlags TakeTerminalSignals();
 bool TerminalBreakRequested();
+// How many break signals have come so far; a wait that sees it change has been interrupted by one.
+int TerminalBreakCount();
 // Waits until a signal comes or `timeout_ms` has passed, without taking the flags.
 void AwaitTerminalSignal(int timeout_ms);
 // Stops the process as the default SIGTSTP would; returns once it is continued.
