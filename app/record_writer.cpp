@@ -207,10 +207,16 @@ void CreateRecordFile(const RecordName& record_name, const OldRecord& old, Recor
 
 void GiveOldProtection(const OldRecord& old, RecordFile& file) {
     if (!old.present || file.kind == NewFileKind::InPlace) return;
-    if (geteuid() == 0 && fchown(file.descriptor, old.status.st_uid, old.status.st_gid) != 0) {
-        Abandon(file, RecordStep::Create, 0, errno);
+    mode_t mode = old.status.st_mode & 0777;
+    if (geteuid() == 0) {
+        if (fchown(file.descriptor, old.status.st_uid, old.status.st_gid) != 0) {
+            Abandon(file, RecordStep::Create, 0, errno);
+        }
+    } else if (fchown(file.descriptor, static_cast<uid_t>(-1), old.status.st_gid) != 0) {
+        // Outside the old record's group, its bits would open the record to the user's own group.
+        mode &= ~static_cast<mode_t>(S_IRWXG);
     }
-    if (fchmod(file.descriptor, old.status.st_mode & 0777) != 0) Abandon(file, RecordStep::Create, 0, errno);
+    if (fchmod(file.descriptor, mode) != 0) Abandon(file, RecordStep::Create, 0, errno);
 }
 
 // The unnamed file gets a hidden name of its own, which the rename then moves over the record's.

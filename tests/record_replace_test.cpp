@@ -88,11 +88,14 @@ protected:
         ASSERT_EQ(chmod(record_.c_str(), mode), 0);
     }
 
-    // Saves the record as the user, with umask 022, in the work directory.
-    ChildOutcome SaveAsUser() {
+    // Saves the record as the user, with umask 022, in the work directory; `extra_groups` are the
+    // user's groups besides its own.
+    ChildOutcome SaveAsUser(const std::vector<gid_t>& extra_groups = {}) {
         return RunInChild([&] {
             console_.ThrowOnLeave(false);
-            if (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0) _exit(kChildThrewStatus);
+            if (setgroups(extra_groups.size(), extra_groups.data()) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0) {
+                _exit(kChildThrewStatus);
+            }
             umask(022);
             if (chdir(work_.c_str()) != 0) _exit(kChildThrewStatus);
             WriteApplicationRecord(LarkAnswers());
@@ -121,6 +124,32 @@ TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsPermissionBits) {
         EXPECT_EQ(status.st_mode & 07777, mode);
         EXPECT_EQ(status.st_uid, uid_);
         EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
+    }
+}
+
+// A record the board gave a group of its own: that group keeps it where the user belongs to the
+// group; elsewhere the group's bits go rather than open the record to the user's own group.
+TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsGroupOrClosesItToAnother) {
+    constexpr gid_t kBoardGroup = 4242;
+    struct Case {
+        const char* what;
+        std::vector<gid_t> extra_groups;
+        gid_t group;
+        mode_t mode;
+    };
+    for (const Case& run : {Case{"user in the group", {kBoardGroup}, kBoardGroup, 0640},
+                            Case{"user outside the group", {}, gid_, 0600}}) {
+        SCOPED_TRACE(run.what);
+        GiveWorkDirectoryToUser(0755);
+        PlaceOldRecord(0640);
+        ASSERT_EQ(chown(record_.c_str(), uid_, kBoardGroup), 0);
+        const ChildOutcome outcome = SaveAsUser(run.extra_groups);
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+        EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
+        const struct stat status = StatusOf(record_);
+        EXPECT_EQ(status.st_gid, run.group);
+        EXPECT_EQ(status.st_mode & 07777, run.mode);
     }
 }
 
