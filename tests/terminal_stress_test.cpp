@@ -84,19 +84,25 @@ std::string ScreenAfter(const RunEnding& run) {
     return ShownScreen(program.Output());
 }
 
+// Once the form shows, the reader stops while every resize brings a whole new frame, far more
+// than the terminal holds.
+bool ShowFormThenResizeWithoutReading(PtySession& program) {
+    if (!program.ReadUntilShown(kTitle, 5s)) return false;
+    for (int resize = 0; resize < 150; ++resize) {
+        program.Resize(80, resize % 2 == 0 ? 26 : 25);
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 TEST(TerminalStress, OutputTheTerminalWontTakeYetIsDeliveredWhole) {
     for (const RunEnding& run : {kEscAfterZed, kFailedSave}) {
         TempDirectory directory;
         PtyOptions options;
         options.non_blocking = true;
         PtySession program({ZARNAPP_BINARY}, directory.path(), options);
-        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
-        // The reader stops while every resize brings a whole new frame, far more than the
-        // terminal holds, and the run ends before it reads again.
-        for (int resize = 0; resize < 150; ++resize) {
-            program.Resize(80, resize % 2 == 0 ? 26 : 25);
-            std::this_thread::sleep_for(10ms);
-        }
+        // The run ends before the reader reads again.
+        ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
         ASSERT_NO_THROW(program.Send(run.keys));
         const ProgramExitSeen exit = program.WaitForExit(10000ms);
         ASSERT_GE(exit.exit_status, 0) << "signal " << exit.signal;
@@ -117,13 +123,8 @@ TEST(TerminalStress, ABreakSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
         PtyOptions options;
         options.non_blocking = non_blocking;
         PtySession program({ZARNAPP_BINARY}, directory.path(), options);
-        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
-        // The reader stops for good while the resizes bring far more than the terminal holds, so
-        // the program waits on its output.
-        for (int resize = 0; resize < 150; ++resize) {
-            program.Resize(80, resize % 2 == 0 ? 26 : 25);
-            std::this_thread::sleep_for(5ms);
-        }
+        // The reader has stopped for good, so the program waits on its output.
+        ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
         program.Signal(SIGTERM);
         const ProgramExitSeen exit = program.WaitForExitUnread(3s);
         ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
