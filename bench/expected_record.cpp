@@ -2,7 +2,7 @@
 
 #include "app/record_captions.h"
 
-void SetAnswerText(FieldText& answer, const std::string& text) {
+void SetAnswerText(FieldText& answer, std::string_view text) {
     answer = {};
     answer.length = static_cast<std::uint8_t>(text.size());
     text.copy(answer.text, text.size());

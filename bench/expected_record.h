@@ -4,8 +4,9 @@
 // record writer, so that a run's file can be checked byte for byte.
 
 #include <string>
+#include <string_view>
 
 #include "app/answer_set.h"
 
-void SetAnswerText(FieldText& answer, const std::string& text);
+void SetAnswerText(FieldText& answer, std::string_view text);
 std::string ExpectedRecord(const AnswerSet& answers);

@@ -18,6 +18,7 @@
 
 #include "app/answer_set.h"
 #include "app/record_writer.h"
+#include "bench/expected_record.h"
 #include "console/memory_console.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
@@ -27,32 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kOldRecord = "an earlier application, longer than the new one will be\r\n";
-constexpr std::string_view kNewRecord =
-    "Ripped handle:  Lark\r\n"
-    "Lame ass affils:  \r\n"
-    "Lame ass previous affils:  \r\n"
-    "Position applyin for:  \r\n"
-    "Gay real name:  \r\n"
-    "Fake phone number:  ()-\r\n"
-    "Fake address line 1:  \r\n"
-    "Fake address line 2:  \r\n"
-    "Hicktown name:  \r\n"
-    "Lame state:  \r\n"
-    "Third-world country:  \r\n"
-    "E-mail address:  \r\n"
-    "Shitty web page:  \r\n"
-    "Best way to contact this fuck:  \r\n"
-    "Does this fuck run a board?  \r\n";
 
 AnswerSet LarkAnswers() {
     AnswerSet answers;
-    const std::string_view handle = "Lark", code = "LRK";
-    std::copy(handle.begin(), handle.end(), answers.handle.text);
-    answers.handle.length = static_cast<std::uint8_t>(handle.size());
-    std::copy(code.begin(), code.end(), answers.letter_code.text);
-    answers.letter_code.length = static_cast<std::uint8_t>(code.size());
+    SetAnswerText(answers.handle, "Lark");
+    SetAnswerText(answers.letter_code, "LRK");
     return answers;
 }
+
+std::string NewRecord() { return ExpectedRecord(LarkAnswers()); }
 
 struct stat StatusOf(const fs::path& path) {
     struct stat status {};
@@ -119,7 +103,7 @@ TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsPermissionBits) {
         const ChildOutcome outcome = SaveAsUser();
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
-        EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
+        EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
         const struct stat status = StatusOf(record_);
         EXPECT_EQ(status.st_mode & 07777, mode);
         EXPECT_EQ(status.st_uid, uid_);
@@ -146,7 +130,7 @@ TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsGroupOrClosesItToAnother)
         const ChildOutcome outcome = SaveAsUser(run.extra_groups);
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
-        EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
+        EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
         const struct stat status = StatusOf(record_);
         EXPECT_EQ(status.st_gid, run.group);
         EXPECT_EQ(status.st_mode & 07777, run.mode);
@@ -184,7 +168,7 @@ TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryHoldingAWritableRecordGetsItWr
     const ChildOutcome outcome = SaveAsUser();
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
-    EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
+    EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
     const struct stat after = StatusOf(record_);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -226,7 +210,7 @@ TEST_F(RecordReplaceAsUserTest, ADropBoxDirectoryTakesTheRecordDurably) {
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.output, "");
-    EXPECT_EQ(ReadFileBytes(record_.string()), kNewRecord);
+    EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
     EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
 }
 

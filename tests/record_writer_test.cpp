@@ -19,6 +19,7 @@
 
 #include "app/answer_set.h"
 #include "app/record_writer.h"
+#include "bench/expected_record.h"
 #include "console/memory_console.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
@@ -27,39 +28,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void SetAnswer(FieldText& answer, std::string_view text) {
-    answer = {};
-    std::copy(text.begin(), text.end(), answer.text);
-    answer.length = static_cast<std::uint8_t>(text.size());
-}
-
 // Every answer filled, the board ones too, so that a skipped line shows; spaces inside and at
 // the ends are kept as typed.
 AnswerSet ApplicantAnswers(std::string_view runs_bbs) {
     AnswerSet answers;
-    SetAnswer(answers.handle, "Night Owl");
-    SetAnswer(answers.current_affils, "Static Noise, Dead Air");
-    SetAnswer(answers.previous_affils, "Byte Club");
-    SetAnswer(answers.letter_code, "NOW");
-    SetAnswer(answers.positions, " courier, coder ");
-    SetAnswer(answers.real_name, "Jo Smith ");
-    SetAnswer(answers.phone_area, "555");
-    SetAnswer(answers.phone_exchange, "010");
-    SetAnswer(answers.phone_line, "4242");
-    SetAnswer(answers.address_line1, "12 Elm Road");
-    SetAnswer(answers.address_line2, "Flat 3");
-    SetAnswer(answers.city, "Springfield");
-    SetAnswer(answers.state, "IL");
-    SetAnswer(answers.zip, "62701");
-    SetAnswer(answers.country, "USA");
-    SetAnswer(answers.email, "owl@example.net");
-    SetAnswer(answers.web_page, "http://example.net/~owl");
-    SetAnswer(answers.best_contact, "e-mail, evenings");
-    SetAnswer(answers.runs_bbs, runs_bbs);
-    SetAnswer(answers.bbs_name, "The Owl's Nest");
-    SetAnswer(answers.bbs_number, "+1 555 010 9999");
-    SetAnswer(answers.bbs_affils, "Static Noise");
-    SetAnswer(answers.bbs_sysops, "Night Owl, Lark");
+    SetAnswerText(answers.handle, "Night Owl");
+    SetAnswerText(answers.current_affils, "Static Noise, Dead Air");
+    SetAnswerText(answers.previous_affils, "Byte Club");
+    SetAnswerText(answers.letter_code, "NOW");
+    SetAnswerText(answers.positions, " courier, coder ");
+    SetAnswerText(answers.real_name, "Jo Smith ");
+    SetAnswerText(answers.phone_area, "555");
+    SetAnswerText(answers.phone_exchange, "010");
+    SetAnswerText(answers.phone_line, "4242");
+    SetAnswerText(answers.address_line1, "12 Elm Road");
+    SetAnswerText(answers.address_line2, "Flat 3");
+    SetAnswerText(answers.city, "Springfield");
+    SetAnswerText(answers.state, "IL");
+    SetAnswerText(answers.zip, "62701");
+    SetAnswerText(answers.country, "USA");
+    SetAnswerText(answers.email, "owl@example.net");
+    SetAnswerText(answers.web_page, "http://example.net/~owl");
+    SetAnswerText(answers.best_contact, "e-mail, evenings");
+    SetAnswerText(answers.runs_bbs, runs_bbs);
+    SetAnswerText(answers.bbs_name, "The Owl's Nest");
+    SetAnswerText(answers.bbs_number, "+1 555 010 9999");
+    SetAnswerText(answers.bbs_affils, "Static Noise");
+    SetAnswerText(answers.bbs_sysops, "Night Owl, Lark");
     return answers;
 }
 
@@ -175,7 +170,7 @@ TEST_F(RecordWriterTest, EveryAcceptedLetterCodeIsUsedAsItStands) {
         SCOPED_TRACE(std::string("letter code \"") + code + "\"");
         const std::string name = std::string(code) + "-zarn.app";
         AnswerSet answers;
-        SetAnswer(answers.letter_code, code);
+        SetAnswerText(answers.letter_code, code);
         WriteApplicationRecord(answers);
         EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{name});
         EXPECT_EQ(ReadFileBytes(name), kEmptyRecord);
@@ -344,7 +339,7 @@ TEST_F(RecordWriterFailureTest, LetterCodeNamingAnotherDirectoryIsRefused) {
         const std::string outside = std::string(code) + "-zarn.app";
         const bool existed_before = PathExists(outside.c_str());
         AnswerSet answers = ApplicantAnswers("y");
-        SetAnswer(answers.letter_code, code);
+        SetAnswerText(answers.letter_code, code);
         const ChildOutcome outcome = WriteInChild(answers);
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exit_status, EINVAL);
