@@ -27,7 +27,7 @@ class RedrawKeyboard final : public ConsoleDevice {
 public:
     RedrawKeyboard(benchmark::State& state, int prefill) : state_(state), prefill_(prefill) {}
 
-    ConsoleKey WaitForKey() override {
+    ConsoleKey WaitForKey(const ConsoleView&) override {
         if (typed_ < prefill_) return {ConsoleKeyKind::Ordinary, static_cast<std::uint8_t>('a' + typed_++ % 26)};
         if (!state_.KeepRunning()) return {ConsoleKeyKind::Ordinary, kKeyEnter};
         left_ = !left_;
@@ -35,7 +35,8 @@ public:
     }
     bool BreakPending() override { return false; }
     void DiscardWaitingKeys() override {}
-    void Leave(std::uint8_t, std::string_view) override { std::abort(); }
+    void Bell() override {}
+    void Leave(std::uint8_t, const ConsoleView&, std::string_view) override { std::abort(); }
 
 private:
     benchmark::State& state_;

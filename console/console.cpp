@@ -36,6 +36,8 @@ void PutCharacter(std::uint8_t character) {
     }
 }
 
+ConsoleView CurrentView() { return {ScreenCells, model.column, model.row, model.current_colours}; }
+
 [[noreturn]] void EndWithBreak() {
     model.device->DiscardWaitingKeys();
     model.second_code_pending = false;
@@ -95,28 +97,35 @@ std::uint8_t ConsoleReadKey() {
         model.second_code_pending = false;
         return model.second_code;
     }
-    CheckBreak();
-    const ConsoleKey key = model.device->WaitForKey();
-    switch (key.kind) {
-        case ConsoleKeyKind::Extended:
-            model.second_code_pending = true;
-            model.second_code = key.code;
-            return 0;
-        case ConsoleKeyKind::Ordinary:
-            return key.code;
-        case ConsoleKeyKind::Break:
-        case ConsoleKeyKind::Suspend:
-            break;
+    for (;;) {
+        CheckBreak();
+        const ConsoleKey key = model.device->WaitForKey(CurrentView());
+        switch (key.kind) {
+            case ConsoleKeyKind::Extended:
+                model.second_code_pending = true;
+                model.second_code = static_cast<std::uint8_t>(key.code);
+                return 0;
+            case ConsoleKeyKind::Ordinary:
+                return static_cast<std::uint8_t>(key.code);
+            case ConsoleKeyKind::Character:
+                // No key code stands for a character outside ASCII.
+                continue;
+            case ConsoleKeyKind::Break:
+            case ConsoleKeyKind::Suspend:
+                break;
+        }
+        EndWithBreak();
     }
-    EndWithBreak();
 }
 
+void ConsoleBell() { model.device->Bell(); }
+
 void ProgramExit(std::uint8_t status) {
-    model.device->Leave(status, {});
+    model.device->Leave(status, CurrentView(), {});
     std::exit(status);
 }
 
 void ProgramExitWithLine(std::uint8_t status, std::string_view line) {
-    model.device->Leave(status, line);
+    model.device->Leave(status, CurrentView(), line);
     std::exit(status);
 }

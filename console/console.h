@@ -26,6 +26,8 @@ void ConsoleNewLine();
 // Waits for a key: an ordinary key gives its code; an extended key gives 0, and the next call
 // returns its second code at once.
 std::uint8_t ConsoleReadKey();
+// Sounds the terminal's bell once (where it has one).
+void ConsoleBell();
 // The colours ConsoleClear and ConsoleWrite use.
 TextAttribute ConsoleCurrentColours();
 

@@ -6,19 +6,30 @@
 #include "console/console_key.h"
 #include "console/screen_cell.h"
 
+// What a device shows: the console's cells, cursor and current colours, handed to it by the
+// console so that no device reads the console's own state.
+struct ConsoleView {
+    const ScreenCell* cells;  // kScreenCellCount of them, row-major
+    std::uint8_t column;
+    std::uint8_t row;
+    TextAttribute colours;
+};
+
 // What lies under the console: the real terminal, or the memory device the tests drive.
 class ConsoleDevice {
 public:
     virtual ~ConsoleDevice() = default;
-    // Shows the current screen if no key is already waiting, then waits for the next key.
-    virtual ConsoleKey WaitForKey() = 0;
+    // Shows `view` if no key is already waiting, then waits for the next key.
+    virtual ConsoleKey WaitForKey(const ConsoleView& view) = 0;
     // True once a break (signal) has arrived that no read has reported yet.
     virtual bool BreakPending() = 0;
     // Throws away every key that is waiting.
     virtual void DiscardWaitingKeys() = 0;
+    // Sounds the bell once, with the next output.
+    virtual void Bell() = 0;
     // Shows the final screen, gives the terminal back and then writes `line_after` (empty, or a
     // line with its own line end) to standard output; called once, just before the process ends.
-    virtual void Leave(std::uint8_t status, std::string_view line_after) = 0;
+    virtual void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) = 0;
 };
 
 // The device the console operations use; the program attaches one before its first console call.

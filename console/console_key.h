@@ -3,17 +3,19 @@
 #include <cstdint>
 
 // What a keyboard device hands to the console: an ordinary key code, the second code of an
-// extended key, or one of the two events that never reach the program as codes.
+// extended key, a character outside ASCII, or one of the two events that never reach the
+// program as codes.
 enum class ConsoleKeyKind : std::uint8_t {
-    Ordinary,  // `code` is the key's character code (1-255)
-    Extended,  // `code` is the second code of an extended key (71 Home, 75 Left, ...)
-    Break,     // the break key, a terminating signal, or the end of input
-    Suspend,   // job-control stop request (Ctrl-Z); handled by the terminal device itself
+    Ordinary,   // `code` is the key's character code (1-255)
+    Extended,   // `code` is the second code of an extended key (71 Home, 75 Left, ...)
+    Character,  // `code` is a Unicode scalar value above 127, decoded by the device
+    Break,      // the break key, a terminating signal, or the end of input
+    Suspend,    // job-control stop request (Ctrl-Z); handled by the terminal device itself
 };
 
 struct ConsoleKey {
     ConsoleKeyKind kind;
-    std::uint8_t code;
+    std::uint32_t code;
 };
 
 constexpr bool operator==(ConsoleKey a, ConsoleKey b) { return a.kind == b.kind && a.code == b.code; }

@@ -19,8 +19,8 @@ void MemoryConsole::Press(ConsoleKey key) { keys_.push_back(key); }
 
 void MemoryConsole::BreakAfterQueuedKeys() { keys_.push_back({ConsoleKeyKind::Break, 0}); }
 
-ConsoleKey MemoryConsole::WaitForKey() {
-    cursor_at_waits_.emplace_back(ConsoleColumn(), ConsoleRow());
+ConsoleKey MemoryConsole::WaitForKey(const ConsoleView& view) {
+    cursor_at_waits_.emplace_back(view.column, view.row);
     // A script that runs dry is the end of input, which ends the program like the break key.
     if (next_key_ >= keys_.size()) return {ConsoleKeyKind::Break, 0};
     return keys_[next_key_++];
@@ -31,7 +31,7 @@ bool MemoryConsole::BreakPending() { return false; }
 
 void MemoryConsole::DiscardWaitingKeys() { next_key_ = keys_.size(); }
 
-void MemoryConsole::Leave(std::uint8_t status, std::string_view line_after) {
+void MemoryConsole::Leave(std::uint8_t status, const ConsoleView&, std::string_view line_after) {
     if (throw_on_leave_) throw ProgramEnded{status, std::string(line_after)};
     // An empty view may hold no pointer at all, which fwrite must not be given.
     if (!line_after.empty()) std::fwrite(line_after.data(), 1, line_after.size(), stdout);

@@ -36,16 +36,21 @@ public:
     // Where the cursor stood at each wait for a key, as (column, row).
     const std::vector<std::pair<int, int>>& CursorAtWaits() const { return cursor_at_waits_; }
 
-    ConsoleKey WaitForKey() override;
+    // How often the bell has sounded.
+    int Bells() const { return bells_; }
+
+    ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
     void DiscardWaitingKeys() override;
-    void Leave(std::uint8_t status, std::string_view line_after) override;
+    void Bell() override { ++bells_; }
+    void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
     std::vector<ConsoleKey> keys_;
     std::size_t next_key_ = 0;
     bool throw_on_leave_ = true;
     std::vector<std::pair<int, int>> cursor_at_waits_;
+    int bells_ = 0;
 };
 
 inline ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }

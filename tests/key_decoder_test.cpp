@@ -30,6 +30,7 @@ std::string Describe(const std::vector<ConsoleKey>& keys) {
         switch (key.kind) {
             case ConsoleKeyKind::Ordinary: text += 'O'; text += std::to_string(key.code); break;
             case ConsoleKeyKind::Extended: text += 'E'; text += std::to_string(key.code); break;
+            case ConsoleKeyKind::Character: text += 'C'; text += std::to_string(key.code); break;
             case ConsoleKeyKind::Break: text += "Break"; break;
             case ConsoleKeyKind::Suspend: text += "Suspend"; break;
         }
@@ -232,6 +233,8 @@ bool IsAllowedFromFeed(ConsoleKey key) {
         case ConsoleKeyKind::Extended:
             return key.code == kKeyHome || key.code == kKeyLeft || key.code == kKeyRight || key.code == kKeyEnd ||
                    key.code == kKeyInsert || key.code == kKeyDelete;
+        case ConsoleKeyKind::Character:
+            return key.code >= 0x80 && key.code <= 0x10FFFF && (key.code < 0xD800 || key.code > 0xDFFF);
         case ConsoleKeyKind::Break:
         case ConsoleKeyKind::Suspend:
             return true;

@@ -169,7 +169,8 @@ bool TerminalConsole::AwaitRestOfSequence() {
     }
 }
 
-ConsoleKey TerminalConsole::WaitForKey() {
+ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
+    view_ = view;
     for (;;) {
         HandleSignals();
         if (BreakPending() || end_of_input_) return {ConsoleKeyKind::Break, 0};
@@ -233,7 +234,7 @@ void TerminalConsole::HandleSignals() {
 
 void TerminalConsole::Suspend() {
     out_.length = 0;
-    if (LargeEnough()) PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
+    if (LargeEnough()) PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
     PresentLeave(shown_, caps_, ParkingRow(), out_);
     QueueKeyboardText(KeyboardProtocolSuspend(keyboard_));
     Flush();
@@ -281,7 +282,7 @@ void TerminalConsole::UpdateSize() {
 bool TerminalConsole::LargeEnough() const { return caps_.lines >= RowsNeeded() && caps_.columns >= kScreenColumns; }
 
 int TerminalConsole::RowsNeeded() const {
-    const int row = ConsoleRow() > ParkingRow() ? ConsoleRow() : ParkingRow();
+    const int row = view_.row > ParkingRow() ? view_.row : ParkingRow();
     return row < kScreenRows ? row : kScreenRows;
 }
 
@@ -293,7 +294,7 @@ void TerminalConsole::Present() {
     }
     if (LargeEnough()) {
         message_shown_ = false;
-        PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
+        PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
     } else if (!message_shown_) {
         // Broken only at plain spaces (the others are no-break spaces), so that the sizes and the
         // way out stay whole; where the full request needs more rows than there are, a short one.
@@ -308,6 +309,10 @@ void TerminalConsole::Present() {
         }
         PresentMessage(shown_, caps_, message, out_);
         message_shown_ = true;
+    }
+    if (bell_pending_) {
+        bell_pending_ = false;
+        AppendBytes(out_, caps_.bell, std::strlen(caps_.bell));
     }
     Flush();
 }
@@ -325,7 +330,7 @@ int TerminalConsole::ParkingRow() const {
     // Below the last row that shows anything, so the shell's prompt never covers an answer.
     for (int row = kScreenRows; row >= 1; --row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-            const std::uint8_t character = ScreenCells[ScreenCellIndex(column, row)].character;
+            const std::uint8_t character = view_.cells[ScreenCellIndex(column, row)].character;
             if (character != ' ' && character != 0 && character != 0xFF) return row + 1;
         }
     }
@@ -357,7 +362,8 @@ void TerminalConsole::DiscardWaitingKeys() {
     if (!detached_) tcflush(kInputFd, TCIFLUSH);
 }
 
-void TerminalConsole::Leave(std::uint8_t, std::string_view line_after) {
+void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
+    view_ = view;
     // A run ended in the background leaves the terminal to the shell, which has it as it was.
     if (detached_ || !TerminalInForeground()) return;
     out_.length = 0;
@@ -367,7 +373,7 @@ void TerminalConsole::Leave(std::uint8_t, std::string_view line_after) {
         return;
     }
     if (LargeEnough()) {
-        PresentScreen(ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours(), shown_, caps_, out_);
+        PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
     } else {
         PresentMessage(shown_, caps_, "", out_);
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/console_device.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/keyboard_protocol.h"
@@ -19,10 +20,11 @@ public:
     // address the cursor. On failure returns false with a one-line reason in `error`.
     bool Open(const char*& error);
 
-    ConsoleKey WaitForKey() override;
+    ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
     void DiscardWaitingKeys() override;
-    void Leave(std::uint8_t status, std::string_view line_after) override;
+    void Bell() override { bell_pending_ = true; }
+    void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
     // Ordinary keys that find the queue full are dropped; the slots above are kept for the keys
@@ -56,6 +58,8 @@ private:
     // At the end, waits a little for an answer still on its way, which the shell would get.
     void AwaitKeyboardAnswer();
 
+    // What the console last handed over to show.
+    ConsoleView view_{ScreenCells, 1, 1, 0x07};
     TerminalCaps caps_{};
     KeyDecoder decoder_{};
     PresentedScreen shown_{};

@@ -31,6 +31,7 @@ std::string DescribeKey(ConsoleKey key) {
     switch (key.kind) {
         case ConsoleKeyKind::Ordinary: return "ordinary " + std::to_string(key.code);
         case ConsoleKeyKind::Extended: return "extended " + std::to_string(key.code);
+        case ConsoleKeyKind::Character: return "character " + std::to_string(key.code);
         case ConsoleKeyKind::Break: return "break";
         case ConsoleKeyKind::Suspend: return "suspend";
     }
@@ -43,14 +44,19 @@ std::string DescribeKey(ConsoleKey key) {
 constexpr ConsoleKey kUnwritten{static_cast<ConsoleKeyKind>(0xEE), 0xEE};
 constexpr int kOutputGuard = 4;
 
-bool IsKnownExtendedCode(std::uint8_t code) {
+bool IsKnownExtendedCode(std::uint32_t code) {
     constexpr std::uint8_t kCodes[] = {kKeyHome, kKeyLeft, kKeyRight, kKeyEnd, kKeyInsert, kKeyDelete};
     return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
+// A Unicode scalar value past ASCII: no surrogate, nothing beyond the last plane.
+bool IsUnicodeCharacterAboveAscii(std::uint32_t code) {
+    return code >= 0x80 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+}
+
 // Ctrl-Z and Ctrl-\ come out as Suspend and Break, Del as Backspace, and Esc only from the wait
 // or from the byte ending a `CSI ... u` key or a terminal's answer (`u`, `c`).
-bool IsKnownOrdinaryCode(std::uint8_t code, bool from_timeout) {
+bool IsKnownOrdinaryCode(std::uint32_t code, bool from_timeout) {
     if (code == kKeyEscape) return from_timeout;
     return code >= 1 && code <= 126 && code != 0x1A && code != 0x1C;
 }
@@ -59,6 +65,7 @@ bool IsKnownKey(ConsoleKey key, bool from_timeout) {
     switch (key.kind) {
         case ConsoleKeyKind::Ordinary: return IsKnownOrdinaryCode(key.code, from_timeout);
         case ConsoleKeyKind::Extended: return IsKnownExtendedCode(key.code);
+        case ConsoleKeyKind::Character: return IsUnicodeCharacterAboveAscii(key.code);
         case ConsoleKeyKind::Break:
         case ConsoleKeyKind::Suspend: return true;
     }
