@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "console/ascii_forms.h"
 #include "console/console_device.h"
 
 ScreenCell ScreenCells[kScreenCellCount];
@@ -15,6 +16,10 @@ struct ConsoleModel {
     TextAttribute current_colours = 0x07;
     bool second_code_pending = false;
     std::uint8_t second_code = 0;
+    // The rest of the text a character beyond ASCII types, handed out one code a call.
+    char key_text[kAsciiFormLongest] = {};
+    int key_text_length = 0;
+    int key_text_next = 0;
 };
 
 ConsoleModel model;
@@ -41,6 +46,7 @@ ConsoleView CurrentView() { return {ScreenCells, model.column, model.row, model.
 [[noreturn]] void EndWithBreak() {
     model.device->DiscardWaitingKeys();
     model.second_code_pending = false;
+    ConsoleDropKeyText();
     PutCharacter('^');
     PutCharacter('C');
     NextLine();
@@ -62,6 +68,7 @@ void ConsoleResetModel(TextAttribute current_colours) {
     model.current_colours = current_colours;
     model.second_code_pending = false;
     model.second_code = 0;
+    ConsoleDropKeyText();
 }
 
 void ConsoleClear() {
@@ -97,6 +104,7 @@ std::uint8_t ConsoleReadKey() {
         model.second_code_pending = false;
         return model.second_code;
     }
+    if (model.key_text_next < model.key_text_length) return static_cast<std::uint8_t>(model.key_text[model.key_text_next++]);
     for (;;) {
         CheckBreak();
         const ConsoleKey key = model.device->WaitForKey(CurrentView());
@@ -107,15 +115,29 @@ std::uint8_t ConsoleReadKey() {
                 return 0;
             case ConsoleKeyKind::Ordinary:
                 return static_cast<std::uint8_t>(key.code);
-            case ConsoleKeyKind::Character:
-                // No key code stands for a character outside ASCII.
-                continue;
+            case ConsoleKeyKind::Character: {
+                const std::optional<std::string_view> form = FindAsciiForm(key.code);
+                // No code stands for it: the applicant hears that it was not taken.
+                if (!form) ConsoleBell();
+                if (!form || form->empty()) continue;
+                model.key_text_length = static_cast<int>(form->size()) - 1;
+                model.key_text_next = 0;
+                form->substr(1).copy(model.key_text, sizeof model.key_text);
+                return static_cast<std::uint8_t>(form->front());
+            }
             case ConsoleKeyKind::Break:
             case ConsoleKeyKind::Suspend:
                 break;
         }
         EndWithBreak();
     }
+}
+
+int ConsoleKeyTextLeft() { return model.key_text_length - model.key_text_next; }
+
+void ConsoleDropKeyText() {
+    model.key_text_length = 0;
+    model.key_text_next = 0;
 }
 
 void ConsoleBell() { model.device->Bell(); }

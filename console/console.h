@@ -24,8 +24,14 @@ void ConsoleWrite(char character);
 // Carriage return and line feed.
 void ConsoleNewLine();
 // Waits for a key: an ordinary key gives its code; an extended key gives 0, and the next call
-// returns its second code at once.
+// returns its second code at once. A character beyond ASCII types its ASCII form (é gives 'e',
+// Æ gives 'A' and then 'E' at the next call, at once); one without such a form rings the bell
+// and is passed over.
 std::uint8_t ConsoleReadKey();
+// How many more codes the key just read types (1 after the 'A' of Æ, 0 for a typed letter).
+int ConsoleKeyTextLeft();
+// Drops those codes: the key's text was refused whole.
+void ConsoleDropKeyText();
 // Sounds the terminal's bell once (where it has one).
 void ConsoleBell();
 // The colours ConsoleClear and ConsoleWrite use.

@@ -1,5 +1,6 @@
 #include "screen/field_editor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
@@ -43,6 +44,15 @@ void ApplyExtendedKey(EditState& edit, std::uint8_t second_code) {
     }
 }
 
+// Whether `count` characters typed at the cursor find room: a full field takes none, in either
+// mode; otherwise insertion needs a free cell for each, overwriting one for each past the end.
+bool Fits(const EditState& edit, int count) {
+    const int length = edit.text.length;
+    if (length >= edit.width) return false;
+    const int new_cells = edit.insert_mode ? count : std::max(0, edit.cursor + count - length);
+    return new_cells <= edit.width - length;
+}
+
 void ApplyCharacter(EditState& edit, char character) {
     FieldText& text = edit.text;
     if (text.length >= edit.width) return;
@@ -75,7 +85,13 @@ void EditField(std::uint8_t width, FieldText& answer, char fill) {
                 --edit.cursor;
             }
         } else if (key >= 32 && key <= 126) {
-            ApplyCharacter(edit, static_cast<char>(key));
+            // A key that types several characters (Æ as AE) goes in whole or not at all.
+            if (Fits(edit, 1 + ConsoleKeyTextLeft())) {
+                ApplyCharacter(edit, static_cast<char>(key));
+            } else {
+                ConsoleDropKeyText();
+                ConsoleBell();
+            }
         }
     } while (key != kKeyEnter && key != kKeyEscape);
     if (key == kKeyEscape) ProgramExit(0);

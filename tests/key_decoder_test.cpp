@@ -22,6 +22,8 @@ constexpr ConsoleKey kInsert{ConsoleKeyKind::Extended, kKeyInsert};
 constexpr ConsoleKey kDelete{ConsoleKeyKind::Extended, kKeyDelete};
 constexpr ConsoleKey kBreak{ConsoleKeyKind::Break, 0};
 constexpr ConsoleKey kSuspend{ConsoleKeyKind::Suspend, 0};
+constexpr ConsoleKey Character(std::uint32_t code) { return {ConsoleKeyKind::Character, code}; }
+constexpr ConsoleKey kInvalid = Character(0xFFFD);
 
 std::string Describe(const std::vector<ConsoleKey>& keys) {
     std::string text;
@@ -91,8 +93,19 @@ const std::vector<DecodeCase>& DecodeCases() {
         {"cr cutting a sequence, then lf", {"\033[1;\r\n"}, {kEnter}},
         {"nul dropped", {std::string("a\0b", 3)}, {Key('a'), Key('b')}},
         {"break and suspend", {"\034x\032"}, {kBreak, Key('x'), kSuspend}},
-        {"utf-8 and stray bytes ignored", {"a\303\251b\342\202\254\360\237\230\200c\200\377\233d"},
-         {Key('a'), Key('b'), Key('c'), Key('d')}},
+        // UTF-8 text: each character one key; a byte that cannot begin or continue one is an
+        // invalid character, and a byte that cuts one short is taken afresh.
+        {"utf-8 characters of every length", {"a\303\251b\342\200\231\360\237\230\200c\302\240"},
+         {Key('a'), Character(0xE9), Key('b'), Character(0x2019), Character(0x1F600), Key('c'), Character(0xA0)}},
+        {"stray bytes, c1 controls among them", {"\200\377\233[Dx\217\302\233D"},
+         {kInvalid, kInvalid, kInvalid, Key('['), Key('D'), Key('x'), kInvalid, Character(0x9B), Key('D')}},
+        {"over-long, surrogate and beyond the last plane", {"\300\257\340\200\257\355\240\200\364\220\200\200"},
+         {kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid,
+          kInvalid}},
+        {"character cut short by a key, an esc or another character", {"\343\201a\342\033[D\303\344\270\255"},
+         {kInvalid, Key('a'), kInvalid, kLeft, kInvalid, Character(0x4E2D)}},
+        {"character cut short by the break key", {"\360\237\034"}, {kInvalid, kBreak}},
+        {"character cut short by the wait", {"\360\237\230", "b"}, {kInvalid, Key('b')}},
         // Every form of the six keys.
         {"csi letters", {"\033[D\033[C\033[H\033[F"}, {kLeft, kRight, kHome, kEnd}},
         {"tilde forms", {"\033[1~\033[2~\033[3~\033[4~\033[7~\033[8~"},
@@ -108,9 +121,13 @@ const std::vector<DecodeCase>& DecodeCases() {
         {"modified keys", {"\033[1;5D\033[3;2~\033[1;2H\033O5D\033[1;1C"}, {}},
         {"alt with a letter, digit or space", {"\033x\0331\033 \033a"}, {}},
         {"alt with a control key", {std::string("\033\r\033\177\033\t\033\000", 8)}, {}},
-        {"alt with non-ascii text", {"\033\303\251x"}, {Key('x')}},
+        {"alt with non-ascii text", {"\033\303\251x\033\200y"}, {Key('x'), Key('y')}},
         {"alt before a sequence", {"\033\033[D\033\033OH\033\033[3;5~"}, {}},
         {"unknown csi", {"\033[<0;12;5M\033[?1;2c\033[12;40R\033[200~\033[ q\033[M"}, {}},
+ // Mouse reports from a terminal left reporting, even with bytes that look like keys in them.
+        {"x10 mouse reports", {"a\033[M #!b\033[M\043\177\033c\033[M\340\240\377d"}, {Key('a'), Key('b'), Key('c'), Key('d')}},
+        {"sgr mouse reports", {"a\033[<0;12;5Mb\033[<0;12;5mc\033[<64;200;100Md"}, {Key('a'), Key('b'), Key('c'), Key('d')}},
+        {"x10 mouse report cut off by the wait", {"\033[M ", "a"}, {Key('a')}},
         {"unknown ss3", {"\033Oa\033OZ\033O~"}, {}},
         {"terminal replies", {"\033]11;rgb:0000/0000/0000\007\033P1$r0m\033\\\033_x\033\\\033^y\007"}, {}},
         // Keys among text.
@@ -131,7 +148,7 @@ const std::vector<DecodeCase>& DecodeCases() {
         {"backspace inside ss3", {"\033O\177"}, {kBackspace}},
         {"esc inside csi", {"\033[1;\033[D"}, {kLeft}},
         {"esc inside a string", {"\033]x\033[C"}, {kRight}},
-        {"utf-8 inside csi", {"\033[1\303\251x"}, {Key('x')}},
+        {"utf-8 inside csi", {"\033[1\303\251x"}, {Character(0xE9), Key('x')}},
         {"break inside csi", {"\033[1\034"}, {kBreak}},
         {"break after esc", {"\033\034"}, {kBreak}},
         {"suspend inside a string", {"\033]ab\032c"}, {kSuspend, Key('c')}},
@@ -147,14 +164,14 @@ TEST(KeyDecoderTable, BytesGiveTheirKeys) {
     for (const DecodeCase& decode_case : DecodeCases()) {
         SCOPED_TRACE(decode_case.name);
         KeyDecoder decoder;
-        KeyDecoderInit(decoder);
+        KeyDecoderInit(decoder, true);
         EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
     }
 }
 
 TEST(KeyDecoderState, SequenceSplitAcrossFeedsWaitsThenCompletes) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder);
+    KeyDecoderInit(decoder, true);
     std::vector<ConsoleKey> keys;
     FeedBytes(decoder, "a\033[", keys);
     EXPECT_TRUE(KeyDecoderWaiting(decoder));
@@ -165,21 +182,50 @@ TEST(KeyDecoderState, SequenceSplitAcrossFeedsWaitsThenCompletes) {
     EXPECT_EQ(Describe(keys), Describe({Key('a'), kDelete, Key('b')}));
 }
 
+TEST(KeyDecoderState, CharacterSplitAcrossReadsIsOneKey) {
+    for (const std::string character : {"\303\251", "\342\200\231", "\360\237\230\200"}) {
+        for (std::size_t cut = 1; cut < character.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            KeyDecoder decoder;
+            KeyDecoderInit(decoder, true);
+            std::vector<ConsoleKey> keys;
+            FeedBytes(decoder, "a" + character.substr(0, cut), keys);
+            EXPECT_TRUE(KeyDecoderWaiting(decoder)) << "the rest of the character is awaited";
+            FeedBytes(decoder, character.substr(cut) + "b", keys);
+            EXPECT_FALSE(KeyDecoderWaiting(decoder));
+            ASSERT_EQ(keys.size(), 3u);
+            EXPECT_EQ(keys[1].kind, ConsoleKeyKind::Character);
+            EXPECT_GT(keys[1].code, 0x7Fu);
+            EXPECT_NE(keys[1].code, 0xFFFDu);
+            EXPECT_EQ(Describe({keys[0], keys[2]}), Describe({Key('a'), Key('b')}));
+        }
+    }
+}
+
+// In a single-byte character set the decoder does not know, each byte beyond ASCII is a
+// character it cannot name, and never part of a control.
+TEST(KeyDecoderState, BytesBeyondAsciiOutsideUtf8AreEachUnknown) {
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder, false);
+    EXPECT_EQ(Describe(DecodeBursts(decoder, {"a\351\303\251\233Db\033\351c"})),
+              Describe({Key('a'), kInvalid, kInvalid, kInvalid, kInvalid, Key('D'), Key('b'), Key('c')}));
+}
+
 TEST(KeyDecoderState, CrLfSplitAcrossReadsOfOneBurstIsOneEnter) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder);
+    KeyDecoderInit(decoder, true);
     std::vector<ConsoleKey> keys;
     FeedBytes(decoder, "a\r", keys);
     EXPECT_FALSE(KeyDecoderWaiting(decoder)) << "a CR needs no wait of its own";
     FeedBytes(decoder, "\nb\r", keys);
-    KeyDecoderInit(decoder);  // typeahead thrown away ends the burst too
+    KeyDecoderInit(decoder, true);  // typeahead thrown away ends the burst too
     FeedBytes(decoder, "\n", keys);
     EXPECT_EQ(Describe(keys), Describe({Key('a'), kEnter, Key('b'), kEnter, kEnter}));
 }
 
 TEST(KeyDecoderState, TimeoutWithNothingPendingGivesNothing) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder);
+    KeyDecoderInit(decoder, true);
     ConsoleKey out[kKeyDecoderMaxOutput];
     EXPECT_FALSE(KeyDecoderWaiting(decoder));
     EXPECT_EQ(KeyDecoderTimeout(decoder, out), 0);
@@ -194,7 +240,7 @@ TEST(KeyDecoderExtras, TerminalDescriptionSequencesAddedAtRunTime) {
     // Cut to the decoder's length, this one would read as `longest`.
     const std::string too_long = "\033[" + std::string(kKeyDecoderMaxSequence - 2, '1') + "z";
     KeyDecoder decoder;
-    KeyDecoderInit(decoder);
+    KeyDecoderInit(decoder, true);
     KeyDecoderAddSequence(decoder, "\033[214z", kKeyHome);  // Sun
     KeyDecoderAddSequence(decoder, "\033[L", kKeyInsert);   // cons25
     KeyDecoderAddSequence(decoder, "\033D", kKeyLeft);      // VT52
@@ -215,7 +261,7 @@ TEST(KeyDecoderExtras, TerminalDescriptionSequencesAddedAtRunTime) {
 
 TEST(KeyDecoderExtras, TableFullIgnoresFurtherSequences) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder);
+    KeyDecoderInit(decoder, true);
     for (int i = 0; i < kKeyDecoderMaxExtraSequences; ++i) {
         const std::string sequence = "\033[" + std::to_string(300 + i) + "z";
         KeyDecoderAddSequence(decoder, sequence.c_str(), kKeyHome);
@@ -247,7 +293,7 @@ TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
     static const char kSequenceBytes[] = "\033\033\033[[OO~;0123456789DCHFPM]\\_^\007\r\177\034\032\000\303\251\377ax";
     const std::string alphabet(kSequenceBytes, sizeof kSequenceBytes - 1);
     KeyDecoder decoder;
-    KeyDecoderInit(decoder);
+    KeyDecoderInit(decoder, true);
     KeyDecoderAddSequence(decoder, "\033[214z", kKeyHome);
     std::uint32_t state = 12345;
     ConsoleKey out[kKeyDecoderMaxOutput];
@@ -255,7 +301,7 @@ TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
     auto check = [&](int count, bool from_timeout, int at) {
         ASSERT_LE(count, from_timeout ? 1 : kKeyDecoderMaxOutput);
         for (int k = 0; k < count; ++k) {
-            const bool allowed = from_timeout ? out[k] == kEsc : IsAllowedFromFeed(out[k]);
+            const bool allowed = from_timeout ? out[k] == kEsc || out[k] == kInvalid : IsAllowedFromFeed(out[k]);
             ASSERT_TRUE(allowed) << "after byte " << at << ": " << Describe({out[k]});
         }
         keys_seen += count;
@@ -314,14 +360,14 @@ TEST(KeyDecoderCsiU, BytesGiveTodaysKeys) {
     for (const DecodeCase& decode_case : CsiUCases()) {
         SCOPED_TRACE(decode_case.name);
         KeyDecoder decoder;
-        KeyDecoderInit(decoder);
+        KeyDecoderInit(decoder, true);
         EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
     }
 }
 
 TEST(KeyDecoderCsiU, EscNeedsNoWait) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder);
+    KeyDecoderInit(decoder, true);
     std::vector<ConsoleKey> keys;
     FeedBytes(decoder, "\033[27", keys);
     EXPECT_TRUE(KeyDecoderWaiting(decoder));
@@ -353,7 +399,7 @@ TEST(KeyDecoderCsiU, AnswersAreSwallowedAndReported) {
     for (const ReplyCase& reply_case : cases) {
         SCOPED_TRACE(reply_case.name);
         KeyDecoder decoder;
-        KeyDecoderInit(decoder);
+        KeyDecoderInit(decoder, true);
         std::vector<ConsoleKey> keys;
         std::vector<TerminalReply> replies;
         ConsoleKey out[kKeyDecoderMaxOutput];

@@ -21,6 +21,17 @@
 // CR and LF are both Enter: LF is what the terminal driver made of CR before the terminal was
 // taken over, what Ctrl-J and some keypads send. Terminals in newline mode and telnet clients
 // send CR LF for one Enter, so an LF straight after a CR in the same burst gives nothing.
+//
+// Text beyond ASCII comes as characters in the terminal's encoding. In UTF-8 a character is one
+// key however its bytes are split across reads; a byte that cannot begin or continue one (a
+// stray continuation byte such as 0x8F or 0x9B, an over-long or surrogate form) is one invalid
+// character, U+FFFD, and a byte that cut a character short is then taken afresh. 8-bit C1
+// controls are never read as such: terminals send them only when asked, and here 0x9B is text.
+// In any other encoding each byte >= 0x80 is a character the decoder cannot name: U+FFFD.
+//
+// Mouse reports, from a terminal an earlier program left reporting, are swallowed whole: the
+// SGR form `CSI < ... M/m` ends as any control sequence does, and the X10 form `CSI M` is
+// followed by three bytes of any value.
 
 namespace {
 
@@ -32,6 +43,8 @@ constexpr std::uint8_t kRuboutByte = 0x7F;
 constexpr std::uint8_t kCarriageReturnByte = 0x0D;
 constexpr std::uint8_t kLineFeedByte = 0x0A;
 constexpr int kOverlongLength = kKeyDecoderMaxSequence + 1;
+constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
+constexpr int kMouseReportBytes = 3;  // after `CSI M`: button, column, row
 
 constexpr ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }
 constexpr ConsoleKey Ordinary(std::uint8_t code) { return {ConsoleKeyKind::Ordinary, code}; }
@@ -69,6 +82,7 @@ enum class Phase {
     EscapeEscape,      // ESC ESC: Alt+Esc, or Alt before a control sequence
     ControlEntry,      // ESC [
     LinuxFunctionKey,  // ESC [ [
+    MouseReport,       // ESC [ M and up to two of its three bytes
     ControlBody,       // ESC [ with parameters or intermediates
     SingleShift,       // ESC O, possibly with parameters
     String,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL or ESC backslash
@@ -110,6 +124,7 @@ Phase PendingPhase(const KeyDecoder& decoder) {
     if (introducer == 'O') return Phase::SingleShift;
     if (length == introducer_at + 1) return Phase::ControlEntry;
     if (decoder.pending[introducer_at + 1] == '[') return Phase::LinuxFunctionKey;
+    if (introducer == '[' && decoder.pending[introducer_at + 1] == 'M') return Phase::MouseReport;
     return Phase::ControlBody;
 }
 
@@ -171,10 +186,64 @@ void Complete(KeyDecoder& decoder, Output& output) {
     decoder.pending_length = 0;
 }
 
+void EmitCharacter(KeyDecoder& decoder, std::uint32_t code, Output& output) {
+    // Alt with a character means nothing, as Alt with a letter does.
+    if (!decoder.character_after_alt) Emit(output, {ConsoleKeyKind::Character, code});
+    decoder.character_after_alt = false;
+    decoder.continuations_left = 0;
+}
+
+// A byte >= 0x80 outside any sequence: a whole character, or the lead byte of one.
+void StartCharacter(KeyDecoder& decoder, std::uint8_t byte, bool after_alt, Output& output) {
+    decoder.character_after_alt = after_alt;
+    int continuations = 0;
+    std::uint8_t lowest = 0x80, highest = 0xBF;
+    if (!decoder.utf8) {
+        continuations = -1;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+        continuations = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        continuations = 2;
+        if (byte == 0xE0) lowest = 0xA0;   // shorter forms are over-long
+        if (byte == 0xED) highest = 0x9F;  // beyond are the surrogates
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        continuations = 3;
+        if (byte == 0xF0) lowest = 0x90;
+        if (byte == 0xF4) highest = 0x8F;  // beyond U+10FFFF
+    } else {
+        continuations = -1;
+    }
+    if (continuations < 0) {
+        EmitCharacter(decoder, kReplacementCharacter, output);
+        return;
+    }
+    decoder.character = byte & (0x3F >> continuations);
+    decoder.continuations_left = continuations;
+    decoder.next_lowest = lowest;
+    decoder.next_highest = highest;
+}
+
+// Takes a byte while a UTF-8 character is unfinished; false when the byte does not continue it,
+// which leaves the cut-off character behind as an invalid one.
+bool ContinueCharacter(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+    if (byte < decoder.next_lowest || byte > decoder.next_highest) {
+        EmitCharacter(decoder, kReplacementCharacter, output);
+        return false;
+    }
+    decoder.character = (decoder.character << 6) | (byte & 0x3F);
+    decoder.next_lowest = 0x80;
+    decoder.next_highest = 0xBF;
+    if (--decoder.continuations_left == 0) EmitCharacter(decoder, decoder.character, output);
+    return true;
+}
+
 void TakeFresh(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
-    // NUL would read as the first code of an extended key; bytes >= 0x80 are text the form
-    // cannot hold, UTF-8 lead and continuation bytes alike.
-    if (byte == 0 || byte >= 0x80) return;
+    // NUL would read as the first code of an extended key.
+    if (byte == 0) return;
+    if (byte >= 0x80) {
+        StartCharacter(decoder, byte, false, output);
+        return;
+    }
     if (byte == kEscapeByte) {
         decoder.pending[0] = kEscapeByte;
         decoder.pending_length = 1;
@@ -192,6 +261,11 @@ void TakeFresh(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
 }
 
 void TakeAfterEscape(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+    if (byte >= 0x80) {
+        decoder.pending_length = 0;
+        StartCharacter(decoder, byte, true, output);
+        return;
+    }
     Keep(decoder, byte);
     const bool opens_longer = byte == '[' || byte == 'O' || byte == kEscapeByte || IsStringIntroducer(byte);
     // Anything else is Alt with one key: Alt+letter, Alt+Enter, Alt+Backspace.
@@ -211,6 +285,7 @@ void TakeInControlSequence(KeyDecoder& decoder, std::uint8_t byte, Output& outpu
 }
 
 void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+    if (decoder.continuations_left > 0 && ContinueCharacter(decoder, byte, output)) return;
     if (byte == kBreakByte || byte == kSuspendByte) {
         decoder.pending_length = 0;
         TakeFresh(decoder, byte, output);
@@ -233,7 +308,7 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
             }
             break;
         case Phase::ControlEntry:
-            if (byte == '[') {
+            if (byte == '[' || byte == 'M') {
                 Keep(decoder, byte);
             } else {
                 TakeInControlSequence(decoder, byte, output);
@@ -247,6 +322,10 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
                 decoder.pending_length = 0;
                 TakeFresh(decoder, byte, output);
             }
+            break;
+        case Phase::MouseReport:
+            Keep(decoder, byte);
+            if (decoder.pending_length == (HasAltPrefix(decoder) ? 4 : 3) + kMouseReportBytes) decoder.pending_length = 0;
             break;
         case Phase::ControlBody:
         case Phase::SingleShift:
@@ -280,7 +359,18 @@ bool IsExtendedSecondCode(std::uint8_t code) {
 
 }  // namespace
 
-void KeyDecoderInit(KeyDecoder& decoder) { decoder = KeyDecoder{}; }
+void KeyDecoderInit(KeyDecoder& decoder, bool utf8) {
+    decoder = KeyDecoder{};
+    decoder.utf8 = utf8;
+}
+
+void KeyDecoderDiscard(KeyDecoder& decoder) {
+    decoder.pending_length = 0;
+    decoder.continuations_left = 0;
+    decoder.character_after_alt = false;
+    decoder.after_carriage_return = false;
+    decoder.reply = TerminalReply::None;
+}
 
 void KeyDecoderAddSequence(KeyDecoder& decoder, const char* sequence, std::uint8_t second_code) {
     if (sequence == nullptr || decoder.extra_count >= kKeyDecoderMaxExtraSequences) return;
@@ -307,7 +397,7 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 
 void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = false; }
 
-bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0; }
+bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0 || decoder.continuations_left > 0; }
 
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
     const TerminalReply reply = decoder.reply;
@@ -319,6 +409,7 @@ int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput])
     Output output{out, 0};
     const Phase phase = PendingPhase(decoder);
     if (phase == Phase::Escape || phase == Phase::EscapeEscape) Emit(output, Ordinary(kKeyEscape));
+    if (decoder.continuations_left > 0) EmitCharacter(decoder, kReplacementCharacter, output);
     decoder.pending_length = 0;
     return output.count;
 }

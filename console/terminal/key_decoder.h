@@ -26,10 +26,23 @@ struct KeyDecoder {
     int extra_count;
     // The last byte was a CR: an LF right behind it in the same burst is the same Enter.
     bool after_carriage_return;
+    // The terminal sends UTF-8 (the locale's character set); otherwise a byte >= 0x80 is a
+    // character of a single-byte set the decoder does not know.
+    bool utf8;
+    // A UTF-8 character begun and not yet whole: the bits so far, the continuation bytes still to
+    // come, the range the next one must lie in, and whether Alt came before it.
+    std::uint32_t character;
+    int continuations_left;
+    std::uint8_t next_lowest;
+    std::uint8_t next_highest;
+    bool character_after_alt;
     TerminalReply reply;  // the answer the latest byte completed
 };
 
-void KeyDecoderInit(KeyDecoder& decoder);
+// `utf8`: the terminal's encoding is UTF-8 (see KeyDecoder::utf8).
+void KeyDecoderInit(KeyDecoder& decoder, bool utf8);
+// Throws away an unfinished sequence or character, keeping the decoder's setup.
+void KeyDecoderDiscard(KeyDecoder& decoder);
 // Adds a key sequence from the terminal description; ignored unless it starts with Esc and fits.
 void KeyDecoderAddSequence(KeyDecoder& decoder, const char* sequence, std::uint8_t second_code);
 // Takes one byte; writes the keys it completes to `out` and returns how many.
@@ -37,9 +50,10 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 // The terminal has gone quiet (nothing more was waiting to be read): the burst is over, so an LF
 // that comes later is an Enter of its own even right after a CR.
 void KeyDecoderLineQuiet(KeyDecoder& decoder);
-// True while the bytes taken so far end inside an escape sequence.
+// True while the bytes taken so far end inside an escape sequence or a UTF-8 character.
 bool KeyDecoderWaiting(const KeyDecoder& decoder);
 // The terminal's answer to a query that the latest fed byte completed, if any; taken once.
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder);
-// No more bytes came within the wait: a lone Esc becomes the Esc key, a cut-off sequence is dropped.
+// No more bytes came within the wait: a lone Esc becomes the Esc key, a cut-off sequence is
+// dropped, a cut-off character is an invalid one.
 int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput]);

@@ -95,7 +95,7 @@ bool TerminalConsole::Open(const char*& error) {
     caps_.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     UpdateSize();
 
-    KeyDecoderInit(decoder_);
+    KeyDecoderInit(decoder_, caps_.utf8);
     for (const TerminfoKey& key : kTerminfoKeys) {
         const char* sequence = TerminfoString(key.capability);
         if (sequence != nullptr) KeyDecoderAddSequence(decoder_, sequence, key.second_code);
@@ -310,10 +310,7 @@ void TerminalConsole::Present() {
         PresentMessage(shown_, caps_, message, out_);
         message_shown_ = true;
     }
-    if (bell_pending_) {
-        bell_pending_ = false;
-        AppendBytes(out_, caps_.bell, std::strlen(caps_.bell));
-    }
+    for (; bells_to_ring_ > 0; --bells_to_ring_) AppendBytes(out_, caps_.bell, std::strlen(caps_.bell));
     Flush();
 }
 
@@ -358,7 +355,7 @@ bool TerminalConsole::BreakPending() { return TerminalBreakRequested() || output
 
 void TerminalConsole::DiscardWaitingKeys() {
     queue_head_ = queue_tail_;
-    KeyDecoderInit(decoder_);
+    KeyDecoderDiscard(decoder_);
     if (!detached_) tcflush(kInputFd, TCIFLUSH);
 }
 

@@ -23,7 +23,7 @@ public:
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
     void DiscardWaitingKeys() override;
-    void Bell() override { bell_pending_ = true; }
+    void Bell() override { ++bells_to_ring_; }
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
@@ -69,6 +69,7 @@ private:
     long queue_tail_ = 0;
     bool dropping_keys_ = false;
     bool bell_pending_ = false;
+    int bells_to_ring_ = 0;  // rung with the next update, each of them
     bool end_of_input_ = false;
     bool output_lost_ = false;  // a write failed: the terminal has gone
     bool detached_ = false;     // ended in the background: the terminal is not touched again

@@ -74,8 +74,8 @@ bool IsKnownKey(ConsoleKey key, bool from_timeout) {
 
 // As the terminal device sets it up for xterm-256color, plus sequences for keys the console
 // does not hand on, which must be refused.
-void PrepareDecoder(KeyDecoder& decoder) {
-    KeyDecoderInit(decoder);
+void PrepareDecoder(KeyDecoder& decoder, bool utf8) {
+    KeyDecoderInit(decoder, utf8);
     KeyDecoderAddSequence(decoder, "\x1bOH", kKeyHome);
     KeyDecoderAddSequence(decoder, "\x1bOD", kKeyLeft);
     KeyDecoderAddSequence(decoder, "\x1bOC", kKeyRight);
@@ -146,8 +146,31 @@ constexpr ScreenCell kUntouchedCell{'#', 0x5A};
 constexpr std::uint8_t kExtendedPrefix = 0xE0;
 constexpr std::uint8_t kOrdinaryPrefix = 0xE1;
 
+constexpr std::uint8_t kTerminalBytesPrefix = 0xE2;
+
+// What a UTF-8 terminal sends, as the terminal device decodes it; the break key and Ctrl-Z are
+// left out, as they never reach the editor.
+void QueueTerminalBytes(MemoryConsole& console, const std::uint8_t* bytes, std::size_t count) {
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder, true);
+    ConsoleKey out[kKeyDecoderMaxOutput];
+    auto queue = [&](int produced) {
+        for (int k = 0; k < produced; ++k) {
+            if (out[k].kind != ConsoleKeyKind::Break && out[k].kind != ConsoleKeyKind::Suspend) console.Press(out[k]);
+        }
+    };
+    for (std::size_t i = 0; i < count; ++i) queue(KeyDecoderFeed(decoder, bytes[i], out));
+    queue(KeyDecoderTimeout(decoder, out));
+}
+
 void QueueKeys(MemoryConsole& console, const std::uint8_t* keys, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
+        if (keys[i] == kTerminalBytesPrefix && i + 1 < count) {
+            const std::size_t length = std::min<std::size_t>(1 + keys[i + 1] % 16, count - i - 2);
+            QueueTerminalBytes(console, keys + i + 2, length);
+            i += 1 + length;
+            continue;
+        }
         const bool prefixed = (keys[i] == kExtendedPrefix || keys[i] == kOrdinaryPrefix) && i + 1 < count;
         if (!prefixed) {
             console.Press(Ordinary(keys[i]));
@@ -378,13 +401,14 @@ std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
 std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return "";
     const std::size_t length_count = std::min<std::size_t>(data[0] % 8, size - 1);
+    const bool utf8 = (data[0] & 0x80) == 0;
     const std::uint8_t* chunk_lengths = data + 1;
     const std::uint8_t* bytes = chunk_lengths + length_count;
     const std::size_t byte_count = size - 1 - length_count;
 
     DecodeRun whole;
     KeyDecoder decoder;
-    PrepareDecoder(decoder);
+    PrepareDecoder(decoder, utf8);
     for (std::size_t i = 0; i < byte_count; ++i) FeedByte(decoder, bytes[i], i, whole);
     EndWithWait(decoder, byte_count, whole);
     if (!whole.fault.empty()) return whole.fault;
@@ -393,7 +417,7 @@ std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size) {
     // decoder, as nothing but the decoder may carry what an unfinished sequence needs.
     DecodeRun split;
     KeyDecoder carried;
-    PrepareDecoder(carried);
+    PrepareDecoder(carried, utf8);
     std::size_t next_length = 0;
     for (std::size_t start = 0; start < byte_count;) {
         std::size_t read_length = byte_count - start;
@@ -457,6 +481,11 @@ std::string FindFieldEditorFault(const std::uint8_t* data, std::size_t size) {
 
     std::string fault = FieldEditorAnswerFault(answer, width);
     if (!fault.empty()) return fault;
+    // Each wait hands over one key, and a key rings at most once.
+    if (console.Bells() > static_cast<int>(console.CursorAtWaits().size())) {
+        return "the bell rang " + std::to_string(console.Bells()) + " times for " +
+               std::to_string(console.CursorAtWaits().size()) + " keys";
+    }
     for (const auto& [cursor_column, cursor_row] : console.CursorAtWaits()) {
         if (cursor_row != row || cursor_column < column || cursor_column > column + width) {
             return "the cursor stood at column " + std::to_string(cursor_column) + ", row " + std::to_string(cursor_row);

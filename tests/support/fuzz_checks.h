@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-// data[0] % 8 is the number of chunk-length bytes that follow it; the rest is what the terminal
-// sends. The keys must be ones the console knows, never more than kKeyDecoderMaxOutput a call,
+// data[0] % 8 is the number of chunk-length bytes that follow it, and its top bit set chooses a
+// terminal whose encoding is not UTF-8; the rest is what the terminal sends. The keys must be ones the console knows, never more than kKeyDecoderMaxOutput a call,
 // and the same whether the bytes come whole or in the chunks those lengths give.
 std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size);
 
@@ -20,8 +20,9 @@ std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size);
 std::string FindScreenImageFault(const std::uint8_t* data, std::size_t size);
 
 // data[0..3] choose the width, the origin column and row, and the fill character; the rest are
-// keys: 0xE0 c is the extended key c, 0xE1 c the ordinary code c, any other byte the ordinary
-// code it is. Enter follows the last key. The answer holds only codes 32-126 and never more than
+// keys: 0xE0 c is the extended key c, 0xE1 c the ordinary code c, 0xE2 n and the 1 + n % 16
+// bytes after it what a UTF-8 terminal sends (characters beyond ASCII among it), any other byte
+// the ordinary code it is. Enter follows the last key. The answer holds only codes 32-126 and never more than
 // the width, the cursor stays in the field at every wait, the field shows the answer, and no
 // cell outside the field changes.
 std::string FindFieldEditorFault(const std::uint8_t* data, std::size_t size);
