@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages the build needs, and those only the tests, fuzzers and measurements need. A
 # missing one is installed when run as root; anyone else is told the one command to run.
 BUILD_PACKAGES = cmake make g++ libncurses-dev libgtest-dev libvterm-dev pkg-config
-TEST_PACKAGES = tmux strace clang libclang-rt-14-dev libbenchmark-dev gdb
+TEST_PACKAGES = tmux strace unicode-data unicode-cldr-core python3 clang libclang-rt-14-dev libbenchmark-dev gdb
 
 # The Debian package is made with dpkg-dev (dpkg-shlibdeps needs file as well); the manual page
 # is checked with man-db and groff.

@@ -20,6 +20,7 @@ struct EditCase {
     const char* keys;          // ends with Enter (\r)
     const char* answer;
     int cursor_before_enter;   // characters before the cursor when Enter was read
+    int bells = 0;
 };
 
 const EditCase kEditCases[] = {
@@ -28,8 +29,8 @@ const EditCase kEditCases[] = {
     {"insert in the middle", 10, "abc<L><L>X\r", "aXbc", 2},
     {"overwrite in the middle keeps the length", 10, "abcd<H><R><I>XY\r", "aXYd", 3},
     {"overwrite at the end appends", 10, "ab<I>cd\r", "abcd", 4},
-    {"full field ignores typing", 3, "abcd\r", "abc", 3},
-    {"full field ignores overwriting too", 3, "abc<H><I>X\r", "abc", 0},
+    {"full field ignores typing with the bell", 3, "abcd\r", "abc", 3, 1},
+    {"full field ignores overwriting too", 3, "abc<H><I>X\r", "abc", 0, 1},
     {"backspace removes before the cursor", 10, "abc<L><B>\r", "ac", 1},
     {"backspace at the start does nothing", 10, "abc<H><B>\r", "abc", 0},
     {"delete removes after the cursor", 10, "abc<H><D>\r", "bc", 0},
@@ -40,8 +41,20 @@ const EditCase kEditCases[] = {
     {"control codes and high codes are ignored", 10, "a\tb<3><127><200><10>c\r", "abc", 3},
     {"unknown extended keys do nothing", 10, "ab<X:72><X:80><X:59>c\r", "abc", 3},
     {"insert toggles back on", 10, "abc<H><I><I>X\r", "Xabc", 1},
-    {"width one field full", 1, "yn\r", "y", 1},
+    {"width one field full", 1, "yn\r", "y", 1, 1},
     {"extended key with second code 13 ends the field", 10, "ab<X:13>cd\r", "ab", 2},
+    // Characters beyond ASCII: their ASCII forms, whole or not at all; the bell for one not taken.
+    {"letters beyond ascii as their ascii forms", 20, "Se<U:E1>n O<U:2019>Brien-Gro<U:DF>\r", "Sean O'Brien-Gross", 18},
+    {"punctuation beyond ascii", 30, "<U:C6>r<U:F8>sk<U:F8>bing <U:201C>Test<U:201D> <U:2013> ok<U:2026><U:2014><U:A0>!\r",
+     "AEroskobing \"Test\" - ok...- !", 29},
+    {"no ascii form rings the bell", 10, "ab<U:4E2D><U:1F600>cd\r", "abcd", 4, 2},
+    {"a mark after its letter adds nothing", 10, "e<U:301>t\r", "et", 2},
+    {"a form inserted mid-field", 10, "ad<L><U:DF>\r", "assd", 3},
+    {"a form filling the field exactly", 5, "ab<U:2026>\r", "ab...", 5},
+    {"a form longer than the room is refused whole", 4, "ab<U:2026>c\r", "abc", 3, 1},
+    {"a form overwriting within the text", 5, "abcd<H><I><U:C6>\r", "AEcd", 2},
+    {"a form overwriting past the end needs room for the rest", 5, "abcd<L><I><U:2026>\r", "abcd", 3, 1},
+    {"a form in a full field", 2, "ab<U:DF><H><I><U:DF>\r", "ab", 0, 2},
 };
 
 class FieldEditorCase : public ::testing::TestWithParam<EditCase> {};
@@ -67,6 +80,7 @@ TEST_P(FieldEditorCase, GivesTheTextOnScreen) {
     // After Enter: column 1 of the row below.
     EXPECT_EQ(ConsoleColumn(), 1);
     EXPECT_EQ(ConsoleRow(), kRow + 1);
+    EXPECT_EQ(console.Bells(), c.bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, FieldEditorCase, ::testing::ValuesIn(kEditCases),

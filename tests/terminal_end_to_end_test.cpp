@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -72,6 +73,45 @@ TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
     const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
     EXPECT_NE(record.find("Ripped handle:  Zed\r\n"), std::string::npos) << record;
     EXPECT_NE(record.find("Lame ops:  Sys Op\r\n"), std::string::npos) << record;
+}
+
+int BellsIn(const std::string& output) { return static_cast<int>(std::count(output.begin(), output.end(), '\a')); }
+
+// In a UTF-8 terminal, text beyond ASCII goes in as its ASCII form, and what the field does not
+// take rings the bell once: a character without such a form, and a letter in a full field.
+TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
+    TmuxSession tmux(ProgramCommand("LC_ALL=C.UTF-8"), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+    const std::string output = directory.File("output");
+    tmux.PipeOutputTo(output);
+    auto bells_reach = [&](int expected) {
+        for (int i = 0; i < 100 && BellsIn(ReadFileBytes(output)) < expected; ++i) std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(100ms);  // and no more come
+        return BellsIn(ReadFileBytes(output));
+    };
+
+    tmux.Type("Se\u00e1n O\u2019Brien-Gro\u00df");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Sean O'Brien-Gross")) << tmux.Capture();
+    tmux.Press("Enter");
+    tmux.Type("\u00c6r\u00f8sk\u00f8bing \u201cTest\u201d \u2013 ok\u2026");
+    ASSERT_TRUE(tmux.WaitForText("AEroskobing \"Test\" - ok...")) << tmux.Capture();
+    EXPECT_EQ(bells_reach(0), 0);
+    tmux.Press("Enter");
+    tmux.Type("ab\u4e2d\U0001f600cd");
+    ASSERT_TRUE(tmux.WaitForText("abcd")) << tmux.Capture();
+    EXPECT_EQ(bells_reach(2), 2);
+    tmux.Press("Enter");
+    tmux.Type("ABCD");
+    ASSERT_TRUE(tmux.WaitForText("[ABC]")) << tmux.Capture();
+    EXPECT_EQ(bells_reach(3), 3);
+    EXPECT_EQ(tmux.Row(5), "2-3letter? [ABC] <-");
+    for (int field = 3; field < 19; ++field) tmux.Press("Enter");
+
+    EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+    const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
+    EXPECT_NE(record.find(":  Sean O'Brien-Gross\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find(":  AEroskobing \"Test\" - ok...\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find(":  abcd\r\n"), std::string::npos) << record;
 }
 
 TEST_F(EndToEnd, TheFormShowsInItsColours) {

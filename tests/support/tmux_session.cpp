@@ -74,6 +74,8 @@ void TmuxSession::Resize(int columns, int rows) {
     Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
+void TmuxSession::PipeOutputTo(const std::string& file) { Tmux("pipe-pane -O " + ShellQuote("cat >> " + ShellQuote(file))); }
+
 std::string TmuxSession::Capture(bool colours) { return Tmux(std::string("capture-pane -p") + (colours ? " -e -N" : "")); }
 
 std::string TmuxSession::Row(int row) {

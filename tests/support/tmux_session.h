@@ -23,6 +23,8 @@ public:
     // Sends raw bytes to the program, as a terminal would for an unusual key.
     void SendBytes(const std::string& bytes);
     void Resize(int columns, int rows);
+    // From now on, appends every byte the program writes to the pane to `file`.
+    void PipeOutputTo(const std::string& file);
 
     // The visible screen as text, one line per row; with `colours`, including the SGR sequences.
     std::string Capture(bool colours = false);
