@@ -329,8 +329,12 @@ std::string Capability(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// The description's smkx less the keypad's application mode (ESC =): the keypad stays numeric.
+const char* const kCursorKeysMode = "\033[?1h";
+
 TEST(ReachKeypadMode, OnWithTheFirstFrameAndOffAtEveryEnding) {
-    const std::string smkx = Capability("smkx");
+    ASSERT_EQ(Capability("smkx"), std::string(kCursorKeysMode) + "\033=");
+    const std::string smkx = kCursorKeysMode;
     const std::string rmkx = Capability("rmkx");
     ASSERT_FALSE(smkx.empty());
     ASSERT_FALSE(rmkx.empty());
@@ -372,13 +376,14 @@ TEST(ReachKeypadMode, OnWithTheFirstFrameAndOffAtEveryEnding) {
         const std::size_t last_off = wire.rfind(rmkx);
         ASSERT_NE(last_off, std::string::npos) << "keypad-transmit mode never ended";
         EXPECT_GT(last_off, wire.rfind(smkx)) << "left in keypad-transmit mode";
+        EXPECT_EQ(wire.find("\033="), std::string::npos) << "the keypad put in application mode";
     }
 }
 
 // Without a shell to stop for, Ctrl-Z comes straight back: the mode ends before the stop and is
 // on again with the repaint after it.
 TEST(ReachKeypadMode, OffForASuspendAndOnAgainAfterIt) {
-    const std::string smkx = Capability("smkx");
+    const std::string smkx = kCursorKeysMode;
     const std::string rmkx = Capability("rmkx");
     TempDirectory directory;
     PtySession program(ZARNAPP_BINARY, directory.path());

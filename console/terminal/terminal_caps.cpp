@@ -29,6 +29,25 @@ bool NamesXtermLikeTerminal(const char* term) {
     return false;
 }
 
+// smkx less the keypad's application mode (DECKPAM, ESC =), which many descriptions put in it:
+// the numeric keypad then stays numeric, digits with NumLock on and the editing keys' own
+// sequences with it off. In application mode some terminals (rxvt, mlterm, st) send the VT220
+// keypad digits' forms (ESC O w for 7) for the NumLock-off keys (Home), which no reading tells
+// apart from the digits other terminals send in that mode.
+const char* WithoutKeypadApplicationMode(const char* keypad_xmit) {
+    static char kept[128];
+    std::size_t length = 0;
+    for (const char* at = keypad_xmit; *at != '\0' && length + 1 < sizeof kept; ++at) {
+        if (at[0] == '\033' && at[1] == '=') {
+            ++at;
+            continue;
+        }
+        kept[length++] = *at;
+    }
+    kept[length] = '\0';
+    return kept;
+}
+
 }  // namespace
 
 TerminalCaps ReadTerminalCaps(const char* term) {
@@ -53,7 +72,7 @@ TerminalCaps ReadTerminalCaps(const char* term) {
     caps.set_a_background = StringCapability("setab");
     caps.cursor_normal = StringCapability("cnorm");
     caps.bell = StringCapability("bel");
-    caps.keypad_xmit = StringCapability("smkx");
+    caps.keypad_xmit = WithoutKeypadApplicationMode(StringCapability("smkx"));
     caps.keypad_local = StringCapability("rmkx");
     caps.colors = NumberCapability("colors");
     caps.back_color_erase = TerminfoFlag("bce");
