@@ -45,7 +45,8 @@ constexpr const char* kTitle = "zarn application generator";
 // changes cannot slip past the test.
 std::string Substituted(std::string text, const std::string& from, const std::string& to) {
     if (text.find(from) == std::string::npos) throw std::runtime_error("the example no longer holds " + from);
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -62,6 +63,11 @@ std::string UtcStamp() {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     return stamp;
+}
+
+// A client that needs no terminal: what it wrote, then "status N" with its exit status.
+std::string RunClient(const std::string& client_command) {
+    return RunCommand("timeout 10 " + client_command + " < /dev/null 2>&1; echo \"status $?\"");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -87,7 +93,8 @@ struct ApplicantTerminal {
 class SshLogin : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "an ssh login needs an account made for the test, and only root can make one";
+        if (geteuid() != 0)
+            GTEST_SKIP() << "an ssh login needs an account made for the test, and only root can make one";
         if (access(LoopbackSshd::kProgram, X_OK) != 0) {
             GTEST_SKIP() << "no OpenSSH server at " << LoopbackSshd::kProgram << ": install openssh-server";
         }
@@ -110,10 +117,11 @@ protected:
         std::filesystem::copy_file(ZARNAPP_BINARY, program);
         ASSERT_EQ(chmod(program.c_str(), 0755), 0);
         const std::string session_script = bin + "/zarnapp-session";
-        WriteFile(session_script,
-                  Substituted(Substituted(ReadFileBytes(kExamples + "zarnapp-session"), kShippedRecordsDirectory, records_),
-                              kShippedProgram, program),
-                  0755);
+        WriteFile(
+            session_script,
+            Substituted(Substituted(ReadFileBytes(kExamples + "zarnapp-session"), kShippedRecordsDirectory, records_),
+                        kShippedProgram, program),
+            0755);
         drop_in_ = ReadFileBytes(kExamples + "sshd_config");
         const std::string drop_in = directory_->File("zarnapp.conf");
         WriteFile(drop_in,
@@ -135,7 +143,8 @@ protected:
 
     // The record is the account's, readable by the board's group and nobody else, in a directory
     // of its own named by the time its session started.
-    void ExpectDocumentedSession(const std::string& record, const std::string& started, const std::string& ended) const {
+    void ExpectDocumentedSession(const std::string& record, const std::string& started,
+                                 const std::string& ended) const {
         const std::string session = record.substr(0, record.rfind('/'));
         const std::string session_name = session.substr(session.rfind('/') + 1);
         EXPECT_EQ(session.substr(0, session.rfind('/')), records_) << record;
@@ -200,21 +209,20 @@ TEST_F(SshLogin, EveryForwardingIsRefused) {
     EXPECT_NE(sshd_->Log().find("refused local port forward"), std::string::npos) << sshd_->Log();
 
     // -W: the same channel, on the client's standard input and output.
-    const std::string stdio =
-        RunCommand("timeout 10 " + sshd_->ClientCommand("-W " + service_address) + " < /dev/null 2>&1; echo \"status $?\"");
+    const std::string stdio = RunClient(sshd_->ClientCommand("-W " + service_address));
     EXPECT_NE(stdio.find("stdio forwarding failed"), std::string::npos) << stdio;
     EXPECT_EQ(stdio.substr(stdio.rfind("status")), "status 255\n") << stdio;
 
     // -R: the server is asked to listen on a port of its own for the client.
     const int remote_port = FreeLoopbackPort();
-    const std::string remote =
-        RunCommand("timeout 10 " +
-                   sshd_->ClientCommand("-N -o ExitOnForwardFailure=yes -R " + std::to_string(remote_port) + ":" + service_address) +
-                   " < /dev/null 2>&1; echo \"status $?\"");
-    EXPECT_NE(remote.find("remote port forwarding failed for listen port " + std::to_string(remote_port)), std::string::npos)
+    const std::string remote = RunClient(sshd_->ClientCommand("-N -o ExitOnForwardFailure=yes -R " +
+                                                              std::to_string(remote_port) + ":" + service_address));
+    EXPECT_NE(remote.find("remote port forwarding failed for listen port " + std::to_string(remote_port)),
+              std::string::npos)
         << remote;
     EXPECT_EQ(remote.substr(remote.rfind("status")), "status 255\n") << remote;
-    EXPECT_FALSE(ExchangeWithLoopbackPort(remote_port, "back through\n", 300ms).connected) << "the server listens for the client";
+    EXPECT_FALSE(ExchangeWithLoopbackPort(remote_port, "back through\n", 300ms).connected)
+        << "the server listens for the client";
 
     // Only the direct connection ever reached the service.
     EXPECT_EQ(service.connections(), 1);
@@ -237,10 +245,10 @@ TEST_F(SshLogin, ACommandOnTheCommandLineDoesNotRun) {
         std::string command;
         std::string output;
     };
-    for (const Request& request : {Request{sshd_->ClientCommand("-T", command), "zarnapp: standard input and output must be a terminal\n"},
-                                   Request{sshd_->ClientCommand("-T -s", "sftp"), ""}}) {
-        const std::string run = RunCommand("timeout 10 " + request.command + " < /dev/null 2>&1; echo \"status $?\"");
-        EXPECT_EQ(run, request.output + "status 1\n") << request.command;
+    for (const Request& request :
+         {Request{sshd_->ClientCommand("-T", command), "zarnapp: standard input and output must be a terminal\n"},
+          Request{sshd_->ClientCommand("-T -s", "sftp"), ""}}) {
+        EXPECT_EQ(RunClient(request.command), request.output + "status 1\n") << request.command;
     }
     EXPECT_EQ(ReadFileBytes(marker), "<missing>");
     // One session directory for each of the three, each empty.
@@ -296,7 +304,8 @@ TEST_F(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoRecord) {
     ASSERT_GT(client, 0);
     ASSERT_EQ(kill(client, SIGKILL), 0);
     EXPECT_EQ(applicant.WaitForStatus(), "137");
-    EXPECT_TRUE(account_->WaitUntilNoProcesses(5000ms)) << RunCommand("ps -o pid,ppid,stat,args -u " + std::to_string(account_->uid()));
+    EXPECT_TRUE(account_->WaitUntilNoProcesses(5000ms))
+        << RunCommand("ps -o pid,ppid,stat,args -u " + std::to_string(account_->uid()));
     // The server's process for the connection has gone as well.
     for (int wait = 0; wait < 250 && !DescendantsOf(sshd_->pid()).empty(); ++wait) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(DescendantsOf(sshd_->pid()), std::vector<pid_t>{});

@@ -27,7 +27,8 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 void MakeKey(const std::string& path) {
-    const std::string output = RunCommand("ssh-keygen -q -t ed25519 -N '' -C '' -f " + ShellQuote(path) + " 2>&1 < /dev/null; echo $?");
+    const std::string output =
+        RunCommand("ssh-keygen -q -t ed25519 -N '' -C '' -f " + ShellQuote(path) + " 2>&1 < /dev/null; echo $?");
     if (output != "0\n") throw std::runtime_error("ssh-keygen failed: " + output);
 }
 
@@ -42,23 +43,31 @@ LoopbackSshd::LoopbackSshd(const std::string& directory, const TestAccount& acco
     if (mkdir(ssh_directory.c_str(), 0700) != 0) throw std::runtime_error("mkdir failed: " + ssh_directory);
     WriteFile(authorized_keys, ReadFileBytes(directory_ + "/client_key.pub"));
     if (chown(ssh_directory.c_str(), account.uid(), account.user_gid()) != 0 ||
-        chown(authorized_keys.c_str(), account.uid(), account.user_gid()) != 0 || chmod(authorized_keys.c_str(), 0600) != 0) {
+        chown(authorized_keys.c_str(), account.uid(), account.user_gid()) != 0 ||
+        chmod(authorized_keys.c_str(), 0600) != 0) {
         throw std::runtime_error("giving the user its key failed");
     }
     WriteFile(directory_ + "/sshd_config",
               "ListenAddress 127.0.0.1\n"
-              "HostKey " + directory_ + "/host_key\n"
-              "PidFile " + directory_ + "/sshd.pid\n"
-              "UsePAM no\n"
-              "PubkeyAuthentication yes\n"
-              "PasswordAuthentication no\n"
-              "KbdInteractiveAuthentication no\n"
-              "AuthorizedKeysFile .ssh/authorized_keys\n"
-              "StrictModes yes\n"
-              "AllowUsers " + user_ + "\n"
-              // As Debian's own configuration has it: the forced command must win over it.
-              "Subsystem sftp /usr/lib/openssh/sftp-server\n"
-              "Include " + drop_in + "\n");
+              "HostKey " +
+                  directory_ +
+                  "/host_key\n"
+                  "PidFile " +
+                  directory_ +
+                  "/sshd.pid\n"
+                  "UsePAM no\n"
+                  "PubkeyAuthentication yes\n"
+                  "PasswordAuthentication no\n"
+                  "KbdInteractiveAuthentication no\n"
+                  "AuthorizedKeysFile .ssh/authorized_keys\n"
+                  "StrictModes yes\n"
+                  "AllowUsers " +
+                  user_ +
+                  "\n"
+                  // As Debian's own configuration has it: the forced command must win over it.
+                  "Subsystem sftp /usr/lib/openssh/sftp-server\n"
+                  "Include " +
+                  drop_in + "\n");
     // sshd needs the directory of its privilege separation, which the system's service makes.
     mkdir("/run/sshd", 0755);
     // Another process may take the free port before the server does: then another one.
@@ -128,8 +137,10 @@ void LoopbackSshd::Stop() {
 std::string LoopbackSshd::Log() const { return ReadFileBytes(log_); }
 
 std::string LoopbackSshd::ClientCommand(const std::string& options, const std::string& remote_command) const {
-    return "ssh -F /dev/null -o BatchMode=yes -o LogLevel=ERROR -o StrictHostKeyChecking=yes -o GlobalKnownHostsFile=/dev/null"
-           " -o UserKnownHostsFile=" + ShellQuote(directory_ + "/known_hosts") + " -o IdentitiesOnly=yes -i " +
+    return "ssh -F /dev/null -o BatchMode=yes -o LogLevel=ERROR -o StrictHostKeyChecking=yes -o "
+           "GlobalKnownHostsFile=/dev/null"
+           " -o UserKnownHostsFile=" +
+           ShellQuote(directory_ + "/known_hosts") + " -o IdentitiesOnly=yes -i " +
            ShellQuote(directory_ + "/client_key") + " -p " + std::to_string(port_) + " " + options + " " +
            ShellQuote(user_ + "@127.0.0.1") + (remote_command.empty() ? "" : " " + remote_command);
 }

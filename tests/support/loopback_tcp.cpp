@@ -43,7 +43,9 @@ int FreeLoopbackPort() {
     return port;
 }
 
-LoopbackListener::LoopbackListener() : socket_(ListenOnLoopback(port_)) { thread_ = std::thread([this] { Serve(); }); }
+LoopbackListener::LoopbackListener() : socket_(ListenOnLoopback(port_)) {
+    thread_ = std::thread([this] { Serve(); });
+}
 
 LoopbackListener::~LoopbackListener() {
     stop_ = true;
@@ -93,7 +95,8 @@ LoopbackExchange ExchangeWithLoopbackPort(int port, const std::string& bytes, st
     [[maybe_unused]] const ssize_t sent = send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd readable{client, POLLIN, 0};
         if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
         char chunk[512];

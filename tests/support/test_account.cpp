@@ -60,8 +60,8 @@ TestAccount::TestAccount(const std::string& home) : home_(home) {
 void TestAccount::Make() {
     RunOrThrow("groupadd " + ShellQuote(board_group_));
     group_made_ = true;
-    RunOrThrow("useradd -M -U -G " + ShellQuote(board_group_) + " -d " + ShellQuote(home_) +
-               " -s /bin/sh -p '*' " + ShellQuote(user_));
+    RunOrThrow("useradd -M -U -G " + ShellQuote(board_group_) + " -d " + ShellQuote(home_) + " -s /bin/sh -p '*' " +
+               ShellQuote(user_));
     user_made_ = true;
     const passwd* account = getpwnam(user_.c_str());
     const group* board = getgrnam(board_group_.c_str());
