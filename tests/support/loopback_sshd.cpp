@@ -47,27 +47,27 @@ LoopbackSshd::LoopbackSshd(const std::string& directory, const TestAccount& acco
         chmod(authorized_keys.c_str(), 0600) != 0) {
         throw std::runtime_error("giving the user its key failed");
     }
-    WriteFile(directory_ + "/sshd_config",
-              "ListenAddress 127.0.0.1\n"
-              "HostKey " +
-                  directory_ +
-                  "/host_key\n"
-                  "PidFile " +
-                  directory_ +
-                  "/sshd.pid\n"
-                  "UsePAM no\n"
-                  "PubkeyAuthentication yes\n"
-                  "PasswordAuthentication no\n"
-                  "KbdInteractiveAuthentication no\n"
-                  "AuthorizedKeysFile .ssh/authorized_keys\n"
-                  "StrictModes yes\n"
-                  "AllowUsers " +
-                  user_ +
-                  "\n"
-                  // As Debian's own configuration has it: the forced command must win over it.
-                  "Subsystem sftp /usr/lib/openssh/sftp-server\n"
-                  "Include " +
-                  drop_in + "\n");
+    // The drop-in comes first, as Debian's sshd_config includes sshd_config.d, and it must hold
+    // against what a host's own configuration allows after it.
+    const std::string config = "Include " + drop_in + "\n" +
+                               "ListenAddress 127.0.0.1\n"
+                               "HostKey " + directory_ + "/host_key\n" +
+                               "PidFile " + directory_ + "/sshd.pid\n" +
+                               "AllowUsers " + user_ + "\n" +
+                               "UsePAM no\n"
+                               "PubkeyAuthentication yes\n"
+                               "PasswordAuthentication no\n"
+                               "KbdInteractiveAuthentication no\n"
+                               "AuthorizedKeysFile .ssh/authorized_keys\n"
+                               "StrictModes yes\n"
+                               "AllowTcpForwarding yes\n"
+                               "AllowStreamLocalForwarding yes\n"
+                               "AllowAgentForwarding yes\n"
+                               "X11Forwarding yes\n"
+                               "PermitTunnel yes\n"
+                               "AcceptEnv LANG LC_*\n"
+                               "Subsystem sftp /usr/lib/openssh/sftp-server\n";
+    WriteFile(directory_ + "/sshd_config", config);
     // sshd needs the directory of its privilege separation, which the system's service makes.
     mkdir("/run/sshd", 0755);
     // Another process may take the free port before the server does: then another one.

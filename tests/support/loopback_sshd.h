@@ -2,7 +2,8 @@
 
 // OpenSSH's server on a free port of 127.0.0.1, with a host key and a configuration of its own in
 // `directory` (the host's /etc/ssh is never read): public keys only, for the one account it lets
-// in, and `drop_in` included. It is stopped at the end with every process it started. Needs root.
+// in, `drop_in` included first, and after it every forwarding allowed, as a host's own
+// configuration may allow it. It is stopped at the end with every process it started. Needs root.
 
 #include <sys/types.h>
 
