@@ -21,6 +21,10 @@ add_custom_target(zarn_documents ALL DEPENDS ${ZARN_MANUAL_PAGE_GZ} ${ZARN_CHANG
 install(FILES ${ZARN_MANUAL_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/copyright ${ZARN_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The ssh set-up of a board, as shipped examples: the drop-in for sshd_config.d and the forced
+# command it runs, which the board copies into place.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/examples/sshd_config ${CMAKE_SOURCE_DIR}/docs/examples/zarnapp-session
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # For lintian, which reads it from the installed package.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zarnapp)

@@ -110,6 +110,10 @@ TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md"));
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/copyright"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/copyright"));
+    for (const char* example : {"sshd_config", "zarnapp-session"}) {
+        EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/examples/" + example),
+                  ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/examples/" + example));
+    }
 
     const CommandRun man = RunShell("MANWIDTH=80 man -M " + ShellQuote(prefix + "/share/man") + " zarnapp");
     EXPECT_EQ(man.status, "0") << man.err;

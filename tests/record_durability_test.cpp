@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "bench/pty_session.h"
+#include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -58,22 +58,8 @@ bool WaitFor(const std::function<bool()>& done, milliseconds timeout = kTimeout)
 
 // The process whose parent is `parent` (strace has one child, the program), or -1.
 pid_t ChildOf(pid_t parent) {
-    pid_t found = -1;
-    DIR* processes = opendir("/proc");
-    while (const dirent* entry = readdir(processes)) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
-        const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t after_name = stat.rfind(')');
-        if (after_name == std::string::npos) continue;
-        std::istringstream fields(stat.substr(after_name + 1));
-        std::string state;
-        pid_t parent_of_pid = 0;
-        fields >> state >> parent_of_pid;
-        if (parent_of_pid == parent) found = pid;
-    }
-    closedir(processes);
-    return found;
+    const std::vector<pid_t> children = DescendantsOf(parent);
+    return children.empty() ? -1 : children.front();
 }
 
 // The system call `pid` is in (or stopped at the entry of), or -1 while it runs in user space.

@@ -58,7 +58,7 @@ TEST(DebianPackage, DependsOnThePackagesOfTheLibrariesTheProgramNeeds) {
     EXPECT_GT(count, 0) << libraries;
 }
 
-TEST(DebianPackage, HoldsTheProgramItsManualPageAndItsDocumentsOnly) {
+TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
     const std::string listing = RunCommand("dpkg-deb -c " + ShellQuote(kPackage));
     // "-rwxr-xr-x root/root     12345 2026-12-30 06:00 ./usr/bin/zarnapp"
     const std::regex entry("([-d][rwx-]{9}) root/root +[0-9]+ \\S+ \\S+ \\./(\\S*)");
@@ -78,6 +78,8 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageAndItsDocumentsOnly) {
     }
     EXPECT_EQ(files, (std::set<std::string>{"usr/bin/zarnapp", "usr/share/doc/zarnapp/README.md",
                                             "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
+                                            "usr/share/doc/zarnapp/examples/sshd_config",
+                                            "usr/share/doc/zarnapp/examples/zarnapp-session",
                                             "usr/share/lintian/overrides/zarnapp", "usr/share/man/man1/zarnapp.1.gz"}))
         << listing;
 }
@@ -103,6 +105,10 @@ TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
         << "the changelog's newest entry is not this version";
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/README.md")), ReadFileBytes(source + "/README.md"));
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/copyright")), ReadFileBytes(source + "/docs/copyright"));
+    for (const char* example : {"sshd_config", "zarnapp-session"}) {
+        EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/examples/" + std::string(example))),
+                  ReadFileBytes(source + "/docs/examples/" + example));
+    }
 }
 
 }  // namespace

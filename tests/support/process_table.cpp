@@ -1,0 +1,58 @@
+#include "tests/support/process_table.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tests/support/temp_directory.h"
+
+std::vector<ProcessEntry> ListProcesses() {
+    std::vector<ProcessEntry> entries;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) return entries;
+    while (const dirent* entry = readdir(processes)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        const std::string directory = "/proc/" + std::to_string(pid);
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const std::string stat = ReadFileBytes(directory + "/stat");
+        const std::size_t after_name = stat.rfind(')');
+        const std::string status = ReadFileBytes(directory + "/status");
+        const std::size_t uid_line = status.find("\nUid:");
+        if (after_name == std::string::npos || uid_line == std::string::npos) continue;  // gone meanwhile
+        ProcessEntry process;
+        process.pid = pid;
+        std::istringstream fields(stat.substr(after_name + 1));
+        std::string state;
+        fields >> state >> process.parent;
+        process.uid = static_cast<uid_t>(std::strtoul(status.c_str() + uid_line + 5, nullptr, 10));
+        entries.push_back(process);
+    }
+    closedir(processes);
+    return entries;
+}
+
+std::vector<pid_t> DescendantsOf(pid_t ancestor) {
+    const std::vector<ProcessEntry> processes = ListProcesses();
+    std::vector<pid_t> found{ancestor};
+    for (std::size_t next = 0; next < found.size(); ++next) {
+        for (const ProcessEntry& process : processes) {
+            if (process.parent == found[next] && std::find(found.begin(), found.end(), process.pid) == found.end()) {
+                found.push_back(process.pid);
+            }
+        }
+    }
+    found.erase(found.begin());
+    return found;
+}
+
+std::vector<pid_t> ProcessesOfUser(uid_t uid) {
+    std::vector<pid_t> found;
+    for (const ProcessEntry& process : ListProcesses()) {
+        if (process.uid == uid) found.push_back(process.pid);
+    }
+    return found;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The processes running now, read from /proc: for tests that must find a program's children or
+// make sure that no process of a user is left.
+
+#include <sys/types.h>
+
+#include <vector>
+
+struct ProcessEntry {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    uid_t uid = 0;  // real user id
+};
+
+std::vector<ProcessEntry> ListProcesses();
+// Every process below `ancestor`: its children, theirs, and so on.
+std::vector<pid_t> DescendantsOf(pid_t ancestor);
+std::vector<pid_t> ProcessesOfUser(uid_t uid);

@@ -1,0 +1,44 @@
+#pragma once
+
+// A user account made for one test, as a board makes the one its applicants sign in with, and
+// the group of the board's operators, the user a member of it. Both are removed at the end, once
+// every process of the user has been ended. Needs root.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+class TestAccount {
+public:
+    // The user's login shell is /bin/sh, its home `home` (made here), its password field "*":
+    // no password signs in, keys do.
+    explicit TestAccount(const std::string& home);
+    ~TestAccount();
+    TestAccount(const TestAccount&) = delete;
+    TestAccount& operator=(const TestAccount&) = delete;
+
+    const std::string& user() const { return user_; }
+    const std::string& board_group() const { return board_group_; }
+    const std::string& home() const { return home_; }
+    uid_t uid() const { return uid_; }
+    gid_t user_gid() const { return user_gid_; }
+    gid_t board_gid() const { return board_gid_; }
+
+    // True once no process runs as the user; false if some still do after `timeout`.
+    bool WaitUntilNoProcesses(std::chrono::milliseconds timeout) const;
+
+private:
+    void Make();
+    void Remove();
+    void EndProcesses() const;
+
+    std::string user_;
+    std::string board_group_;
+    std::string home_;
+    bool user_made_ = false;
+    bool group_made_ = false;
+    uid_t uid_ = 0;
+    gid_t user_gid_ = 0;
+    gid_t board_gid_ = 0;
+};
