@@ -175,39 +175,45 @@ void AwaitTerminalSignal(int timeout_ms) {
 
 namespace {
 
-// The value of a "Name:" line of /proc/PID/status, read with `format`; false when it is not there.
-template <typename Value>
-bool ReadProcessStatus(pid_t pid, const char* name, const char* format, Value& value) {
+// What /proc/PID/status says of a process's parent and of its stop signal.
+struct StopDisposition {
+    pid_t parent = 0;
+    bool holds_out = false;  // it ignores or blocks SIGTSTP
+};
+
+bool ReadStopDisposition(pid_t pid, StopDisposition& disposition) {
     char path[40];
     std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
     std::FILE* status = std::fopen(path, "re");
     if (status == nullptr) return false;
-    const std::size_t name_length = std::strlen(name);
+    const unsigned long long stop_bit = 1ULL << (SIGTSTP - 1);
+    int found = 0;
     char line[256];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
-        found = std::strncmp(line, name, name_length) == 0 && std::sscanf(line + name_length, format, &value) == 1;
+    while (found < 3 && std::fgets(line, sizeof line, status) != nullptr) {
+        int parent = 0;
+        unsigned long long mask = 0;
+        if (std::sscanf(line, "PPid: %d", &parent) == 1) {
+            disposition.parent = parent;
+            ++found;
+        } else if (std::sscanf(line, "SigBlk: %llx", &mask) == 1 || std::sscanf(line, "SigIgn: %llx", &mask) == 1) {
+            if ((mask & stop_bit) != 0) disposition.holds_out = true;
+            ++found;
+        }
     }
     std::fclose(status);
-    return found;
+    return found == 3;
 }
 
 // Whether a process of the job above the program, between it and the shell, holds out against a
-// stop (it ignores or blocks SIGTSTP). The shell waits on that process, so the job would never
-// show as stopped and the program would be stopped for good beneath it.
+// stop. The shell waits on that process, so the job would never show as stopped and the program
+// would be stopped for good beneath it.
 bool AnEnclosingProcessOfTheJobHoldsOutAgainstStop() {
-    const unsigned long long stop_bit = 1ULL << (SIGTSTP - 1);
     pid_t pid = getppid();
     for (int depth = 0; depth < 64 && pid > 1 && getpgid(pid) == getpgrp(); ++depth) {
-        unsigned long long ignored = 0;
-        unsigned long long blocked = 0;
-        int parent = 0;
-        if (!ReadProcessStatus(pid, "SigIgn:", "%llx", ignored) || !ReadProcessStatus(pid, "SigBlk:", "%llx", blocked) ||
-            !ReadProcessStatus(pid, "PPid:", "%d", parent)) {
-            return false;
-        }
-        if (((ignored | blocked) & stop_bit) != 0) return true;
-        pid = parent;
+        StopDisposition disposition;
+        if (!ReadStopDisposition(pid, disposition)) return false;
+        if (disposition.holds_out) return true;
+        pid = disposition.parent;
     }
     return false;
 }
