@@ -82,7 +82,8 @@ void WriteWithoutWaiting(const char* text) {
 
 void OnBreakSignal(int) {
     break_count.fetch_add(1);
-    if (!output_given_back.load()) StopWaitingForOutput();
+    // In the background the run writes nothing more, and the file is the shell's meanwhile.
+    if (!output_given_back.load() && ProcessInForegroundOf(crash_fd)) StopWaitingForOutput();
     Wake();
 }
 void OnResize(int) { resize_flag.store(1); Wake(); }
