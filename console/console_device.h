@@ -27,8 +27,9 @@ public:
     virtual void DiscardWaitingKeys() = 0;
     // Sounds the bell once, with the next output.
     virtual void Bell() = 0;
-    // Shows the final screen, gives the terminal back and then writes `line_after` (empty, or a
-    // line with its own line end) to standard output; called once, just before the process ends.
+    // Shows the final screen, writes `line_after` (empty, or a line with its own line end) to
+    // standard output byte for byte, and gives the terminal back; called once, just before the
+    // process ends.
     virtual void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) = 0;
 };
 

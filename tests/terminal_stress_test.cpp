@@ -3,6 +3,7 @@
 // continued from the shell, a queue of keys longer than the window can take.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -130,6 +132,94 @@ TEST(TerminalStress, ABreakSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
         ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
         EXPECT_EQ(exit.exit_status, 255);
         EXPECT_EQ(program.InputSettings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
+    }
+}
+
+TEST(TerminalStress, ACrashSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
+    for (const int signal_number : {SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        TempDirectory directory;
+        PtySession program(ZARNAPP_BINARY, directory.path());
+        const termios before = program.InitialSettings();
+        ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
+        program.Signal(signal_number);
+        const ProgramExitSeen exit = program.WaitForExitUnread(1s);
+        EXPECT_EQ(exit.signal, signal_number) << "exit status " << exit.exit_status;
+        EXPECT_TRUE(SameModes(program.InputSettings(), before)) << "left raw";
+    }
+}
+
+// Fills the terminal's output as another process writing to it would, until it takes no more.
+void FillTerminalOutput(pid_t program) {
+    const std::string terminal = "/proc/" + std::to_string(program) + "/fd/1";
+    const int fd = open(terminal.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << terminal;
+    // The terminal moves what it holds on in its own time: full means no room again a while later.
+    const std::string chunk(256, '.');
+    for (bool took = true; took;) {
+        took = false;
+        while (write(fd, chunk.data(), chunk.size()) > 0) took = true;
+        std::this_thread::sleep_for(50ms);
+    }
+    close(fd);
+}
+
+TEST(TerminalStress, OneBreakSignalEndsAnIdleRunWhoseTerminalOutputIsFull) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        TempDirectory directory;
+        PtySession program(ZARNAPP_BINARY, directory.path());
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+        program.ReadUntilQuiet(300ms, 300ms);
+        FillTerminalOutput(program.Pid());
+        program.Signal(signal_number);
+        const ProgramExitSeen exit = program.WaitForExitUnread(2s);
+        ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+        EXPECT_EQ(exit.exit_status, 255);
+        EXPECT_EQ(program.InputSettings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
+    }
+}
+
+// The program's terminal file, which the shell shares, is as blocking after the run as before it.
+TEST(TerminalStress, ABreakSignalLeavesTheSharedTerminalFileBlocking) {
+    TempDirectory directory;
+    PtySession shell({"/bin/sh", "-c", ShellQuote(ZARNAPP_BINARY) + "; grep flags: /proc/self/fdinfo/1"},
+                     directory.path());
+    ASSERT_TRUE(shell.ReadUntilShown(kTitle, 5s));
+    const pid_t program = std::atoi(RunCommand("pgrep -P " + std::to_string(shell.Pid())).c_str());
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    const ProgramExitSeen exit = shell.WaitForExit(5s);
+    ASSERT_EQ(exit.exit_status, 0);
+    // A terminal that takes its output still shows the whole ending.
+    EXPECT_NE(ShownScreen(shell.Output()).find("^C"), std::string::npos);
+    const std::size_t flags = shell.Output().find("flags:\t");
+    ASSERT_NE(flags, std::string::npos) << shell.Output();
+    EXPECT_EQ(std::strtoul(shell.Output().c_str() + flags + 7, nullptr, 8) & O_NONBLOCK, 0u) << shell.Output().substr(flags);
+}
+
+// What the program writes last goes as written: output processing, which would make each CR LF a
+// CR CR LF, is given back after it.
+TEST(TerminalStress, TheErrorLineAndTheCrashResetEndInOneCrLf) {
+    {
+        TempDirectory directory;
+        PtySession program(ZARNAPP_BINARY, directory.path());
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+        ASSERT_NO_THROW(program.Send(kFailedSave.keys));
+        ASSERT_EQ(program.WaitForExit(5s).exit_status, kFailedSave.status);
+        const std::string& output = program.Output();
+        EXPECT_TRUE(output.ends_with("Runtime error 022 at 0001:0000.\r\n")) << output.substr(output.size() - 40);
+        EXPECT_EQ(output.find("\r\r"), std::string::npos);
+    }
+    {
+        TempDirectory directory;
+        PtySession program(ZARNAPP_BINARY, directory.path());
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+        program.Signal(SIGQUIT);
+        ASSERT_EQ(program.WaitForExit(5s).signal, SIGQUIT);
+        const std::string& output = program.Output();
+        EXPECT_TRUE(output.ends_with("\r\n")) << output.substr(output.size() - 40);
+        EXPECT_EQ(output.find("\r\r"), std::string::npos);
     }
 }
 
@@ -283,6 +373,47 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
     EXPECT_TRUE(SameModes(program.InputSettings(), before)) << "left raw";
 }
 
+// The program under strace, the drain-and-set call that gives the terminal back broken off by a
+// signal (EINTR), as a signal that comes while the output drains breaks it off.
+TEST(TerminalStress, TheTerminalIsGivenBackWhenASignalBreaksOffTheDrain) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    TempDirectory directory;
+    const auto traced = [&](const std::string& inject) {
+        std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o",
+                                            directory.File("calls"), "-e", "trace=ioctl"};
+        if (!inject.empty()) command.insert(command.end(), {"-e", inject});
+        command.push_back(ZARNAPP_BINARY);
+        return command;
+    };
+    // Which ioctl call gives the terminal back: the last TCSETSW, from tcsetattr with TCSADRAIN.
+    int leave_call = 0;
+    {
+        PtySession program(traced(""), directory.path());
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+        ASSERT_NO_THROW(program.Send("\x1b"));
+        ASSERT_EQ(program.WaitForExit(5s).exit_status, 0);
+        std::ifstream calls(directory.File("calls"));
+        std::string line;
+        for (int call = 1; std::getline(calls, line);) {
+            if (line.rfind("ioctl(", 0) != 0) continue;
+            if (line.find("TCSETSW") != std::string::npos) leave_call = call;
+            ++call;
+        }
+        ASSERT_GT(leave_call, 0) << ReadFileBytes(directory.File("calls"));
+    }
+    PtySession program(traced("inject=ioctl:error=EINTR:when=" + std::to_string(leave_call)), directory.path());
+    const termios before = program.InitialSettings();
+    ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+    ASSERT_NO_THROW(program.Send("\x1b"));
+    ASSERT_EQ(program.WaitForExit(5s).exit_status, 0);
+    const std::string calls = ReadFileBytes(directory.File("calls"));
+    const std::size_t injected = calls.find("(INJECTED)");
+    ASSERT_NE(injected, std::string::npos) << calls;
+    const std::size_t line = calls.rfind('\n', injected) + 1;
+    ASSERT_NE(calls.substr(line, injected - line).find("TCSETSW"), std::string::npos) << calls.substr(line);
+    EXPECT_TRUE(SameModes(program.InputSettings(), before)) << "left raw";
+}
+
 TEST(TerminalStress, EscAndTheBreakKeyActBehindAFullQueueInASmallWindow) {
     struct Ending {
         const char* key;
@@ -312,10 +443,11 @@ struct ShellJob {
     TempDirectory directory;
     TmuxSession tmux;
 
-    explicit ShellJob(int columns = 80, int rows = 25)
+    // `command` runs the program, by default as the job itself.
+    explicit ShellJob(int columns = 80, int rows = 25, const std::string& command = ShellQuote(ZARNAPP_BINARY))
         : tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path(), "tmux-256color", columns, rows) {
         EXPECT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
-        tmux.Type("stty -a > stty.before; " + ShellQuote(ZARNAPP_BINARY));
+        tmux.Type("stty -a > stty.before; " + command);
         tmux.Press("Enter");
     }
     std::string WaitForStatus() { return WaitForExitStatus(directory, 5000ms); }
@@ -375,6 +507,53 @@ TEST(JobControl, ARunContinuedInTheBackgroundWaitsForTheForeground) {
     ASSERT_TRUE(tmux->WaitForText("Handle:Zed!")) << tmux->Capture();
     tmux->Press("Escape");
     EXPECT_EQ(job.WaitForStatus(), "0") << tmux->Capture();
+}
+
+// The program run by a script: Ctrl-Z stops the script with it, so that the shell takes over.
+TEST(JobControl, CtrlZStopsTheWholeJobUnderAWrapper) {
+    ShellJob job(80, 25, "bash -c " + ShellQuote(ShellQuote(ZARNAPP_BINARY) + "; echo wrapper-\"went on\""));
+    TmuxSession* const tmux = &job.tmux;
+    ASSERT_TRUE(tmux->WaitForText(kTitle)) << tmux->Capture();
+    tmux->Type("Zed");
+    ASSERT_TRUE(tmux->WaitForText("Handle:Zed"));
+    tmux->Press("C-z");
+    ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->Capture();
+    tmux->Type("clear; fg");
+    tmux->Press("Enter");
+    ASSERT_TRUE(tmux->WaitForText(kTitle)) << "not repainted:\n" << tmux->Capture();
+    tmux->Type("!");
+    ASSERT_TRUE(tmux->WaitForText("Handle:Zed!")) << tmux->Capture();
+    tmux->Press("Escape");
+    EXPECT_TRUE(tmux->WaitForText("wrapper-went on")) << tmux->Capture();
+}
+
+// Where the job cannot stop, Ctrl-Z changes nothing: the form is drawn again and takes keys. A
+// script that ignores the stop would keep the shell waiting on it; an orphaned process group (a
+// program run straight from the terminal's session leader, as an ssh forced command is) is not
+// stopped by the system.
+TEST(JobControl, CtrlZWhereTheJobCannotStopLeavesTheFormWorking) {
+    const std::string program = ShellQuote(ZARNAPP_BINARY);
+    for (const bool orphaned : {false, true}) {
+        SCOPED_TRACE(orphaned ? "orphaned process group" : "under a script that ignores the stop");
+        TempDirectory directory;
+        const std::string command = orphaned ? program + "; echo $? > status; exec sleep 600"
+                                             : "PS1='[shell]' exec bash --norc --noprofile -i";
+        TmuxSession tmux(command, directory.path());
+        if (!orphaned) {
+            ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+            tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + program + "; echo $? > status"));
+            tmux.Press("Enter");
+        }
+        ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
+        tmux.Type("Zed");
+        ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
+        tmux.Press("C-z");
+        tmux.Type("!");
+        ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
+        EXPECT_EQ(tmux.Row(2), "Handle:Zed!");
+        tmux.Press("Escape");
+        EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+    }
 }
 
 TEST(JobControl, CtrlZActsBehindAFullQueueInASmallWindow) {

@@ -24,6 +24,13 @@ bool SameTerminal(int a, int b) {
     return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
 }
 
+// Once output has drained; a signal that breaks off that wait (the run is ending) leaves the
+// settings unchanged, so they are set again at once, without waiting for the terminal a second time.
+void SetSettings(int fd, const termios& settings) {
+    int when = TCSADRAIN;
+    while (tcsetattr(fd, when, &settings) != 0 && errno == EINTR) when = TCSANOW;
+}
+
 }  // namespace
 
 bool EnterRawMode(int input_fd, int output_fd) {
@@ -48,16 +55,16 @@ bool EnterRawMode(int input_fd, int output_fd) {
 
 void ReenterRawMode() {
     const int fd = raw_fd.load();
-    if (fd >= 0) tcsetattr(fd, TCSADRAIN, &raw_settings);
+    if (fd >= 0) SetSettings(fd, raw_settings);
     const int output_fd = raw_output_fd.load();
-    if (output_fd >= 0) tcsetattr(output_fd, TCSADRAIN, &raw_output_settings);
+    if (output_fd >= 0) SetSettings(output_fd, raw_output_settings);
 }
 
 void LeaveRawMode() {
     const int fd = raw_fd.load();
-    if (fd >= 0) tcsetattr(fd, TCSADRAIN, &saved_settings);
+    if (fd >= 0) SetSettings(fd, saved_settings);
     const int output_fd = raw_output_fd.load();
-    if (output_fd >= 0) tcsetattr(output_fd, TCSADRAIN, &saved_output_settings);
+    if (output_fd >= 0) SetSettings(output_fd, saved_output_settings);
 }
 
 void LeaveRawModeFromSignal() {

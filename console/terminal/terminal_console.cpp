@@ -34,24 +34,20 @@ constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::Ordinary, kKeyEscape};
 // How often a run continued in the background looks whether it has been brought to the front.
 constexpr int kForegroundCheckMs = 100;
 
-// False when the terminal has gone (or refuses output for good), or when a break signal comes
-// while the terminal holds the output up; every byte is delivered otherwise, also to a terminal
-// whose file another process made non-blocking.
+// False when the terminal has gone (or refuses output for good), or when a break signal has come,
+// before or during the write, while the terminal holds the output up; every byte is delivered
+// otherwise, also to a terminal whose file another process made non-blocking.
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
-    const int breaks_before = TerminalBreakCount();
     while (length > 0) {
-        if (TerminalBreakCount() != breaks_before) return false;
         const ssize_t n = write(fd, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (n <= 0) {
-            pollfd writable{fd, POLLOUT, 0};
-            if (poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
-            if ((writable.revents & (POLLERR | POLLNVAL)) != 0) return false;
-            continue;
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return false;
+        } else if (!AwaitTerminalOutputRoom(fd)) {
+            return false;
         }
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -384,6 +380,7 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
     QueueKeyboardText(KeyboardProtocolLeave(keyboard_));
     Flush();
     AwaitKeyboardAnswer();
-    LeaveRawMode();
+    // Before output processing is back on, which would turn its CR LF into CR CR LF.
     if (!output_lost_) WriteAll(kOutputFd, line_after.data(), line_after.size());
+    LeaveRawMode();
 }

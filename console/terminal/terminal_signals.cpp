@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -27,6 +29,13 @@ int crash_fd = -1;
 const char* crash_reset_text = "";
 std::atomic<const char*> crash_reset_prefix{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free, "read inside a signal handler");
+// The output's file status flags from before a signal made it non-blocking (-1: it has not), and
+// whether they have been put back for good.
+std::atomic<int> blocking_output_flags{-1};
+std::atomic<bool> output_given_back{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from signal handlers");
+
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void Wake() {
     const int saved_errno = errno;
@@ -35,21 +44,63 @@ void Wake() {
     errno = saved_errno;
 }
 
-void OnBreakSignal(int) { break_count.fetch_add(1); Wake(); }
+// From a signal on, the run is ending and waits for the terminal no more: a write that the terminal
+// holds up returns at once, also one that starts after the signal. The flags belong to an open
+// file the shell may share, so they are put back before the process ends.
+void StopWaitingForOutput() {
+    const int saved_errno = errno;
+    const int flags = fcntl(crash_fd, F_GETFL);
+    int none = -1;
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0 && blocking_output_flags.compare_exchange_strong(none, flags)) {
+        fcntl(crash_fd, F_SETFL, flags | O_NONBLOCK);
+    }
+    errno = saved_errno;
+}
+
+void GiveBackBlockingOutput() {
+    const int saved_errno = errno;
+    const int flags = blocking_output_flags.exchange(-1);
+    if (flags >= 0) fcntl(crash_fd, F_SETFL, flags);
+    errno = saved_errno;
+}
+
+void GiveBackBlockingOutputAtExit() {
+    output_given_back.store(true);
+    GiveBackBlockingOutput();
+}
+
+// As much of `text` as the terminal takes at once; the rest is given up.
+void WriteWithoutWaiting(const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t n = write(crash_fd, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void OnBreakSignal(int) {
+    break_count.fetch_add(1);
+    // In the background the run writes nothing more, and the file is the shell's meanwhile.
+    if (!output_given_back.load() && ProcessInForegroundOf(crash_fd)) StopWaitingForOutput();
+    Wake();
+}
 void OnResize(int) { resize_flag.store(1); Wake(); }
 void OnStop(int) { stop_flag.store(1); Wake(); }
 void OnContinue(int) { continue_flag.store(1); Wake(); }
 
 void OnCrash(int signal_number) {
     RemoveUnfinishedFile();
-    LeaveRawModeFromSignal();
     // In the background the terminal was given back at the stop, and a write could stop the process.
+    // The reset goes while output processing is still off, so its line end arrives as written.
     if (ProcessInForegroundOf(crash_fd)) {
-        if (const char* prefix = crash_reset_prefix.load(); prefix != nullptr) {
-            [[maybe_unused]] const ssize_t unused = write(crash_fd, prefix, std::strlen(prefix));
-        }
-        [[maybe_unused]] const ssize_t ignored = write(crash_fd, crash_reset_text, std::strlen(crash_reset_text));
+        StopWaitingForOutput();
+        if (const char* prefix = crash_reset_prefix.load(); prefix != nullptr) WriteWithoutWaiting(prefix);
+        WriteWithoutWaiting(crash_reset_text);
     }
+    LeaveRawModeFromSignal();
+    GiveBackBlockingOutput();
     // SA_RESETHAND has put the default action back: raising again ends the process as the signal would.
     raise(signal_number);
 }
@@ -69,9 +120,9 @@ bool InstallTerminalSignals(int tty_fd, const char* crash_reset) {
     if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
     crash_fd = tty_fd;
     crash_reset_text = crash_reset;
-    bool ok = true;
+    bool ok = std::atexit(GiveBackBlockingOutputAtExit) == 0;
     // Not restarted: a write held up by a terminal that takes no output returns, so the run can end.
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ok &= Install(signal_number, OnBreakSignal, 0);
+    for (int signal_number : kBreakSignals) ok &= Install(signal_number, OnBreakSignal, 0);
     ok &= Install(SIGWINCH, OnResize, SA_RESTART);
     ok &= Install(SIGTSTP, OnStop, SA_RESTART);
     ok &= Install(SIGCONT, OnContinue, SA_RESTART);
@@ -102,19 +153,84 @@ TerminalSignalFlags TakeTerminalSignals() {
 
 bool TerminalBreakRequested() { return break_count.load() != 0; }
 
-int TerminalBreakCount() { return break_count.load(); }
+bool AwaitTerminalOutputRoom(int fd) {
+    // The break signals are held back from the check until the wait has begun, so that one coming
+    // in between still ends the wait.
+    sigset_t breaks;
+    sigemptyset(&breaks);
+    for (int signal_number : kBreakSignals) sigaddset(&breaks, signal_number);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &breaks, &before);
+    pollfd writable{fd, POLLOUT, 0};
+    const bool waited = break_count.load() == 0 && (ppoll(&writable, 1, nullptr, &before) >= 0 || errno == EINTR);
+    const int wait_errno = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = wait_errno;
+    return waited && break_count.load() == 0 && (writable.revents & (POLLERR | POLLNVAL)) == 0;
+}
 
 void AwaitTerminalSignal(int timeout_ms) {
     pollfd wake{wake_pipe[0], POLLIN, 0};
     poll(&wake, 1, timeout_ms);
 }
 
+namespace {
+
+// What /proc/PID/status says of a process's parent and of its stop signal.
+struct StopDisposition {
+    pid_t parent = 0;
+    bool holds_out = false;  // it ignores or blocks SIGTSTP
+};
+
+bool ReadStopDisposition(pid_t pid, StopDisposition& disposition) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    std::FILE* status = std::fopen(path, "re");
+    if (status == nullptr) return false;
+    const unsigned long long stop_bit = 1ULL << (SIGTSTP - 1);
+    int found = 0;
+    char line[256];
+    while (found < 3 && std::fgets(line, sizeof line, status) != nullptr) {
+        int parent = 0;
+        unsigned long long mask = 0;
+        if (std::sscanf(line, "PPid: %d", &parent) == 1) {
+            disposition.parent = parent;
+            ++found;
+        } else if (std::sscanf(line, "SigBlk: %llx", &mask) == 1 || std::sscanf(line, "SigIgn: %llx", &mask) == 1) {
+            if ((mask & stop_bit) != 0) disposition.holds_out = true;
+            ++found;
+        }
+    }
+    std::fclose(status);
+    return found == 3;
+}
+
+// Whether a process of the job above the program, between it and the shell, holds out against a
+// stop. The shell waits on that process, so the job would never show as stopped and the program
+// would be stopped for good beneath it.
+bool AnEnclosingProcessOfTheJobHoldsOutAgainstStop() {
+    pid_t pid = getppid();
+    for (int depth = 0; depth < 64 && pid > 1 && getpgid(pid) == getpgrp(); ++depth) {
+        StopDisposition disposition;
+        if (!ReadStopDisposition(pid, disposition)) return false;
+        if (disposition.holds_out) return true;
+        pid = disposition.parent;
+    }
+    return false;
+}
+
+}  // namespace
+
 void StopProcessForJobControl() {
+    if (AnEnclosingProcessOfTheJobHoldsOutAgainstStop()) return;
     Install(SIGTSTP, SIG_DFL, 0);
     sigset_t stop_only;
     sigemptyset(&stop_only);
     sigaddset(&stop_only, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
-    raise(SIGTSTP);
+    // The whole job, as the terminal's own suspend key stops it: a wrapper above the program (a
+    // shell script, make) stops too, and the shell takes the terminal back. In an orphaned process
+    // group the system discards the stop, and the run carries on.
+    kill(0, SIGTSTP);
     Install(SIGTSTP, OnStop, SA_RESTART);
 }

@@ -11,8 +11,8 @@ struct TerminalSignalFlags {
     bool continued;        // SIGCONT
 };
 
-// Installs the handlers. `crash_reset` is written to `tty_fd` before a crash signal is re-raised,
-// after the terminal's settings are restored.
+// Installs the handlers. `crash_reset` is written to `tty_fd`, as much as it takes at once, before
+// the terminal's settings are restored and a crash signal is re-raised.
 bool InstallTerminalSignals(int tty_fd, const char* crash_reset);
 // Text written before `crash_reset` (null: none), for a terminal mode that is on only for a while.
 void SetCrashResetPrefix(const char* prefix);
@@ -21,9 +21,13 @@ int TerminalSignalWakeFd();
 // Takes the flags raised since the last call (the break flag stays set once raised).
 TerminalSignalFlags TakeTerminalSignals();
 bool TerminalBreakRequested();
-// How many break signals have come so far; a wait that sees it change has been interrupted by one.
-int TerminalBreakCount();
+// Waits until `fd` takes output again; false at once when a break signal has come, before or
+// during the wait (from a break signal on, the output file is non-blocking until the process ends),
+// and when the terminal has failed.
+bool AwaitTerminalOutputRoom(int fd);
 // Waits until a signal comes or `timeout_ms` has passed, without taking the flags.
 void AwaitTerminalSignal(int timeout_ms);
-// Stops the process as the default SIGTSTP would; returns once it is continued.
+// Stops the process's job (its process group) as the terminal's suspend key would; returns once
+// it is continued, or at once where the job cannot stop: in an orphaned process group, or under a
+// process of the job that ignores or blocks the stop.
 void StopProcessForJobControl();
