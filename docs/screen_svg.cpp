@@ -15,8 +15,8 @@ constexpr int kBaseline = 12;
 constexpr int kCursorTop = 14;
 constexpr int kCursorHeight = 2;
 
-std::string_view Foreground(TextAttribute attribute) { return kPcPalette[attribute & 0x0F]; }
-std::string_view Background(TextAttribute attribute) { return kPcPalette[(attribute >> 4) & 0x07]; }
+std::string_view ForegroundFill(TextAttribute attribute) { return kPcPalette[Foreground(attribute)]; }
+std::string_view BackgroundFill(TextAttribute attribute) { return kPcPalette[Background(attribute)]; }
 
 // Appends printf-formatted text; every piece of the picture is short.
 template <typename... Values>
@@ -45,9 +45,9 @@ void AppendRect(std::string& svg, int x, int y, int width, int height, std::stri
 void AppendBackgrounds(std::string& svg, const ScreenCell* row_cells, int row) {
     int column = 0;
     while (column < kScreenColumns) {
-        const std::string_view fill = Background(row_cells[column].attribute);
+        const std::string_view fill = BackgroundFill(row_cells[column].attribute);
         int end = column + 1;
-        while (end < kScreenColumns && Background(row_cells[end].attribute) == fill) ++end;
+        while (end < kScreenColumns && BackgroundFill(row_cells[end].attribute) == fill) ++end;
         if (fill != kPcPalette[0]) {
             AppendRect(svg, column * kCellWidth, row * kCellHeight, (end - column) * kCellWidth, kCellHeight, fill);
         }
@@ -64,10 +64,10 @@ void AppendTexts(std::string& svg, const ScreenCell* row_cells, int row) {
             ++column;
             continue;
         }
-        const std::string_view fill = Foreground(row_cells[column].attribute);
+        const std::string_view fill = ForegroundFill(row_cells[column].attribute);
         int end = column + 1;
         while (end < kScreenColumns && !CharacterIsBlank(row_cells[end].character) &&
-               Foreground(row_cells[end].attribute) == fill) {
+               ForegroundFill(row_cells[end].attribute) == fill) {
             ++end;
         }
         AppendFormatted(svg, "<text x=\"%d\" y=\"%d\" textLength=\"%d\" fill=\"%.*s\">", column * kCellWidth,
@@ -95,7 +95,7 @@ std::string ScreenSvg(const ScreenCell* cells, int cursor_column, int cursor_row
     // The PC cursor is an underline in the colour of the character under it.
     const TextAttribute under_cursor = cells[ScreenCellIndex(cursor_column, cursor_row)].attribute;
     AppendRect(svg, (cursor_column - 1) * kCellWidth, (cursor_row - 1) * kCellHeight + kCursorTop, kCellWidth,
-               kCursorHeight, Foreground(under_cursor));
+               kCursorHeight, ForegroundFill(under_cursor));
     svg += "</svg>\n";
     return svg;
 }

@@ -15,10 +15,6 @@ constexpr std::uint8_t kCharacterRunCode = 0x1A;
 constexpr std::uint8_t kBlinkToggleCode = 0x1B;
 constexpr std::uint8_t kFirstCharacterCode = 0x20;
 
-constexpr TextAttribute kForegroundBits = 0x0F;
-constexpr TextAttribute kBackgroundBits = 0x70;
-constexpr TextAttribute kBlinkBit = 0x80;
-
 struct Expansion {
     int cell;       // next cell to write, as an index into ScreenCells; may run past the end
     int row_start;  // the expansion's start column on the current row
@@ -54,11 +50,10 @@ void ExpandScreenImage(const std::uint8_t* source, ScreenCell* destination, std:
         const std::uint8_t code = source[position];
         const int bytes_left = length - position;
         if (code <= kLastForegroundCode) {
-            expansion.attribute = static_cast<TextAttribute>((expansion.attribute & ~kForegroundBits) | code);
+            expansion.attribute = WithForeground(expansion.attribute, code);
             position += 1;
         } else if (code <= kLastBackgroundCode) {
-            const int background = (code - kFirstBackgroundCode) << 4;
-            expansion.attribute = static_cast<TextAttribute>((expansion.attribute & ~kBackgroundBits) | background);
+            expansion.attribute = WithBackground(expansion.attribute, code - kFirstBackgroundCode);
             position += 1;
         } else if (code == kNewLineCode) {
             expansion.row_start += kScreenColumns;
@@ -75,7 +70,7 @@ void ExpandScreenImage(const std::uint8_t* source, ScreenCell* destination, std:
             WriteCells(expansion, source[position + 2], source[position + 1] + 1);
             position += 3;
         } else if (code == kBlinkToggleCode) {
-            expansion.attribute = static_cast<TextAttribute>(expansion.attribute ^ kBlinkBit);
+            expansion.attribute = WithBlink(expansion.attribute, !Blinks(expansion.attribute));
             position += 1;
         } else if (code < kFirstCharacterCode) {
             position += 1;  // 0x1C-0x1F carry no meaning

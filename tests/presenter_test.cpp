@@ -101,16 +101,16 @@ std::string Difference(const EmulatedCell& shown, ScreenCell wanted, const Termi
     if (blank ? !ShowsBlank(shown.character) : shown.character != character) {
         return "character U+" + std::to_string(shown.character) + " for U+" + std::to_string(character);
     }
-    const bool bright = (wanted.attribute & 0x08) != 0;
-    const bool blink = (wanted.attribute & 0x80) != 0;
+    const bool bright = Bright(wanted.attribute);
+    const bool blink = Blinks(wanted.attribute);
     if (setup.brightness == Brightness::kNoColours) {
         if (!blank && (shown.bold != bright || shown.blink != blink)) return "bold or blink wrong";
         return "";
     }
-    const int background = kAnsiOfPc[(wanted.attribute >> 4) & 7];
+    const int background = kAnsiOfPc[Background(wanted.attribute)];
     if (shown.background != background) return "background " + std::to_string(shown.background) + " for " + std::to_string(background);
     if (blank) return "";
-    int foreground = kAnsiOfPc[wanted.attribute & 7];
+    int foreground = kAnsiOfPc[Foreground(wanted.attribute) % 8];
     bool bold = false;
     if (setup.brightness == Brightness::kOwnColours && bright) foreground += 8;
     if (setup.brightness == Brightness::kBold) bold = bright;

@@ -78,14 +78,14 @@ void AddPenDifference(const CellLook& from, const CellLook& to, const ColourSche
     if (!from.blink && to.blink) Add(parameters, kSgrBlink);
 }
 
-void AppendAnsiPenChange(int pen, const CellLook& from, const CellLook& to, const ColourScheme& scheme,
+void AppendAnsiPenChange(Pen pen, const CellLook& from, const CellLook& to, const ColourScheme& scheme,
                          ControlText& text) {
     ControlText reset{};
     SgrParameters whole{};
     Add(whole, kSgrReset);
     AddWholePen(to, scheme, whole);
     AppendSgr(whole, reset);
-    if (pen == kPenUnknown) {
+    if (pen.IsUnknown()) {
         AppendBytes(text, reset.bytes, reset.length);
         return;
     }
@@ -98,12 +98,12 @@ void AppendAnsiPenChange(int pen, const CellLook& from, const CellLook& to, cons
     AppendBytes(text, shorter.bytes, shorter.length);
 }
 
-void AppendTerminfoPenChange(int pen, CellLook from, const CellLook& to, const TerminalCaps& caps,
+void AppendTerminfoPenChange(Pen pen, CellLook from, const CellLook& to, const TerminalCaps& caps,
                              const ColourScheme& scheme, ControlText& text) {
     const bool bold_off = from.bright && !to.bright && !scheme.bright_codes;
-    if (pen == kPenUnknown || bold_off || (from.blink && !to.blink)) {
+    if (pen.IsUnknown() || bold_off || (from.blink && !to.blink)) {
         AppendCapability(text, caps.exit_attribute_mode);
-        from = LookOfPen(kPenDefault, scheme);
+        from = LookOfPen(Pen::TerminalDefault(), scheme);
     }
     if (to.bright && !from.bright && !scheme.bright_codes) AppendCapability(text, caps.enter_bold_mode);
     if (to.blink && !from.blink) AppendCapability(text, caps.enter_blink_mode);
@@ -134,16 +134,22 @@ ColourScheme ReadColourScheme(const TerminalCaps& caps) {
     return scheme;
 }
 
-CellLook LookOfPen(int pen, const ColourScheme& scheme) {
+CellLook LookOfAttribute(TextAttribute attribute, const ColourScheme& scheme) {
     const bool coloured = scheme.form != ColourForm::kNone;
-    if (pen == kPenUnknown) return CellLook{-2, true, -2, true};
-    if (pen == kPenDefault) return CellLook{coloured ? -1 : 0, false, coloured ? -1 : 0, false};
     CellLook look{};
-    look.foreground = coloured ? kAnsiOfPcColour[pen & 0x07] : 0;
-    look.bright = (pen & 0x08) != 0 && (scheme.bright_codes || scheme.bold);
-    look.background = coloured ? kAnsiOfPcColour[(pen >> 4) & 0x07] : 0;
-    look.blink = (pen & 0x80) != 0 && scheme.blink;
+    // A bright colour is its dim one with the brightness added.
+    look.foreground = coloured ? kAnsiOfPcColour[Foreground(attribute) % 8] : 0;
+    look.bright = Bright(attribute) && (scheme.bright_codes || scheme.bold);
+    look.background = coloured ? kAnsiOfPcColour[Background(attribute)] : 0;
+    look.blink = Blinks(attribute) && scheme.blink;
     return look;
+}
+
+CellLook LookOfPen(Pen pen, const ColourScheme& scheme) {
+    if (pen.IsAttribute()) return LookOfAttribute(pen.attribute, scheme);
+    if (pen.IsUnknown()) return CellLook{-2, true, -2, true};
+    const bool coloured = scheme.form != ColourForm::kNone;
+    return CellLook{coloured ? -1 : 0, false, coloured ? -1 : 0, false};
 }
 
 bool LooksAlike(const CellLook& drawn, const CellLook& wanted, bool blank) {
@@ -151,19 +157,20 @@ bool LooksAlike(const CellLook& drawn, const CellLook& wanted, bool blank) {
     return blank || (drawn.foreground == wanted.foreground && drawn.bright == wanted.bright && drawn.blink == wanted.blink);
 }
 
-int PenForCell(int pen, TextAttribute wanted, bool blank) {
-    if (blank && pen >= 0) return (pen & 0x8F) | (wanted & 0x70);
+TextAttribute PenForCell(Pen pen, TextAttribute wanted, bool blank) {
+    if (blank && pen.IsAttribute()) return WithBackground(pen.attribute, Background(wanted));
     return wanted;
 }
 
 CellLook LookOfShownCell(const PresentedScreen& shown, int index, const ColourScheme& scheme) {
-    return LookOfPen(shown.cell_default[index] ? kPenDefault : shown.cells[index].attribute, scheme);
+    if (shown.cell_default[index]) return LookOfPen(Pen::TerminalDefault(), scheme);
+    return LookOfAttribute(shown.cells[index].attribute, scheme);
 }
 
-void AppendPenChange(int pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text) {
+void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text) {
     const CellLook from = LookOfPen(pen, scheme);
-    const CellLook to = LookOfPen(target, scheme);
-    if (pen != kPenUnknown && LooksAlike(from, to, false)) return;
+    const CellLook to = LookOfAttribute(target, scheme);
+    if (!pen.IsUnknown() && LooksAlike(from, to, false)) return;
     if (scheme.form == ColourForm::kAnsi) {
         AppendAnsiPenChange(pen, from, to, scheme, text);
     } else {

@@ -3,16 +3,11 @@
 // The pen, the colours the terminal draws in: how a PC attribute shows on this terminal and the
 // shortest bytes that change the pen from one attribute to another.
 
-#include <cstdint>
-
-#include "console/terminal/presented_screen.h"
 #include "console/screen_cell.h"
+#include "console/terminal/pen.h"
+#include "console/terminal/presented_screen.h"
 #include "console/terminal/terminal_bytes.h"
 #include "console/terminal/terminal_caps.h"
-
-// Pen values besides an attribute (0-255).
-inline constexpr int kPenUnknown = -1;
-inline constexpr int kPenDefault = -2;
 
 enum class ColourForm {
     kNone,      // no colours: bright shows as bold, blink as blink
@@ -38,14 +33,15 @@ struct CellLook {
 
 ColourScheme ReadColourScheme(const TerminalCaps& caps);
 
-// The look of `pen` (an attribute, kPenDefault or kPenUnknown, which looks like nothing).
-CellLook LookOfPen(int pen, const ColourScheme& scheme);
+CellLook LookOfAttribute(TextAttribute attribute, const ColourScheme& scheme);
+// An unknown pen looks like no cell at all.
+CellLook LookOfPen(Pen pen, const ColourScheme& scheme);
 // A blank shows only its background, so only that has to agree.
 bool LooksAlike(const CellLook& drawn, const CellLook& wanted, bool blank);
 // The pen to draw a cell of attribute `wanted` with, changing as little of `pen` as it can.
-int PenForCell(int pen, TextAttribute wanted, bool blank);
+TextAttribute PenForCell(Pen pen, TextAttribute wanted, bool blank);
 // The look of a cell as the terminal shows it.
 CellLook LookOfShownCell(const PresentedScreen& shown, int index, const ColourScheme& scheme);
 // Appends the bytes that make the terminal draw in `target` instead of `pen`; none if the two
 // look alike.
-void AppendPenChange(int pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text);
+void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text);

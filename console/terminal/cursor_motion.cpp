@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kImpossible = 1 << 20;
-
 enum class VerticalMove { kStay, kLineFeeds, kRowAddress };
 enum class HorizontalMove { kStay, kBackspaces, kForwardSteps, kLeftCount, kRightCount, kColumnAddress, kRewrite };
 
@@ -22,15 +20,15 @@ struct HorizontalPlan {
 };
 
 int RepeatedCost(const char* capability, int times) {
-    return capability[0] == '\0' ? kImpossible : CapabilityLength(capability) * times;
+    return capability[0] == '\0' ? kImpossibleCost : CapabilityLength(capability) * times;
 }
 
 int ParameterisedCost(const char* capability, int parameter) {
-    return capability[0] == '\0' ? kImpossible : CapabilityLength(FormatCapability(capability, parameter));
+    return capability[0] == '\0' ? kImpossibleCost : CapabilityLength(FormatCapability(capability, parameter));
 }
 
 int AddressCost(const TerminalCaps& caps, int column, int row) {
-    if (caps.cursor_address[0] == '\0') return kImpossible;
+    if (caps.cursor_address[0] == '\0') return kImpossibleCost;
     return CapabilityLength(FormatCapability(caps.cursor_address, row - 1, column - 1));
 }
 
@@ -43,9 +41,11 @@ int RewriteCost(const PresentedScreen& shown, int from, int to, int row, const T
     for (int column = from; column < to; ++column) {
         const int index = ScreenCellIndex(column, row);
         const ScreenCell cell = shown.cells[index];
-        if (!LooksAlike(pen, LookOfShownCell(shown, index, scheme), CharacterIsBlank(cell.character))) return kImpossible;
+        if (!LooksAlike(pen, LookOfShownCell(shown, index, scheme), CharacterIsBlank(cell.character))) {
+            return kImpossibleCost;
+        }
         cost += GlyphOfCharacter(cell.character, caps.utf8).length;
-        if (cost >= kImpossible) break;
+        if (cost >= kImpossibleCost) break;
     }
     return cost;
 }
@@ -56,7 +56,7 @@ void Consider(HorizontalPlan& best, bool carriage_return, HorizontalMove move, i
 
 HorizontalPlan CheapestFrom(const PresentedScreen& shown, int from, int to, int row, bool carriage_return,
                             const TerminalCaps& caps, const ColourScheme& scheme) {
-    HorizontalPlan best{carriage_return, HorizontalMove::kStay, kImpossible};
+    HorizontalPlan best{carriage_return, HorizontalMove::kStay, kImpossibleCost};
     const int prefix = carriage_return ? CapabilityLength(caps.carriage_return) : 0;
     if (from == to) {
         Consider(best, carriage_return, HorizontalMove::kStay, prefix);
@@ -147,7 +147,7 @@ void AppendCursorMotion(PresentedScreen& shown, int column, int row, const Termi
         const int home = CapabilityLength(caps.cursor_home);
         if (home < absolute) absolute = home;
     }
-    if (!known && absolute >= kImpossible && caps.cursor_home[0] != '\0') {
+    if (!known && absolute >= kImpossibleCost && caps.cursor_home[0] != '\0') {
         // No way to address the cursor: start from the top left corner.
         AppendCapability(out, caps.cursor_home);
         shown.cursor_column = 1;

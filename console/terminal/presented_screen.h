@@ -3,6 +3,7 @@
 // What the terminal shows, as far as the program knows.
 
 #include "console/screen_cell.h"
+#include "console/terminal/pen.h"
 
 struct PresentedScreen {
     bool valid;                          // false: unknown; the next present clears and repaints
@@ -10,5 +11,5 @@ struct PresentedScreen {
     bool cell_default[kScreenCellCount]; // cell is blank in the terminal's default colours
     int cursor_column;                   // 1-based; 0 when unknown
     int cursor_row;
-    int pen;                             // attribute the terminal draws in; -1 unknown, -2 default
+    Pen pen;                             // what the terminal draws its next characters in
 };

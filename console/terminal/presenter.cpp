@@ -37,13 +37,13 @@ void AppendPen(PresentedScreen& shown, TextAttribute target, const TerminalCaps&
     ControlText change{};
     AppendPenChange(shown.pen, target, caps, scheme, change);
     AppendBytes(out, change.bytes, static_cast<std::size_t>(change.length));
-    shown.pen = target;
+    shown.pen = Pen::Of(target);
 }
 
 bool ShowsAlready(const PresentedScreen& shown, int index, ScreenCell wanted, const TerminalCaps& caps,
                   const ColourScheme& scheme) {
     if (!CharactersLookAlike(shown.cells[index].character, wanted.character, caps.utf8)) return false;
-    return LooksAlike(LookOfShownCell(shown, index, scheme), LookOfPen(wanted.attribute, scheme),
+    return LooksAlike(LookOfShownCell(shown, index, scheme), LookOfAttribute(wanted.attribute, scheme),
                       CharacterIsBlank(wanted.character));
 }
 
@@ -54,14 +54,16 @@ TextAttribute CommonBlankAttribute(const ScreenCell cells[kScreenCellCount]) {
         if (CharacterIsBlank(cells[index].character)) ++blanks_by_attribute[cells[index].attribute];
     }
     int blanks_by_background[8] = {};
-    for (int attribute = 0; attribute < 256; ++attribute) blanks_by_background[(attribute >> 4) & 7] += blanks_by_attribute[attribute];
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        blanks_by_background[Background(static_cast<TextAttribute>(attribute))] += blanks_by_attribute[attribute];
+    }
     int background = 0;
     for (int candidate = 1; candidate < 8; ++candidate) {
         if (blanks_by_background[candidate] > blanks_by_background[background]) background = candidate;
     }
     int common = -1;
     for (int attribute = 0; attribute < 256; ++attribute) {
-        if (((attribute >> 4) & 7) != background) continue;
+        if (Background(static_cast<TextAttribute>(attribute)) != background) continue;
         if (common < 0 || blanks_by_attribute[attribute] > blanks_by_attribute[common]) common = attribute;
     }
     return blanks_by_attribute[common] > 0 ? static_cast<TextAttribute>(common) : TextAttribute{0x07};
@@ -72,7 +74,7 @@ TextAttribute CommonBlankAttribute(const ScreenCell cells[kScreenCellCount]) {
 bool ClearForRepaint(const ScreenCell cells[kScreenCellCount], PresentedScreen& shown, const TerminalCaps& caps,
                      const ColourScheme& scheme, OutputBuffer& out) {
     AppendCapability(out, caps.exit_attribute_mode);
-    shown.pen = caps.exit_attribute_mode[0] != '\0' ? kPenDefault : kPenUnknown;
+    shown.pen = caps.exit_attribute_mode[0] != '\0' ? Pen::TerminalDefault() : Pen::Unknown();
     shown.cursor_column = 0;
     shown.cursor_row = 0;
     shown.valid = true;
@@ -98,8 +100,6 @@ bool WritingScrolls(int column, int row, const ModelArea& area, const TerminalCa
            row == area.terminal_lines;
 }
 
-constexpr int kNoWay = 1 << 20;
-
 // Where the terminal erases in the pen's background, a stretch of blanks may cost less as an
 // erase than as spaces. Returns the columns it made right (0: not worth it).
 int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int row, const ModelArea& area,
@@ -107,12 +107,12 @@ int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int 
     if (!caps.back_color_erase || scheme.form == ColourForm::kNone) return 0;
     const ScreenCell first = cells[ScreenCellIndex(column, row)];
     if (!CharacterIsBlank(first.character)) return 0;
-    const int background = first.attribute & 0x70;
+    const int background = Background(first.attribute);
     int stretch_end = column;  // the last blank in that background
     int last_changed = column;
     for (int at = column; at <= area.columns; ++at) {
         const ScreenCell cell = cells[ScreenCellIndex(at, row)];
-        if (!CharacterIsBlank(cell.character) || (cell.attribute & 0x70) != background) break;
+        if (!CharacterIsBlank(cell.character) || Background(cell.attribute) != background) break;
         stretch_end = at;
         if (!ShowsAlready(shown, ScreenCellIndex(at, row), cell, caps, scheme)) last_changed = at;
     }
@@ -122,20 +122,21 @@ int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int 
     }
     const int count = last_changed - column + 1;
     const bool to_line_end = stretch_end == area.columns && caps.clr_eol[0] != '\0';
-    const int line_cost = to_line_end ? CapabilityLength(caps.clr_eol) : kNoWay;
-    const int chars_cost = caps.erase_chars[0] != '\0' ? CapabilityLength(FormatCapability(caps.erase_chars, count)) : kNoWay;
-    if (line_cost == kNoWay && chars_cost == kNoWay) return 0;
+    const int line_cost = to_line_end ? CapabilityLength(caps.clr_eol) : kImpossibleCost;
+    const int chars_cost =
+        caps.erase_chars[0] != '\0' ? CapabilityLength(FormatCapability(caps.erase_chars, count)) : kImpossibleCost;
+    if (line_cost == kImpossibleCost && chars_cost == kImpossibleCost) return 0;
     // The corner that would scroll if written can still be erased.
     const bool must_erase = WritingScrolls(last_changed, row, area, caps);
     if (!must_erase && spaces_cost <= line_cost && spaces_cost <= chars_cost) return 0;
 
     AppendCursorMotion(shown, column, row, caps, scheme, out);
-    AppendPen(shown, static_cast<TextAttribute>(PenForCell(shown.pen, first.attribute, true)), caps, scheme, out);
+    AppendPen(shown, PenForCell(shown.pen, first.attribute, true), caps, scheme, out);
     const bool whole_line = line_cost <= chars_cost;
     AppendCapability(out, whole_line ? caps.clr_eol : FormatCapability(caps.erase_chars, count));
     const int erased_end = whole_line ? stretch_end : last_changed;
     for (int at = column; at <= erased_end; ++at) {
-        shown.cells[ScreenCellIndex(at, row)] = ScreenCell{' ', static_cast<TextAttribute>(shown.pen)};
+        shown.cells[ScreenCellIndex(at, row)] = ScreenCell{' ', shown.pen.attribute};
         shown.cell_default[ScreenCellIndex(at, row)] = false;
     }
     return erased_end - column + 1;
@@ -145,13 +146,14 @@ void WriteCell(ScreenCell wanted, int column, int row, const ModelArea& area, Pr
                const TerminalCaps& caps, const ColourScheme& scheme, OutputBuffer& out) {
     AppendCursorMotion(shown, column, row, caps, scheme, out);
     const bool blank = CharacterIsBlank(wanted.character);
-    if (shown.pen < 0 || !LooksAlike(LookOfPen(shown.pen, scheme), LookOfPen(wanted.attribute, scheme), blank)) {
-        AppendPen(shown, static_cast<TextAttribute>(PenForCell(shown.pen, wanted.attribute, blank)), caps, scheme, out);
+    if (!shown.pen.IsAttribute() ||
+        !LooksAlike(LookOfPen(shown.pen, scheme), LookOfAttribute(wanted.attribute, scheme), blank)) {
+        AppendPen(shown, PenForCell(shown.pen, wanted.attribute, blank), caps, scheme, out);
     }
     const CellGlyph glyph = GlyphOfCharacter(wanted.character, caps.utf8);
     AppendBytes(out, glyph.bytes, static_cast<std::size_t>(glyph.length));
     const int index = ScreenCellIndex(column, row);
-    shown.cells[index] = ScreenCell{wanted.character, static_cast<TextAttribute>(shown.pen)};
+    shown.cells[index] = ScreenCell{wanted.character, shown.pen.attribute};
     shown.cell_default[index] = false;
     // At the right margin the terminal either wraps, waits to wrap or stays: no place to rely on.
     if (column == area.terminal_columns) {
@@ -228,7 +230,7 @@ void InvalidatePresentedScreen(PresentedScreen& shown) {
     shown.valid = false;
     shown.cursor_column = 0;
     shown.cursor_row = 0;
-    shown.pen = kPenUnknown;
+    shown.pen = Pen::Unknown();
 }
 
 void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, int cursor_row,
@@ -260,12 +262,12 @@ void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, Out
     AppendCapability(out, caps.cursor_normal);
     AppendCapability(out, caps.keypad_local);
     AppendCapability(out, FormatCapability(caps.cursor_address, row - 1, 0));
-    shown.pen = kPenDefault;
+    shown.pen = Pen::TerminalDefault();
     shown.cursor_column = 1;
     shown.cursor_row = row;
 }
 
-int MessageRows(const TerminalCaps& caps, const char* message) { return LayOutMessage(caps, message, kNoWay, nullptr); }
+int MessageRows(const TerminalCaps& caps, const char* message) { return LayOutMessage(caps, message, 0, nullptr); }
 
 void PresentMessage(PresentedScreen& shown, const TerminalCaps& caps, const char* message, OutputBuffer& out) {
     AppendCapability(out, caps.exit_attribute_mode);

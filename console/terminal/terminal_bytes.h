@@ -31,3 +31,6 @@ void AppendCapability(OutputBuffer& out, const char* capability);
 
 void AppendBytes(ControlText& text, const char* bytes, int count);
 void AppendBytes(OutputBuffer& out, const char* bytes, std::size_t count);
+
+// The cost, in bytes, of a way the terminal does not offer: more than any way it does.
+inline constexpr int kImpossibleCost = 1 << 20;
