@@ -21,6 +21,3 @@ add_custom_target(zarn_documents ALL DEPENDS ${ZARN_MANUAL_PAGE_GZ} ${ZARN_CHANG
 install(FILES ${ZARN_MANUAL_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/copyright ${ZARN_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# For lintian, which reads it from the installed package.
-install(FILES ${CMAKE_SOURCE_DIR}/docs/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zarnapp)

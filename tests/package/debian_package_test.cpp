@@ -56,6 +56,9 @@ TEST(DebianPackage, DependsOnThePackagesOfTheLibrariesTheProgramNeeds) {
         ++count;
     }
     EXPECT_GT(count, 0) << libraries;
+    // The terminfo library is the distribution's, so that its security updates reach the program.
+    EXPECT_NE(libraries.find("libtinfo.so."), std::string::npos) << libraries;
+    EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )libtinfo6( |,|$)"))) << depends;
 }
 
 TEST(DebianPackage, HoldsTheProgramItsManualPageAndItsDocumentsOnly) {
@@ -78,7 +81,7 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageAndItsDocumentsOnly) {
     }
     EXPECT_EQ(files, (std::set<std::string>{"usr/bin/zarnapp", "usr/share/doc/zarnapp/README.md",
                                             "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
-                                            "usr/share/lintian/overrides/zarnapp", "usr/share/man/man1/zarnapp.1.gz"}))
+                                            "usr/share/man/man1/zarnapp.1.gz"}))
         << listing;
 }
 
