@@ -5,8 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build needs, and those only the tests, fuzzers and measurements need. A
 # missing one is installed when run as root; anyone else is told the one command to run.
-BUILD_PACKAGES = cmake make g++ libncurses-dev libgtest-dev libvterm-dev pkg-config
-TEST_PACKAGES = tmux strace unicode-data unicode-cldr-core python3 clang libclang-rt-14-dev libbenchmark-dev gdb
+BUILD_PACKAGES = cmake make g++ libncurses-dev
+TEST_PACKAGES = libgtest-dev libvterm-dev pkg-config tmux strace unicode-data unicode-cldr-core python3 clang
+TEST_PACKAGES += libclang-rt-14-dev libbenchmark-dev gdb git
 # The ssh login test runs OpenSSH's server on a loopback port and signs in with its client.
 TEST_PACKAGES += openssh-server openssh-client
 
@@ -25,17 +26,24 @@ build-packages:
 test-packages:
 	@./install-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
+# The build directory starts with the program alone; `make test` adds the tests to it.
 $(BUILD_DIR)/CMakeCache.txt: | build-packages
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
+# The program and the documents `make install` installs with it.
 build: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zarnapp zarn_documents
 
+# In a directory of its own, so the records it saves stay out of the work tree.
 run: build
-	./$(BUILD_DIR)/zarnapp
+	@mkdir -p $(BUILD_DIR)/run
+	cd $(BUILD_DIR)/run && ../zarnapp
 
-test: test-packages build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+# Each test's result on a line of its own that fits 80 columns; a failing test's output in full.
+test: test-packages $(BUILD_DIR)/CMakeCache.txt
+	@grep -qx 'ZARN_TESTS:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
@@ -65,9 +73,9 @@ bench: test-packages
 
 # Every test again with the program and the tests built under ASan and UBSan.
 sanitize: test-packages
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=ON -DZARN_TESTS=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	./run-tests --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 fuzz-build: test-packages
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_FUZZ=ON -DZARN_TESTS=OFF

@@ -26,6 +26,7 @@ const char ProgramUsage[] =
     "  0      the record was saved, or Esc was pressed\n"
     "  1      not started: no terminal, an unusable TERM, or an unknown option\n"
     "  255    the break key, SIGINT, SIGTERM, SIGHUP or the end of input\n"
+    "  128+n  ended by signal n, one not named above\n"
     "  other  saving failed: NNN of the line \"Runtime error NNN at SSSS:LLLL.\"\n"
     "\n"
     "The manual page zarnapp(1) tells the rest.\n";

@@ -24,11 +24,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fixed application form for the terminal")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "zarnapp shows one fixed, coloured 80 x 25 application form in a Unix terminal,
-lets the applicant fill it in field by field with a line editor, and saves the
-answers in the current directory as a short text record named after the
-applicant's letter code (ABC-zarn.app). Run as an ssh forced command, it takes
-applications for a group or a bulletin board system.")
+  "zarnapp shows one fixed, coloured application form (80 x 18) in a Unix
+terminal, lets the applicant fill it in field by field with a line editor, and
+saves the answers in the current directory as a short text record named after
+the applicant's letter code (ABC-zarn.app). Run as an ssh forced command, it
+takes applications for a group or a bulletin board system.")
 
 include(CPack)
 

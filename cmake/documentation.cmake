@@ -25,6 +25,3 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/copyright $
 # command it runs, which the board copies into place.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/examples/sshd_config ${CMAKE_SOURCE_DIR}/docs/examples/zarnapp-session
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-# For lintian, which reads it from the installed package.
-install(FILES ${CMAKE_SOURCE_DIR}/docs/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zarnapp)

@@ -56,6 +56,9 @@ TEST(DebianPackage, DependsOnThePackagesOfTheLibrariesTheProgramNeeds) {
         ++count;
     }
     EXPECT_GT(count, 0) << libraries;
+    // The terminfo library is the distribution's, so that its security updates reach the program.
+    EXPECT_NE(libraries.find("libtinfo.so."), std::string::npos) << libraries;
+    EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )libtinfo6( |,|$)"))) << depends;
 }
 
 TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
@@ -80,7 +83,7 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
                                             "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
                                             "usr/share/doc/zarnapp/examples/sshd_config",
                                             "usr/share/doc/zarnapp/examples/zarnapp-session",
-                                            "usr/share/lintian/overrides/zarnapp", "usr/share/man/man1/zarnapp.1.gz"}))
+                                            "usr/share/man/man1/zarnapp.1.gz"}))
         << listing;
 }
 
