@@ -1,11 +1,16 @@
 #include "tests/support/child_process.h"
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 ChildOutcome RunInChild(const std::function<void()>& body) {
     ChildOutcome outcome;
@@ -60,4 +65,25 @@ ChildOutcome RunInChild(const std::function<void()>& body) {
         outcome.signal = WTERMSIG(status);
     }
     return outcome;
+}
+
+pid_t ChildOf(pid_t parent) {
+    pid_t found = -1;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) return found;
+    while (const dirent* entry = readdir(processes)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+        const std::size_t after_name = stat.rfind(')');
+        if (after_name == std::string::npos) continue;
+        std::istringstream fields(stat.substr(after_name + 1));
+        std::string state;
+        pid_t parent_of_pid = 0;
+        fields >> state >> parent_of_pid;
+        if (parent_of_pid == parent) found = pid;
+    }
+    closedir(processes);
+    return found;
 }
