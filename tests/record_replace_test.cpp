@@ -104,10 +104,10 @@ protected:
         }
     }
 
-    void PlaceOldRecord(mode_t mode, bool owned_by_user = true) {
+    void PlaceOldRecord(mode_t mode, bool owned_by_user = true, std::string_view text = kOldRecord) {
         chmod(work_.c_str(), 0755);
         fs::remove(record_);
-        std::ofstream(record_, std::ios::binary) << kOldRecord;
+        std::ofstream(record_, std::ios::binary) << text;
         if (owned_by_user) {
             ASSERT_EQ(chown(record_.c_str(), uid_, gid_), 0);
         }
@@ -247,8 +247,9 @@ TEST_F(RecordReplaceAsUserTest, AnotherUsersRecordTheUserMayNotWriteIsRefusedAnd
 }
 
 TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryHoldingAWritableRecordGetsItWrittenInPlace) {
-    // The user can make no file in the directory, but may write the record.
-    PlaceOldRecord(0640);
+    // The user can make no file in the directory, but may write the record; the old one is
+    // longer, and none of it may be left at the end.
+    PlaceOldRecord(0640, true, std::string(3000, 'x'));
     CloseWorkDirectoryToUser();
     const struct stat before = StatusOf(record_);
     const ChildOutcome outcome = SaveAsUser();
