@@ -10,14 +10,14 @@ constexpr std::size_t kErrorLineCapacity = 40;
 
 }  // namespace
 
-void EndRecordRun(RecordStep step, int line, int code) {
+void EndRecordRun(const RecordFailure& failure) {
     FixedText<kErrorLineCapacity> error_line;
     Append(error_line, "Runtime error ");
-    AppendDigits(error_line, static_cast<unsigned long>(code), 10, 3);
+    AppendDigits(error_line, static_cast<unsigned long>(failure.code), 10, 3);
     Append(error_line, " at ");
-    AppendDigits(error_line, static_cast<unsigned long>(step), 16, 4);
+    AppendDigits(error_line, static_cast<unsigned long>(failure.step), 16, 4);
     Append(error_line, ":");
-    AppendDigits(error_line, static_cast<unsigned long>(line), 16, 4);
+    AppendDigits(error_line, static_cast<unsigned long>(failure.line), 16, 4);
     Append(error_line, ".\r\n");
-    ProgramExitWithLine(static_cast<std::uint8_t>(code), error_line.View());
+    ProgramExitWithLine(static_cast<std::uint8_t>(failure.code), error_line.View());
 }

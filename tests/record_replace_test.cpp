@@ -3,23 +3,31 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/answer_set.h"
 #include "app/record_writer.h"
 #include "bench/expected_record.h"
 #include "console/memory_console.h"
+#include "console/terminal/terminal_signals.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
 
@@ -44,17 +52,39 @@ struct stat StatusOf(const fs::path& path) {
     return status;
 }
 
-// A directory the test (root) sets up and an ordinary user then saves into.
+// Lowers the descriptor limit so that exactly one more descriptor can be opened.
+void LeaveOneDescriptor() {
+    const int probe = open("/dev/null", O_RDONLY);
+    close(probe);
+    rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(probe + 1);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// A directory the test sets up and an ordinary user then saves into: run as root, the test gives
+// the files to "nobody" and the save runs as that user; run as an ordinary user, both are that user.
 class RecordReplaceAsUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const passwd* user = getpwnam("nobody");
-        ASSERT_NE(user, nullptr) << "no user \"nobody\"";
-        uid_ = user->pw_uid;
-        gid_ = user->pw_gid;
+        as_root_ = geteuid() == 0;
+        if (as_root_) {
+            const passwd* user = getpwnam("nobody");
+            if (user == nullptr) GTEST_SKIP() << "run as root, this needs the user \"nobody\" to save as";
+            uid_ = user->pw_uid;
+            gid_ = user->pw_gid;
+        } else {
+            uid_ = geteuid();
+            gid_ = getegid();
+        }
         // The user must get through the fresh, private base directory to the work one.
         ASSERT_EQ(chmod(base_.path().c_str(), 0755), 0);
         fs::create_directory(work_);
+    }
+
+    // Gives the directories back to the test, so that they can be cleared away whatever a case left.
+    void TearDown() override {
+        chmod(work_.c_str(), 0755);
     }
 
     // The work directory owned by the user, with `mode`.
@@ -63,30 +93,64 @@ protected:
         ASSERT_EQ(chmod(work_.c_str(), mode), 0);
     }
 
-    void PlaceOldRecord(mode_t mode, bool owned_by_user = true) {
+    // A directory the user may not create files in: root's when the test runs as root, else the
+    // user's own without its write bit.
+    void CloseWorkDirectoryToUser() {
+        if (as_root_) {
+            ASSERT_EQ(chown(work_.c_str(), 0, 0), 0);
+            ASSERT_EQ(chmod(work_.c_str(), 0755), 0);
+        } else {
+            ASSERT_EQ(chmod(work_.c_str(), 0555), 0);
+        }
+    }
+
+    void PlaceOldRecord(mode_t mode, bool owned_by_user = true, std::string_view text = kOldRecord) {
+        chmod(work_.c_str(), 0755);
         fs::remove(record_);
-        std::ofstream(record_, std::ios::binary) << kOldRecord;
+        std::ofstream(record_, std::ios::binary) << text;
         if (owned_by_user) {
             ASSERT_EQ(chown(record_.c_str(), uid_, gid_), 0);
         }
         ASSERT_EQ(chmod(record_.c_str(), mode), 0);
     }
 
-    // Saves the record as the user, with umask 022, in the work directory; `extra_groups` are the
-    // user's groups besides its own.
-    ChildOutcome SaveAsUser(const std::vector<gid_t>& extra_groups = {}) {
+    // Becomes the user in a child, with its own group and `extra_groups` besides (as root only).
+    void BecomeUser(const std::vector<gid_t>& extra_groups) const {
+        if (!as_root_) return;
+        if (setgroups(extra_groups.size(), extra_groups.data()) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0) {
+            _exit(kChildThrewStatus);
+        }
+    }
+
+    // Saves `answers` as the user, with umask `mask`, in the work directory, after `prepare`.
+    ChildOutcome SaveAsUser(const std::vector<gid_t>& extra_groups = {}, const AnswerSet& answers = LarkAnswers(),
+                            mode_t mask = 022, const std::function<void()>& prepare = [] {}) {
         return RunInChild([&] {
             console_.ThrowOnLeave(false);
-            if (setgroups(extra_groups.size(), extra_groups.data()) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0) {
-                _exit(kChildThrewStatus);
-            }
-            umask(022);
+            BecomeUser(extra_groups);
+            umask(mask);
             if (chdir(work_.c_str()) != 0) _exit(kChildThrewStatus);
-            WriteApplicationRecord(LarkAnswers());
+            prepare();
+            WriteApplicationRecord(answers);
         });
     }
 
+    // A save that must be refused at the create, leaving the old record as it was.
+    void ExpectSaveRefusedAndRecordKept() {
+        const struct stat before = StatusOf(record_);
+        const ChildOutcome outcome = SaveAsUser();
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exit_status, EACCES);
+        EXPECT_EQ(outcome.output, "Runtime error 013 at 0002:0000.\r\n");
+        EXPECT_EQ(ReadFileBytes(record_.string()), kOldRecord);
+        const struct stat after = StatusOf(record_);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
+    }
+
     MemoryConsole console_;
+    bool as_root_ = false;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     TempDirectory base_;
@@ -94,7 +158,7 @@ protected:
     fs::path record_{work_ / "LRK-zarn.app"};
 };
 
-TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsPermissionBits) {
+TEST_F(RecordReplaceAsUserTest, AReplacedRecordOfTheUsersOwnKeepsItsPermissionBits) {
     // Under umask 022 a new file would be 0644: each of these shows that the old bits won.
     for (mode_t mode : {0600, 0640, 0664, 0606}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
@@ -114,6 +178,7 @@ TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsPermissionBits) {
 // A record the board gave a group of its own: that group keeps it where the user belongs to the
 // group; elsewhere the group's bits go rather than open the record to the user's own group.
 TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsGroupOrClosesItToAnother) {
+    if (!as_root_) GTEST_SKIP() << "needs root, to give the old record a group the user is not in";
     constexpr gid_t kBoardGroup = 4242;
     struct Case {
         const char* what;
@@ -137,33 +202,55 @@ TEST_F(RecordReplaceAsUserTest, AReplacedRecordKeepsItsGroupOrClosesItToAnother)
     }
 }
 
-TEST_F(RecordReplaceAsUserTest, ARecordTheUserMayNotWriteIsRefusedAndKept) {
+// In a shared directory another user's record may be open to all; the applicant's own data must
+// not inherit that: the new record gets what the umask allows, as a record made anew would.
+TEST_F(RecordReplaceAsUserTest, AnotherUsersRecordIsReplacedWithTheBitsOfANewRecord) {
+    if (!as_root_) GTEST_SKIP() << "needs root, to leave a record of another user's";
+    constexpr gid_t kBoardGroup = 4242;
     struct Case {
         const char* what;
+        mode_t mask;
+        std::vector<gid_t> extra_groups;
+        gid_t group;
         mode_t mode;
-        bool owned_by_user;
     };
-    // The user may replace names in the directory, so only the record's own bits stop it.
-    for (const Case& record : {Case{"read-only record", 0444, true}, Case{"another user's record", 0644, false}}) {
-        SCOPED_TRACE(record.what);
-        GiveWorkDirectoryToUser(0755);
-        PlaceOldRecord(record.mode, record.owned_by_user);
-        const struct stat before = StatusOf(record_);
-        const ChildOutcome outcome = SaveAsUser();
+    for (const Case& run : {Case{"umask 077, outside the group", 077, {}, gid_, 0600},
+                            Case{"umask 027, in the group", 027, {kBoardGroup}, kBoardGroup, 0640},
+                            Case{"umask 002, in the group", 002, {kBoardGroup}, kBoardGroup, 0664}}) {
+        SCOPED_TRACE(run.what);
+        GiveWorkDirectoryToUser(0777);
+        PlaceOldRecord(0666, false);
+        ASSERT_EQ(chown(record_.c_str(), 0, kBoardGroup), 0);
+        const ChildOutcome outcome = SaveAsUser(run.extra_groups, LarkAnswers(), run.mask);
         EXPECT_TRUE(outcome.exited);
-        EXPECT_EQ(outcome.exit_status, EACCES);
-        EXPECT_EQ(outcome.output, "Runtime error 013 at 0002:0000.\r\n");
-        EXPECT_EQ(ReadFileBytes(record_.string()), kOldRecord);
-        const struct stat after = StatusOf(record_);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+        EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
+        const struct stat status = StatusOf(record_);
+        EXPECT_EQ(status.st_mode & 07777, run.mode);
+        EXPECT_EQ(status.st_uid, uid_);
+        EXPECT_EQ(status.st_gid, run.group);
     }
 }
 
+TEST_F(RecordReplaceAsUserTest, AReadOnlyRecordIsRefusedAndKept) {
+    GiveWorkDirectoryToUser(0755);
+    PlaceOldRecord(0444);
+    ExpectSaveRefusedAndRecordKept();
+}
+
+TEST_F(RecordReplaceAsUserTest, AnotherUsersRecordTheUserMayNotWriteIsRefusedAndKept) {
+    if (!as_root_) GTEST_SKIP() << "needs root, to leave a record of another user's";
+    // The user may replace names in the directory, so only the record's own bits stop it.
+    GiveWorkDirectoryToUser(0755);
+    PlaceOldRecord(0644, false);
+    ExpectSaveRefusedAndRecordKept();
+}
+
 TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryHoldingAWritableRecordGetsItWrittenInPlace) {
-    // The directory stays root's: the user can make no file in it, but may write the record.
-    PlaceOldRecord(0640);
+    // The user can make no file in the directory, but may write the record; the old one is
+    // longer, and none of it may be left at the end.
+    PlaceOldRecord(0640, true, std::string(3000, 'x'));
+    CloseWorkDirectoryToUser();
     const struct stat before = StatusOf(record_);
     const ChildOutcome outcome = SaveAsUser();
     EXPECT_TRUE(outcome.exited);
@@ -173,6 +260,96 @@ TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryHoldingAWritableRecordGetsItWr
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
+}
+
+// An open-file-description lock on the record, as another save in place holds it.
+class RecordLock {
+public:
+    explicit RecordLock(const fs::path& record) : descriptor_(open(record.c_str(), O_RDWR | O_CLOEXEC)) {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        locked_ = descriptor_ >= 0 && fcntl(descriptor_, F_OFD_SETLK, &whole) == 0;
+    }
+    ~RecordLock() { Release(); }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+    bool locked() const { return locked_; }
+    int descriptor() const { return descriptor_; }
+    void Release() {
+        if (descriptor_ >= 0) close(descriptor_);
+        descriptor_ = -1;
+    }
+
+private:
+    int descriptor_;
+    bool locked_ = false;
+};
+
+TEST_F(RecordReplaceAsUserTest, ASaveInPlaceWaitsForAnotherSaveOfTheSameRecord) {
+    PlaceOldRecord(0666);
+    CloseWorkDirectoryToUser();
+    RecordLock other_save(record_);
+    ASSERT_TRUE(other_save.locked());
+    // The waiting save is held up in a file call; the signals the program handles come meanwhile,
+    // and must neither fail the call nor end the save.
+    std::future<ChildOutcome> save = std::async(std::launch::async, [&, lock = other_save.descriptor()] {
+        return SaveAsUser({}, LarkAnswers(), 022, [lock] {
+            // The lock belongs to the open file, which the child would otherwise share.
+            close(lock);
+            InstallTerminalSignals(-1, "");
+        });
+    });
+    EXPECT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(ReadFileBytes(record_.string()), kOldRecord) << "written while another save held the record";
+    const pid_t saver = ChildOf(getpid());
+    ASSERT_GT(saver, 0);
+    for (int signal_number : {SIGWINCH, SIGTERM, SIGCONT, SIGTSTP}) kill(saver, signal_number);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    other_save.Release();
+    const ChildOutcome outcome = save.get();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+    EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
+}
+
+TEST_F(RecordReplaceAsUserTest, ConcurrentSavesInPlaceLeaveOneWholeRecord) {
+    // Records of different lengths, so that one written over another would show.
+    constexpr int kRuns = 8;
+    std::vector<AnswerSet> applications;
+    std::vector<std::string> records;
+    for (int run = 0; run < kRuns; ++run) {
+        AnswerSet answers = LarkAnswers();
+        SetAnswerText(answers.web_page, std::string(static_cast<std::size_t>(1 + run * 7), static_cast<char>('a' + run)));
+        applications.push_back(answers);
+        records.push_back(ExpectedRecord(answers));
+    }
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        PlaceOldRecord(0666);
+        CloseWorkDirectoryToUser();
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<std::future<ChildOutcome>> saves;
+        for (const AnswerSet& answers : applications) {
+            saves.push_back(std::async(std::launch::async, [&, start_read = start[0], start_write = start[1]] {
+                return SaveAsUser({}, answers, 022, [start_read, start_write] {
+                    close(start_write);
+                    char byte;
+                    [[maybe_unused]] const ssize_t ignored = read(start_read, &byte, 1);
+                });
+            }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        close(start[1]);
+        for (std::future<ChildOutcome>& save : saves) {
+            const ChildOutcome outcome = save.get();
+            EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+        }
+        close(start[0]);
+        const std::string saved = ReadFileBytes(record_.string());
+        EXPECT_NE(std::find(records.begin(), records.end(), saved), records.end()) << saved;
+    }
 }
 
 TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryWithoutAWritableRecordRefusesTheSave) {
@@ -188,9 +365,11 @@ TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryWithoutAWritableRecordRefusesT
     const fs::path outside = fs::path(base_.path()) / "outside";
     for (const Case& setting : cases) {
         SCOPED_TRACE(setting.what);
+        chmod(work_.c_str(), 0755);
         std::ofstream(outside, std::ios::binary) << kOldRecord;
         ASSERT_EQ(chown(outside.c_str(), uid_, gid_), 0);
         setting.place(record_, outside);
+        CloseWorkDirectoryToUser();
         const std::vector<std::string> entries_before = DirectoryEntries(work_);
         const ChildOutcome outcome = SaveAsUser();
         EXPECT_TRUE(outcome.exited);
@@ -198,20 +377,33 @@ TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryWithoutAWritableRecordRefusesT
         EXPECT_EQ(outcome.output, "Runtime error 013 at 0002:0000.\r\n");
         EXPECT_EQ(DirectoryEntries(work_), entries_before);
         EXPECT_EQ(ReadFileBytes(outside.string()), kOldRecord);
+        chmod(work_.c_str(), 0755);
         fs::remove(record_);
     }
 }
 
 TEST_F(RecordReplaceAsUserTest, ADropBoxDirectoryTakesTheRecordDurably) {
     // Write and search only: files can be made and renamed, but the directory cannot be opened
-    // to sync it; the record is synced with its whole file system instead.
-    GiveWorkDirectoryToUser(0300);
-    const ChildOutcome outcome = SaveAsUser();
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.output, "");
-    EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
-    EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
+    // to sync it; the record is synced with its whole file system instead, also when no
+    // descriptor is left to spare for it.
+    for (const bool spare_descriptor : {true, false}) {
+        SCOPED_TRACE(spare_descriptor ? "descriptors to spare" : "one descriptor left");
+        GiveWorkDirectoryToUser(0755);
+        fs::remove(record_);
+        GiveWorkDirectoryToUser(0300);
+#ifdef ZARN_SANITIZED
+        if (!spare_descriptor) continue;  // UBSan's type check needs a pipe of its own
+#endif
+        const ChildOutcome outcome = SaveAsUser({}, LarkAnswers(), 022, [spare_descriptor] {
+            if (!spare_descriptor) LeaveOneDescriptor();
+        });
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exit_status, 0);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
+        chmod(work_.c_str(), 0755);
+        EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
+    }
 }
 
 }  // namespace

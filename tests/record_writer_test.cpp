@@ -316,7 +316,11 @@ TEST_F(RecordWriterFailureTest, RemovedCurrentDirectoryFailsTheCreate) {
     });
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, ENOENT);
-    EXPECT_EQ(outcome.output, "Runtime error 002 at 0002:0000.\r\n");
+    // Where the file system refuses the file at once (ext4) the create fails; where it makes the
+    // unnamed file in the removed directory (tmpfs), linking it in does.
+    EXPECT_TRUE(outcome.output == "Runtime error 002 at 0002:0000.\r\n" ||
+                outcome.output == "Runtime error 002 at 0006:0000.\r\n")
+        << outcome.output;
     EXPECT_TRUE(DirectoryEntries(".").empty());
 }
 

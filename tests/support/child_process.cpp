@@ -6,6 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "tests/support/process_table.h"
 
 ChildOutcome RunInChild(const std::function<void()>& body) {
     ChildOutcome outcome;
@@ -60,4 +66,12 @@ ChildOutcome RunInChild(const std::function<void()>& body) {
         outcome.signal = WTERMSIG(status);
     }
     return outcome;
+}
+
+pid_t ChildOf(pid_t parent) {
+    pid_t found = -1;
+    for (const ProcessEntry& process : ListProcesses()) {
+        if (process.parent == parent) found = process.pid;
+    }
+    return found;
 }

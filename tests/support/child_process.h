@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -19,3 +21,6 @@ inline constexpr int kChildThrewStatus = 250;
 // child never returns into the caller's code. Whatever the body changes (limits, signal
 // dispositions, working directory) stays in the child.
 ChildOutcome RunInChild(const std::function<void()>& body);
+
+// A process whose parent is `parent` (the last found, when there are several), or -1.
+pid_t ChildOf(pid_t parent);

@@ -3,15 +3,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
-
-namespace {
-std::atomic<int> session_counter{0};
-}
 
 std::string ShellQuote(const std::string& word) {
     std::string quoted = "'";
@@ -35,7 +30,8 @@ std::string RunCommand(const std::string& command) {
 
 TmuxSession::TmuxSession(const std::string& command, const std::string& directory, const std::string& term,
                          int columns, int rows) {
-    socket_ = "zarn-test-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
+    // tmux leaves its socket behind when the server ends, so it goes in a directory of our own.
+    socket_ = socket_directory_.File("tmux");
     config_ = directory + "/tmux.conf";
     {
         std::ofstream config(config_);
@@ -50,10 +46,15 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
          " " + ShellQuote("sh -c " + ShellQuote(shell_command)));
 }
 
-TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+    try {
+        Tmux("kill-server");
+    } catch (...) {
+    }
+}
 
 std::string TmuxSession::Tmux(const std::string& arguments) {
-    return RunCommand("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+    return RunCommand("tmux -S " + ShellQuote(socket_) + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l -- " + ShellQuote(text)); }

@@ -1,10 +1,13 @@
 #pragma once
 
-// The real program in a real terminal emulator: a private tmux server with one 80 x 25 pane.
+// The real program in a real terminal emulator: a private tmux server with one 80 x 25 pane. The
+// server, its socket and the socket's directory end with the session.
 
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include "tests/support/temp_directory.h"
 
 class TmuxSession {
 public:
@@ -38,10 +41,13 @@ public:
     bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     // The process id of the program in the pane (the pane's shell's child), or -1.
     int PanePid();
+    // The server's socket, in a directory of this session's own that goes with it.
+    const std::string& SocketPath() const { return socket_; }
 
 private:
     std::string Tmux(const std::string& arguments);
 
+    TempDirectory socket_directory_;
     std::string socket_;
     std::string config_;
 };

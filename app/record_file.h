@@ -1,0 +1,31 @@
+#pragma once
+
+// The file operations under saving a record, one implementation per system; the record's bytes,
+// its lines and the failure report are the writer's (record_writer.cpp). Each system's header
+// defines
+//
+//   class RecordFile {
+//       RecordFile();   // one at a time; holds back what would interrupt the save
+//       ~RecordFile();  // clears away an unfinished file, unless Commit went through
+//       // Makes the new file that is to become `record_name` (a name in the current directory).
+//       RecordFailure Create(const char* record_name);
+//       // Writes bytes at the end: 0, or the failure's code (kDiskFullCode when short or full).
+//       int Write(const char* bytes, std::size_t count);
+//       // Puts the written file on disk under the record's name, replacing an old record whole.
+//       RecordFailure Commit();
+//   };
+//
+// with the steps of record_failure.h in the failures it returns.
+
+#include <cstddef>
+
+#include "app/record_failure.h"
+
+// The longest record name: any letter code the field holds, and the suffix.
+inline constexpr std::size_t kRecordNameCapacity = 255 + 9;
+
+#if defined(_WIN32)
+#include "app/record_file_windows.h"
+#else
+#include "app/record_file_posix.h"
+#endif

@@ -1,0 +1,63 @@
+#pragma once
+
+// The record's file on a POSIX system, included through record_file.h; the system calls are in
+// the .cpp alone.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/fixed_text.h"
+
+// A descriptor closed when its owner goes.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int value) : value_(value) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool Valid() const { return value_ >= 0; }
+    int Get() const { return value_; }
+    void Reset(int value);
+    // Closes it now: 0, or the error code of the close.
+    int Close();
+
+private:
+    int value_ = -1;
+};
+
+class RecordFile {
+public:
+    RecordFile();
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    RecordFailure Create(const char* record_name);
+    int Write(const char* bytes, std::size_t count);
+    RecordFailure Commit();
+
+    // "." + record name + "." + process id + "." + attempt + ".tmp"
+    using TemporaryName = FixedText<kRecordNameCapacity + 40>;
+    enum class Kind : std::uint8_t { Unnamed, Named, InPlace };
+
+private:
+    bool CreateNewFile(unsigned mode);
+    bool CreateNamedFile(unsigned mode);
+    RecordFailure OpenInPlace();
+    RecordFailure LinkUnnamedFile();
+    RecordFailure SyncDirectory(Descriptor& record_handle);
+    void FormTemporaryName(int attempt);
+    void MarkNamed();
+    void UnmarkNamed();
+
+    const char* record_name_ = nullptr;
+    Kind kind_ = Kind::Unnamed;
+    Descriptor file_;
+    // While `named_`, temporary_name_ is in the directory, ours to remove on a failure, and
+    // marked for the signal handlers.
+    TemporaryName temporary_name_;
+    bool named_ = false;
+    unsigned long long written_ = 0;
+};

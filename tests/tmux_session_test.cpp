@@ -1,0 +1,50 @@
+// The tmux driver the terminal tests share: it must leave nothing behind on the machine.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/temp_directory.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+bool ProcessRuns(int pid) { return kill(pid, 0) == 0; }
+
+TEST(TmuxSession, LeavesNoServerSocketOrDirectoryBehind) {
+    TempDirectory directory;
+    struct Case {
+        const char* what;
+        const char* command;
+    };
+    // One whose command runs on, and one whose command has ended (the pane stays open).
+    for (const Case& session : {Case{"running", "sleep 30"}, Case{"ended", "true"}}) {
+        SCOPED_TRACE(session.what);
+        std::string socket;
+        int server = -1;
+        {
+            TmuxSession tmux(session.command, directory.path());
+            socket = tmux.SocketPath();
+            server = std::atoi(RunCommand("tmux -S " + ShellQuote(socket) + " display-message -p '#{pid}'").c_str());
+            ASSERT_GT(server, 0);
+            ASSERT_TRUE(ProcessRuns(server));
+        }
+        struct stat status;
+        EXPECT_NE(lstat(socket.c_str(), &status), 0) << socket;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(socket).parent_path()));
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (ProcessRuns(server) && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(ProcessRuns(server)) << "the tmux server runs on";
+    }
+}
+
+}  // namespace
