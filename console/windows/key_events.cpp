@@ -23,6 +23,27 @@ constexpr EditingKey kEditingKeys[] = {
     {0x2E, kKeyDelete},// VK_DELETE
 };
 
+// Keys whose character some consoles leave out of the event (wine's gives Esc with none).
+struct ControlKey {
+    std::uint16_t virtual_key;
+    char16_t character;
+};
+
+constexpr ControlKey kControlKeys[] = {
+    {0x08, kKeyBackspace},  // VK_BACK
+    {0x09, u'\t'},          // VK_TAB
+    {0x0D, kKeyEnter},      // VK_RETURN
+    {0x1B, kKeyEscape},     // VK_ESCAPE
+};
+
+char16_t CharacterOf(const KeyEventFields& event) {
+    if (event.character != 0) return event.character;
+    for (const ControlKey& key : kControlKeys) {
+        if (key.virtual_key == event.virtual_key) return key.character;
+    }
+    return 0;
+}
+
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -68,6 +89,6 @@ int KeysOfEvent(KeyEventDecoder& decoder, const KeyEventFields& event, ConsoleKe
             return Repeated({ConsoleKeyKind::Extended, editing.second_code}, event.repeat_count, keys);
         }
     }
-    if (!KeyOfCharacter(decoder, event.character, key)) return 0;
+    if (!KeyOfCharacter(decoder, CharacterOf(event), key)) return 0;
     return Repeated(key, event.repeat_count, keys);
 }

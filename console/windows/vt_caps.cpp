@@ -6,13 +6,14 @@ TerminalCaps VirtualTerminalCaps(int columns, int lines) {
     caps.cursor_address = "\x1b[%i%p1%d;%p2%dH";
     caps.cursor_home = "\x1b[H";
     caps.column_address = "\x1b[%i%p1%dG";
-    caps.row_address = "\x1b[%i%p1%dd";
+    // Rows by absolute address only: some consoles (wine's on a Unix terminal) keep relative
+    // vertical motions within the rows written so far.
+    caps.row_address = "";
     caps.parm_right_cursor = "\x1b[%p1%dC";
     caps.parm_left_cursor = "\x1b[%p1%dD";
     caps.cursor_right = "\x1b[C";
     caps.cursor_left = "\b";
-    // Not a line feed: without DISABLE_NEWLINE_AUTO_RETURN the console returns the carriage too.
-    caps.cursor_down = "\x1b[B";
+    caps.cursor_down = "";
     caps.carriage_return = "\r";
     caps.erase_chars = "\x1b[%p1%dX";
     caps.clr_eol = "\x1b[K";

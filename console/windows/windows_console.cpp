@@ -44,6 +44,24 @@ TextAttribute StartingColours(WORD attributes) {
 
 wchar_t wide_output[sizeof(OutputBuffer::bytes)];
 
+// A console that accepts the mode may still show the sequences' characters in its own buffer
+// (wine's on a Unix terminal passes them on but counts them as text, wrapping lines early). One
+// that reads them leaves the cursor where it is over a sequence that moves nothing.
+bool InterpretsSequences(HANDLE output) {
+    CONSOLE_SCREEN_BUFFER_INFO before{};
+    CONSOLE_SCREEN_BUFFER_INFO after{};
+    DWORD written = 0;
+    if (!GetConsoleScreenBufferInfo(output, &before) || !WriteConsoleW(output, L"\x1b[0m", 4, &written, nullptr) ||
+        !GetConsoleScreenBufferInfo(output, &after)) {
+        return false;
+    }
+    if (after.dwCursorPosition.X == before.dwCursorPosition.X && after.dwCursorPosition.Y == before.dwCursorPosition.Y) {
+        return true;
+    }
+    SetConsoleCursorPosition(output, before.dwCursorPosition);
+    return false;
+}
+
 }  // namespace
 
 bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
@@ -72,8 +90,14 @@ bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
         return false;
     }
     const DWORD vt_mode = saved_output_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    path_ = allow_virtual_terminal && SetConsoleMode(output_, vt_mode) ? ConsoleOutputPath::VirtualTerminal
-                                                                       : ConsoleOutputPath::CellWrites;
+    path_ = ConsoleOutputPath::CellWrites;
+    if (allow_virtual_terminal && SetConsoleMode(output_, vt_mode)) {
+        if (InterpretsSequences(output_)) {
+            path_ = ConsoleOutputPath::VirtualTerminal;
+        } else {
+            SetConsoleMode(output_, saved_output_mode_);
+        }
+    }
     UpdateSize();
     InvalidatePresentedScreen(shown_);
     ConsoleResetModel(StartingColours(info.wAttributes));

@@ -52,6 +52,8 @@ TEST(WindowsKeyEvents, EachEventGivesTheFormsKeyCodes) {
         {"Enter", {true, 1, 0x0D, u'\r', 0}, {Ord(13)}},
         {"Esc", {true, 1, 0x1B, 0x1B, 0}, {Ord(27)}},
         {"Backspace", {true, 1, 0x08, 0x08, 0}, {Ord(8)}},
+        {"Esc with no character, as wine gives it", {true, 1, 0x1B, 0, 0}, {Ord(27)}},
+        {"Enter with no character", {true, 1, 0x0D, 0, 0}, {Ord(13)}},
         {"Ctrl-C is a key", {true, 1, 'C', 0x03, kLeftCtrl}, {Ord(3)}},
         {"Ctrl-Z is a key", {true, 1, 'Z', 0x1A, kLeftCtrl}, {Ord(26)}},
         {"Home", {true, 1, 0x24, 0, kEnhanced}, {Ext(71)}},
@@ -148,7 +150,8 @@ TEST(WindowsCapabilitySet, FillsItsParametersAsTerminfoWould) {
     const TerminalCaps caps = VirtualTerminalCaps(80, 25);
     EXPECT_EQ(Formatted(caps.cursor_address, 4, 9), "\x1b[5;10H");
     EXPECT_EQ(std::string(FormatCapability(caps.column_address, 0)), "\x1b[1G");
-    EXPECT_EQ(std::string(FormatCapability(caps.row_address, 24)), "\x1b[25d");
+    EXPECT_STREQ(caps.row_address, "");
+    EXPECT_STREQ(caps.cursor_down, "");
     EXPECT_EQ(std::string(FormatCapability(caps.parm_right_cursor, 12)), "\x1b[12C");
     EXPECT_EQ(std::string(FormatCapability(caps.erase_chars, 3)), "\x1b[3X");
     EXPECT_EQ(std::string(FormatCapability(caps.set_a_foreground, 6)), "\x1b[36m");
@@ -169,7 +172,7 @@ TEST(WindowsCapabilitySet, GivesSixteenColoursInOneSgrEach) {
 TEST(WindowsCapabilitySet, ThePresenterDrawsTheFormWithIt) {
     MemoryConsole console;
     ConsoleClear();
-    ExpandScreenImage(FormImage, ScreenCells, sizeof FormImage);
+    ExpandScreenImage(FormImage, ScreenCells, FormImageLength);
     const TerminalCaps caps = VirtualTerminalCaps(80, 25);
     static PresentedScreen shown;
     static OutputBuffer out;
