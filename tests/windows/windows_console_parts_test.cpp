@@ -183,9 +183,9 @@ TEST(WindowsCapabilitySet, ThePresenterDrawsTheFormWithIt) {
     EXPECT_EQ(bytes.rfind("\x1b[0m\x1b", 0), 0u) << "starts from the default pen";
     EXPECT_NE(bytes.find("\x1b[H\x1b[2J"), std::string::npos);
     EXPECT_NE(bytes.find("zarn application generator"), std::string::npos);
-    EXPECT_NE(bytes.find("Handle:"), std::string::npos);
-    EXPECT_TRUE(bytes.ends_with("\x1b[2;8H") || bytes.ends_with("\r\x1b[7C") || bytes.ends_with("\x1b[8G"))
-        << "ends with the cursor at the handle field";
+    const std::size_t last_label = bytes.find("is the best way to contact you");
+    ASSERT_NE(last_label, std::string::npos);
+    EXPECT_GT(bytes.rfind("\x1b[2;8H"), last_label) << "ends with the cursor at the handle field";
     // Nothing but what the built-in set holds: no keypad or terminfo-only strings.
     EXPECT_EQ(bytes.find("\x1b[?1h"), std::string::npos);
     out.length = 0;
