@@ -99,3 +99,13 @@ deb: build
 
 screenshot: build
 	cmake --build $(BUILD_DIR) --target screenshot
+
+# The Windows console build, cross-built with MinGW-w64: build-windows/zarnapp.exe and its zip.
+WINDOWS_DIR ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip groff-base
+TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64
+.PHONY: windows
+windows:
+	@./install-packages cmake make $(WINDOWS_PACKAGES)
+	cmake -S windows -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)

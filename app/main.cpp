@@ -3,11 +3,17 @@
 #include "app/application_form.h"
 #include "app/program_options.h"
 #include "app/program_usage.h"
+#ifdef _WIN32
+#include "console/windows/windows_console.h"
+using PlatformConsole = WindowsConsole;
+#else
 #include "console/terminal/terminal_console.h"
+using PlatformConsole = TerminalConsole;
+#endif
 
 namespace {
 // Static: the device holds the screen it has shown and must outlive every console call.
-TerminalConsole terminal;
+PlatformConsole terminal;
 
 // Help and version go to standard output; a failed write (a closed pipe, a full disk) is an error.
 int PrintAndExit(const char* text) {

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include <curses.h>
-
 namespace {
 
 // Length of the padding delay that starts at `text`, or 0 if none does.
@@ -36,19 +34,7 @@ std::size_t CopyCapability(const char* capability, char* destination, std::size_
     return sent;
 }
 
-const char* Formatted(const char* text) { return text != nullptr ? text : ""; }
-
 }  // namespace
-
-const char* FormatCapability(const char* capability, int parameter) {
-    if (capability[0] == '\0') return "";
-    return Formatted(tiparm(capability, parameter));
-}
-
-const char* FormatCapability(const char* capability, int first, int second) {
-    if (capability[0] == '\0') return "";
-    return Formatted(tiparm(capability, first, second));
-}
 
 int CapabilityLength(const char* capability) {
     return static_cast<int>(CopyCapability(capability, nullptr, 0));

@@ -1,0 +1,50 @@
+#include <cstdio>
+
+#include "console/terminal/terminal_bytes.h"
+
+// Parameters filled into the fixed capability strings of vt_caps.cpp, which use only the
+// terminfo codes %i (both parameters from 1), %p1 and %p2 (push), %d (print) and %%.
+
+namespace {
+
+char formatted[64];
+
+const char* Format(const char* capability, int first, int second) {
+    if (capability[0] == '\0') return "";
+    int parameters[2] = {first, second};
+    int pushed = 0;
+    std::size_t length = 0;
+    auto put = [&](char c) {
+        if (length + 1 < sizeof formatted) formatted[length++] = c;
+    };
+    for (const char* at = capability; *at != '\0'; ++at) {
+        if (*at != '%') {
+            put(*at);
+            continue;
+        }
+        ++at;
+        if (*at == '\0') break;
+        switch (*at) {
+            case '%': put('%'); break;
+            case 'i': ++parameters[0]; ++parameters[1]; break;
+            case 'p':
+                if (at[1] == '1' || at[1] == '2') pushed = parameters[*++at - '1'];
+                break;
+            case 'd': {
+                char digits[16];
+                const int count = std::snprintf(digits, sizeof digits, "%d", pushed);
+                for (int i = 0; i < count; ++i) put(digits[i]);
+                break;
+            }
+            default: break;
+        }
+    }
+    formatted[length] = '\0';
+    return formatted;
+}
+
+}  // namespace
+
+const char* FormatCapability(const char* capability, int parameter) { return Format(capability, parameter, 0); }
+
+const char* FormatCapability(const char* capability, int first, int second) { return Format(capability, first, second); }

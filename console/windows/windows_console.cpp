@@ -1,0 +1,299 @@
+#include "console/windows/windows_console.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "console/terminal/presenter.h"
+#include "console/windows/vt_caps.h"
+#include "console/windows/window_fit.h"
+
+namespace {
+
+// Set by the control handler, which Windows runs on a thread of its own.
+std::atomic<bool> break_requested{false};
+HANDLE wake_event = nullptr;
+HANDLE left_event = nullptr;
+// How long a closing window waits for the console to be given back; Windows allows 5 seconds.
+constexpr DWORD kCloseWaitMs = 4000;
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:  // only when another process generates it: typed Ctrl-C is a key here
+        case CTRL_BREAK_EVENT:
+            break_requested = true;
+            SetEvent(wake_event);
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            // The process ends when this returns: the run gets the time to end on its own first.
+            break_requested = true;
+            SetEvent(wake_event);
+            WaitForSingleObject(left_event, kCloseWaitMs);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+// The current colours: those the console writes in, unless they would hide the text.
+TextAttribute StartingColours(WORD attributes) {
+    const TextAttribute colours = static_cast<TextAttribute>(attributes & 0x7F);
+    return (colours & 0x0F) == ((colours >> 4) & 0x07) ? TextAttribute{0x07} : colours;
+}
+
+wchar_t wide_output[sizeof(OutputBuffer::bytes)];
+
+// A console that accepts the mode may still show the sequences' characters in its own buffer
+// (wine's on a Unix terminal passes them on but counts them as text, wrapping lines early). One
+// that reads them leaves the cursor where it is over a sequence that moves nothing.
+bool InterpretsSequences(HANDLE output) {
+    CONSOLE_SCREEN_BUFFER_INFO before{};
+    CONSOLE_SCREEN_BUFFER_INFO after{};
+    DWORD written = 0;
+    if (!GetConsoleScreenBufferInfo(output, &before) || !WriteConsoleW(output, L"\x1b[0m", 4, &written, nullptr) ||
+        !GetConsoleScreenBufferInfo(output, &after)) {
+        return false;
+    }
+    if (after.dwCursorPosition.X == before.dwCursorPosition.X && after.dwCursorPosition.Y == before.dwCursorPosition.Y) {
+        return true;
+    }
+    SetConsoleCursorPosition(output, before.dwCursorPosition);
+    return false;
+}
+
+}  // namespace
+
+bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
+    input_ = GetStdHandle(STD_INPUT_HANDLE);
+    output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleMode(input_, &saved_input_mode_) || !GetConsoleMode(output_, &saved_output_mode_) ||
+        !GetConsoleScreenBufferInfo(output_, &info)) {
+        error = "standard input and output must be a console";
+        return false;
+    }
+    saved_attributes_ = info.wAttributes;
+    saved_input_code_page_ = GetConsoleCP();
+    saved_output_code_page_ = GetConsoleOutputCP();
+    GetConsoleCursorInfo(output_, &saved_cursor_);
+    wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    left_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (wake_event == nullptr || left_event == nullptr || !SetConsoleCtrlHandler(OnControlEvent, TRUE)) {
+        error = "the console cannot be set up";
+        return false;
+    }
+    // Keys one by one, Ctrl-C among them, and the resizes; quick edit as the user has it.
+    const DWORD input_mode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | (saved_input_mode_ & ENABLE_QUICK_EDIT_MODE);
+    if (!SetConsoleMode(input_, input_mode)) {
+        error = "the console cannot be set up";
+        return false;
+    }
+    const DWORD vt_mode = saved_output_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    path_ = ConsoleOutputPath::CellWrites;
+    if (allow_virtual_terminal && SetConsoleMode(output_, vt_mode)) {
+        if (InterpretsSequences(output_)) {
+            path_ = ConsoleOutputPath::VirtualTerminal;
+        } else {
+            SetConsoleMode(output_, saved_output_mode_);
+        }
+    }
+    UpdateSize();
+    InvalidatePresentedScreen(shown_);
+    ConsoleResetModel(StartingColours(info.wAttributes));
+    ConsoleAttachDevice(this);
+    return true;
+}
+
+bool WindowsConsole::ReadWaitingInput() {
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(input_, &waiting)) {
+        input_lost_ = true;
+        return false;
+    }
+    if (waiting == 0) return false;
+    INPUT_RECORD records[128];
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input_, records, waiting < 128 ? waiting : 128, &got)) {
+        input_lost_ = true;
+        return false;
+    }
+    for (DWORD i = 0; i < got; ++i) {
+        if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+            UpdateSize();
+        } else if (records[i].EventType == KEY_EVENT) {
+            const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
+            const KeyEventFields fields{event.bKeyDown != FALSE, event.wRepeatCount, event.wVirtualKeyCode,
+                                        static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState};
+            ConsoleKey keys[kMaxKeysPerEvent];
+            const int count = KeysOfEvent(decoder_, fields, keys);
+            for (int k = 0; k < count; ++k) {
+                // Once for each run of dropped keys.
+                if (!keys_.Push(keys[k]) && !keys_.Empty()) bell_pending_ = true;
+            }
+        }
+    }
+    return got > 0;
+}
+
+ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
+    view_ = view;
+    for (;;) {
+        if (BreakPending()) return {ConsoleKeyKind::Break, 0};
+        if (!keys_.Empty() && LargeEnough()) return keys_.Pop();
+        // Too small to show the form: keys wait for it, but Esc still ends the run.
+        ConsoleKey ending{};
+        if (!LargeEnough() && keys_.TakeEndingKey(ending)) return ending;
+        // Whatever is already waiting first, so that a burst costs one update.
+        if (ReadWaitingInput()) continue;
+        if (input_lost_) continue;
+        Present();
+        const HANDLE handles[2] = {wake_event, input_};
+        if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) input_lost_ = true;
+    }
+}
+
+bool WindowsConsole::BreakPending() { return break_requested || input_lost_; }
+
+void WindowsConsole::DiscardWaitingKeys() {
+    keys_.Clear();
+    decoder_ = {};
+    FlushConsoleInputBuffer(input_);
+}
+
+void WindowsConsole::UpdateSize() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    const int lines = info.srWindow.Bottom - info.srWindow.Top + 1;
+    const COORD origin{info.srWindow.Left, info.srWindow.Top};
+    if (columns != columns_ || lines != lines_ || origin.X != window_origin_.X || origin.Y != window_origin_.Y) {
+        // A resized window may have reflowed or scrolled what it showed: repaint it all.
+        InvalidatePresentedScreen(shown_);
+        legacy_shown_.valid = false;
+        message_shown_ = false;
+    }
+    columns_ = columns > 0 ? columns : kScreenColumns;
+    lines_ = lines > 0 ? lines : kScreenRows;
+    window_origin_ = origin;
+    caps_ = VirtualTerminalCaps(columns_, lines_);
+}
+
+int WindowsConsole::RowsNeeded() const { return WindowRowsNeeded(view_.row, WindowParkingRow(view_.cells)); }
+
+bool WindowsConsole::LargeEnough() const { return lines_ >= RowsNeeded() && columns_ >= kScreenColumns; }
+
+void WindowsConsole::Present() {
+    if (!LargeEnough()) {
+        if (!message_shown_) PresentSizeRequest();
+        message_shown_ = true;
+    } else {
+        if (message_shown_) {
+            InvalidatePresentedScreen(shown_);
+            legacy_shown_.valid = false;
+        }
+        message_shown_ = false;
+        PresentCells();
+    }
+    if (bell_pending_) {
+        bell_pending_ = false;
+        WriteConsoleW(output_, L"\a", 1, nullptr, nullptr);
+    }
+}
+
+void WindowsConsole::PresentCells() {
+    if (path_ == ConsoleOutputPath::VirtualTerminal) {
+        out_.length = 0;
+        PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
+        Flush();
+        return;
+    }
+    static LegacyCell cells[kScreenCellCount];
+    const LegacyWrite write = PlanLegacyWrite(view_.cells, columns_, lines_, legacy_shown_, cells);
+    if (write.Rows() > 0) {
+        SMALL_RECT area{window_origin_.X, static_cast<SHORT>(window_origin_.Y + write.first_row - 1),
+                        static_cast<SHORT>(window_origin_.X + write.columns - 1),
+                        static_cast<SHORT>(window_origin_.Y + write.last_row - 1)};
+        static_assert(sizeof(LegacyCell) == sizeof(CHAR_INFO));
+        WriteConsoleOutputW(output_, reinterpret_cast<const CHAR_INFO*>(cells),
+                            COORD{static_cast<SHORT>(write.columns), static_cast<SHORT>(write.Rows())}, COORD{0, 0},
+                            &area);
+    }
+    SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(window_origin_.X + view_.column - 1),
+                                            static_cast<SHORT>(window_origin_.Y + view_.row - 1)});
+}
+
+void WindowsConsole::PresentSizeRequest() {
+    char message[160];
+    FormatSizeRequest(columns_, lines_, RowsNeeded(), message, sizeof message);
+    if (path_ == ConsoleOutputPath::VirtualTerminal) {
+        out_.length = 0;
+        PresentMessage(shown_, caps_, message, out_);
+        Flush();
+        return;
+    }
+    // The whole window blank in the console's own colours, the request from its top left.
+    const DWORD cells = static_cast<DWORD>(columns_) * static_cast<DWORD>(lines_);
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(output_, L' ', cells, window_origin_, &done);
+    FillConsoleOutputAttribute(output_, saved_attributes_, cells, window_origin_, &done);
+    wchar_t wide[160];
+    DWORD length = 0;
+    for (; message[length] != '\0'; ++length) wide[length] = static_cast<wchar_t>(message[length]);
+    WriteConsoleOutputCharacterW(output_, wide, length, window_origin_, &done);
+    legacy_shown_.valid = false;
+}
+
+void WindowsConsole::Flush() {
+    if (out_.length == 0) return;
+    const int wide = MultiByteToWideChar(CP_UTF8, 0, out_.bytes, static_cast<int>(out_.length), wide_output,
+                                         static_cast<int>(sizeof wide_output / sizeof wide_output[0]));
+    for (int sent = 0; sent < wide;) {
+        DWORD written = 0;
+        if (!WriteConsoleW(output_, wide_output + sent, static_cast<DWORD>(wide - sent), &written, nullptr) ||
+            written == 0) {
+            InvalidatePresentedScreen(shown_);
+            break;
+        }
+        sent += static_cast<int>(written);
+    }
+    out_.length = 0;
+}
+
+void WindowsConsole::Restore() {
+    if (restored_) return;
+    restored_ = true;
+    SetConsoleMode(input_, saved_input_mode_);
+    SetConsoleMode(output_, saved_output_mode_);
+    SetConsoleCP(saved_input_code_page_);
+    SetConsoleOutputCP(saved_output_code_page_);
+    SetConsoleTextAttribute(output_, saved_attributes_);
+    SetConsoleCursorInfo(output_, &saved_cursor_);
+}
+
+void WindowsConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
+    view_ = view;
+    const bool fits = LargeEnough();
+    const int row = fits ? WindowParkingRow(view_.cells) : 1;
+    if (path_ == ConsoleOutputPath::VirtualTerminal) {
+        out_.length = 0;
+        if (fits) {
+            PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
+        } else {
+            PresentMessage(shown_, caps_, "", out_);
+        }
+        PresentLeave(shown_, caps_, row <= lines_ ? row : lines_, out_);
+        // With no row left below the form, the console scrolls one up to make one.
+        if (row > lines_) AppendBytes(out_, "\r\n", 2);
+        Flush();
+    } else {
+        if (fits) PresentCells();
+        SetConsoleCursorPosition(output_, COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y +
+                                                                                    (row <= lines_ ? row : lines_) - 1)});
+        if (row > lines_) WriteConsoleW(output_, L"\r\n", 2, nullptr, nullptr);
+    }
+    Restore();
+    SetEvent(left_event);
+    if (!line_after.empty()) std::fwrite(line_after.data(), 1, line_after.size(), stdout);
+    std::fflush(stdout);
+}

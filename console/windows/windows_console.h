@@ -1,0 +1,77 @@
+#pragma once
+
+// The console device on a Windows console: key events from ReadConsoleInputW, output through
+// the terminal presenter where the console takes virtual-terminal sequences and straight into
+// its cells where it does not; the console given back on every way out.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/console_device.h"
+#include "console/terminal/presented_screen.h"
+#include "console/terminal/terminal_bytes.h"
+#include "console/terminal/terminal_caps.h"
+#include "console/windows/key_events.h"
+#include "console/windows/legacy_cells.h"
+#include "console/windows/waiting_keys.h"
+
+enum class ConsoleOutputPath : std::uint8_t {
+    VirtualTerminal,  // sequences through the presenter
+    CellWrites,       // WriteConsoleOutputW and SetConsoleCursorPosition
+};
+
+class WindowsConsole final : public ConsoleDevice {
+public:
+    // Takes over the console of standard input and output. `allow_virtual_terminal` false keeps
+    // to the cell writes even where sequences would be taken. On failure returns false with a
+    // one-line reason in `error`.
+    bool Open(const char*& error, bool allow_virtual_terminal = true);
+    ConsoleOutputPath OutputPath() const { return path_; }
+
+    ConsoleKey WaitForKey(const ConsoleView& view) override;
+    bool BreakPending() override;
+    void DiscardWaitingKeys() override;
+    void Bell() override { bell_pending_ = true; }
+    void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
+
+private:
+    // Takes every input event already waiting; false when there was none.
+    bool ReadWaitingInput();
+    void UpdateSize();
+    bool LargeEnough() const;
+    int RowsNeeded() const;
+    void Present();
+    void PresentCells();
+    void PresentSizeRequest();
+    // Sends the presenter's bytes, UTF-8, to the console as UTF-16.
+    void Flush();
+    void Restore();
+
+    HANDLE input_ = INVALID_HANDLE_VALUE;
+    HANDLE output_ = INVALID_HANDLE_VALUE;
+    DWORD saved_input_mode_ = 0;
+    DWORD saved_output_mode_ = 0;
+    UINT saved_input_code_page_ = 0;
+    UINT saved_output_code_page_ = 0;
+    WORD saved_attributes_ = 0x07;
+    CONSOLE_CURSOR_INFO saved_cursor_{};
+    bool restored_ = false;
+
+    ConsoleOutputPath path_ = ConsoleOutputPath::VirtualTerminal;
+    ConsoleView view_{ScreenCells, 1, 1, 0x07};
+    COORD window_origin_{0, 0};
+    int columns_ = kScreenColumns;
+    int lines_ = kScreenRows;
+    TerminalCaps caps_{};
+    PresentedScreen shown_{};
+    LegacyScreen legacy_shown_{};
+    OutputBuffer out_{};
+    KeyEventDecoder decoder_{};
+    WaitingKeys keys_{};
+    bool bell_pending_ = false;
+    bool message_shown_ = false;
+    bool input_lost_ = false;
+};

@@ -1,0 +1,158 @@
+// The record written with the Windows file operations, in real directories, run under Windows
+// (or wine).
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/answer_set.h"
+#include "app/record_writer.h"
+#include "bench/expected_record.h"
+#include "console/memory_console.h"
+#include "tests/support/temp_directory.h"
+
+namespace {
+
+AnswerSet Answers(std::string_view letter_code, std::string_view runs_bbs, std::string_view handle = "Night Owl") {
+    AnswerSet answers;
+    SetAnswerText(answers.handle, handle);
+    SetAnswerText(answers.current_affils, "Static Noise, Dead Air");
+    SetAnswerText(answers.letter_code, letter_code);
+    SetAnswerText(answers.positions, " courier, coder ");
+    SetAnswerText(answers.phone_area, "555");
+    SetAnswerText(answers.phone_exchange, "010");
+    SetAnswerText(answers.phone_line, "4242");
+    SetAnswerText(answers.zip, "62701");
+    SetAnswerText(answers.runs_bbs, runs_bbs);
+    SetAnswerText(answers.bbs_name, "The Owl's Nest");
+    SetAnswerText(answers.bbs_sysops, "Night Owl, Lark");
+    return answers;
+}
+
+struct Saved {
+    int status;  // -1: returned
+    std::string line;
+};
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+struct WindowsRecord : ::testing::Test {
+    TempDirectory directory;
+    ScopedChdir inside{directory.path()};
+    MemoryConsole console;
+
+    Saved Save(const AnswerSet& answers) {
+        try {
+            WriteApplicationRecord(answers);
+        } catch (const ProgramEnded& ended) {
+            return {ended.status, ended.line_after};
+        }
+        return {-1, ""};
+    }
+    std::vector<std::string> Entries() { return DirectoryEntries(directory.path()); }
+};
+
+TEST_F(WindowsRecord, SavesTheWholeRecordAndNothingElse) {
+    for (const char* runs_bbs : {"y", "n"}) {
+        const AnswerSet answers = Answers("NOW", runs_bbs);
+        const Saved saved = Save(answers);
+        EXPECT_EQ(saved.status, -1) << saved.line;
+        EXPECT_EQ(ReadFileBytes(directory.File("NOW-zarn.app")), ExpectedRecord(answers)) << runs_bbs;
+        EXPECT_EQ(Entries(), std::vector<std::string>{"NOW-zarn.app"});
+    }
+}
+
+// Windows keeps the old record's attributes and security through ReplaceFileW; wine does not,
+// so only the replacement itself is checked here.
+TEST_F(WindowsRecord, ReplacesAnOldRecord) {
+    {
+        FILE* old = std::fopen("NOW-zarn.app", "wb");
+        ASSERT_NE(old, nullptr);
+        std::fputs("an old record, longer than the new one will be, and then some more text besides\r\n"
+                   "and a second line\r\n and more and more and more and more and more and more and more\r\n",
+                   old);
+        std::fclose(old);
+    }
+    const AnswerSet answers = Answers("NOW", "");
+    EXPECT_EQ(Save(answers).status, -1);
+    EXPECT_EQ(ReadFileBytes(directory.File("NOW-zarn.app")), ExpectedRecord(answers));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"NOW-zarn.app"});
+}
+
+TEST_F(WindowsRecord, ARecordMarkedReadOnlyIsLeftAsItWas) {
+    {
+        FILE* old = std::fopen("NOW-zarn.app", "wb");
+        ASSERT_NE(old, nullptr);
+        std::fputs("kept\r\n", old);
+        std::fclose(old);
+    }
+    const std::wstring path = Wide(directory.File("NOW-zarn.app"));
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    const Saved saved = Save(Answers("NOW", "y"));
+    EXPECT_EQ(saved.status, 5);
+    EXPECT_EQ(saved.line, "Runtime error 005 at 0002:0000.\r\n");
+    EXPECT_EQ(ReadFileBytes(directory.File("NOW-zarn.app")), "kept\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"NOW-zarn.app"});
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WindowsRecord, CodesWindowsRefusesInANameFailTheCreateWithItsCode) {
+    for (const char* code : {"a*b", "a?", "\"", "<", ">", "a|"}) {
+        const Saved saved = Save(Answers(code, "y"));
+        EXPECT_EQ(saved.status, 123) << code;
+        EXPECT_EQ(saved.line, "Runtime error 123 at 0002:0000.\r\n") << code;
+        EXPECT_TRUE(Entries().empty()) << code;
+    }
+}
+
+TEST_F(WindowsRecord, CodesNamingAnotherPlaceAreRefusedBeforeAnythingIsMade) {
+    CreateDirectoryW(L"sub", nullptr);
+    for (const char* code : {"sub", "..\\", "a/b", "C:", "a:b", "\\"}) {
+        std::string name = code;
+        if (name == "sub") name += "\\";
+        const Saved saved = Save(Answers(name, "y"));
+        EXPECT_EQ(saved.status, 123) << name;
+        EXPECT_EQ(saved.line, "Runtime error 123 at 0001:0000.\r\n") << name;
+        EXPECT_EQ(Entries(), std::vector<std::string>{"sub"}) << name;
+        EXPECT_TRUE(DirectoryEntries(directory.File("sub")).empty()) << name;
+    }
+}
+
+TEST_F(WindowsRecord, ManySavesUnderOneCodeAtOnceEachComeOutWhole) {
+    constexpr int kSavers = 8;
+    std::vector<std::string> expected;
+    std::vector<AnswerSet> answers;
+    for (int i = 0; i < kSavers; ++i) {
+        answers.push_back(Answers("ALL", "y", "saver " + std::to_string(i)));
+        expected.push_back(ExpectedRecord(answers.back()));
+    }
+    std::vector<int> failures(kSavers, 0);
+    std::vector<std::thread> savers;
+    for (int i = 0; i < kSavers; ++i) {
+        savers.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                try {
+                    WriteApplicationRecord(answers[static_cast<std::size_t>(i)]);
+                } catch (const ProgramEnded& ended) {
+                    failures[static_cast<std::size_t>(i)] = ended.status;
+                }
+            }
+        });
+    }
+    for (std::thread& saver : savers) saver.join();
+    EXPECT_EQ(failures, std::vector<int>(kSavers, 0));
+    const std::string record = ReadFileBytes(directory.File("ALL-zarn.app"));
+    EXPECT_NE(std::find(expected.begin(), expected.end(), record), expected.end()) << record;
+    // No unfinished record of ours is left. (wine's ReplaceFileW leaves files of its own, r*.tmp,
+    // when replaces race; Windows' does not.)
+    const std::vector<std::string> entries = Entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const std::string& name) { return name[0] == '.'; }), 0);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "ALL-zarn.app"), entries.end());
+}
+
+}  // namespace

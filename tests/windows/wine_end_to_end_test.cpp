@@ -1,0 +1,124 @@
+// The Windows build under wine in a real terminal emulator (tmux): wine gives the program a
+// console on the pane. The same keys typed into the Linux build give the reference.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/exit_status_file.h"
+#include "tests/support/temp_directory.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// wine starts a console program in a second or two once its prefix is made.
+constexpr auto kStartTimeout = 60s;
+
+struct Step {
+    std::string text;  // typed literally
+    std::string keys;  // then these tmux key names
+};
+
+// A whole application with a board, with the editing keys wine delivers from a tmux pane (Home
+// and End come through as no key at all there).
+const std::vector<Step> kApplication = {
+    {"Zd", "Left"}, {"e", "Enter"}, {"Group  One", "Left Left Left Left BSpace Enter"}, {"Old Crew", "Enter"},
+    {"ABC", "Enter"}, {"coder", "Enter"}, {"Ann Exampel", "Left Left IC"}, {"le", "Enter"},
+    {"555", "Enter"}, {"123", "Enter"}, {"4567", "Enter"}, {"1 Main St", "Enter"}, {"Apt 2", "Enter"},
+    {"Sprinfield", "Left Left Left Left Left"}, {"g", "Enter"}, {"IL", "Enter"}, {"62704", "Enter"},
+    {"USA", "Enter"}, {"ann@example.org", "Enter"}, {"http://example.org/~ann", "Enter"}, {"e-mail", "Enter"},
+    {"y", "Enter"}, {"The Board", "Enter"}, {"555-0100x", "Left DC Enter"}, {"Board Affils", "Enter"},
+    {"Sys Op", "Enter"}};
+
+std::string WineCommand() {
+    return "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) + " " +
+           ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARNAPP_EXE);
+}
+
+// Runs `program` in a pane in `directory`; the shell writes the exit status to `status_file`.
+std::string PaneCommand(const std::string& program, const std::string& status_file = "status") {
+    return program + "; echo $? > " + status_file + "; exec sleep 600";
+}
+
+void Type(TmuxSession& tmux, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        if (!step.text.empty()) tmux.Type(step.text);
+        if (!step.keys.empty()) tmux.Press(step.keys);
+    }
+}
+
+struct FormRun {
+    std::string status;
+    std::string screen;
+    std::pair<int, int> cursor;
+    std::string record;
+};
+
+FormRun RunApplication(const std::string& program) {
+    TempDirectory directory;
+    TmuxSession tmux(PaneCommand(program), directory.path());
+    EXPECT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    Type(tmux, kApplication);
+    FormRun run;
+    run.status = WaitForExitStatus(directory, 30000ms);
+    run.screen = tmux.Capture();
+    run.cursor = tmux.Cursor();
+    run.record = ReadFileBytes(directory.File("ABC-zarn.app"));
+    return run;
+}
+
+struct UnderWine : ::testing::Test {
+    void SetUp() override {
+        if (access(ZARNAPP_EXE, X_OK) != 0) GTEST_SKIP() << "no Windows build at " << ZARNAPP_EXE;
+        if (access(ZARN_WINE64, X_OK) != 0) GTEST_SKIP() << "no wine64 at " << ZARN_WINE64;
+    }
+};
+
+TEST_F(UnderWine, AWholeApplicationGivesTheSameScreenAndRecordAsTheLinuxBuild) {
+    const FormRun linux_run = RunApplication(ShellQuote(ZARNAPP_BINARY));
+    const FormRun wine_run = RunApplication(WineCommand());
+    ASSERT_EQ(linux_run.status, "0") << linux_run.screen;
+    EXPECT_EQ(wine_run.status, "0") << wine_run.screen;
+    EXPECT_NE(linux_run.record.find("Ripped handle:  Zed\r\n"), std::string::npos) << linux_run.record;
+    EXPECT_NE(linux_run.record.find("Gay real name:  Ann Example\r\n"), std::string::npos) << linux_run.record;
+    EXPECT_NE(linux_run.record.find("Hicktown name:  Springfield\r\n"), std::string::npos) << linux_run.record;
+    EXPECT_EQ(wine_run.record, linux_run.record);
+    EXPECT_EQ(wine_run.screen, linux_run.screen);
+    // The shell's prompt comes on the row below the form.
+    EXPECT_EQ(wine_run.cursor, std::make_pair(1, 19));
+}
+
+TEST_F(UnderWine, EscEndsTheRunAtOnceWithStatusZeroAndNoRecord) {
+    TempDirectory directory;
+    TmuxSession tmux(PaneCommand(WineCommand()), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    Type(tmux, {{"Zed", "Enter"}, {"Group", "Enter"}, {"", "Enter"}, {"ABC", "Escape"}});
+    EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
+    EXPECT_EQ(tmux.Row(2), "Handle:Zed");
+    EXPECT_EQ(tmux.Row(5), "2-3letter? [ABC] <-");
+    EXPECT_EQ(ReadFileBytes(directory.File("ABC-zarn.app")), "<missing>");
+    EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 19));
+}
+
+TEST_F(UnderWine, ASaveIntoAReadOnlyDirectoryShowsTheErrorLine) {
+    TempDirectory directory;
+    const std::string refusing = directory.File("refusing");
+    ASSERT_EQ(mkdir(refusing.c_str(), 0555), 0);
+    TmuxSession tmux(PaneCommand("cd refusing && " + WineCommand(), "../status"), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    std::vector<Step> without_board(kApplication.begin(), kApplication.begin() + 21);
+    without_board.push_back({"n", "Enter"});
+    Type(tmux, without_board);
+    // 5: access denied, on creating the new file (step 2).
+    EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "5") << tmux.Capture();
+    EXPECT_EQ(tmux.Row(19), "Runtime error 005 at 0002:0000.");
+    EXPECT_TRUE(DirectoryEntries(refusing).empty());
+}
+
+}  // namespace
