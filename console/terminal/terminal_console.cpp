@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/terminal/raw_mode.h"
+#include "console/terminal/terminal_io.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/terminal_signals.h"
 
@@ -33,28 +34,6 @@ constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::Ordinary, kKeyEscape};
 
 // How often a run continued in the background looks whether it has been brought to the front.
 constexpr int kForegroundCheckMs = 100;
-
-// False when the terminal has gone (or refuses output for good), or when a break signal comes
-// while the terminal holds the output up; every byte is delivered otherwise, also to a terminal
-// whose file another process made non-blocking.
-bool WriteAll(int fd, const char* bytes, std::size_t length) {
-    const int breaks_before = TerminalBreakCount();
-    while (length > 0) {
-        if (TerminalBreakCount() != breaks_before) return false;
-        const ssize_t n = write(fd, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (n <= 0) {
-            pollfd writable{fd, POLLOUT, 0};
-            if (poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
-            if ((writable.revents & (POLLERR | POLLNVAL)) != 0) return false;
-            continue;
-        }
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The editing keys as the terminal's description names them, besides the forms every terminal sends.
 struct TerminfoKey {
