@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "console/console.h"
 #include "console/terminal/raw_mode.h"
@@ -29,8 +30,6 @@ constexpr std::chrono::milliseconds kEscapeWait{50};
 constexpr std::chrono::milliseconds kKeyboardAnswerWait{300};
 
 char crash_reset[128];
-
-constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::Ordinary, kKeyEscape};
 
 // How often a run continued in the background looks whether it has been brought to the front.
 constexpr int kForegroundCheckMs = 100;
@@ -96,17 +95,7 @@ bool TerminalConsole::Open(const char*& error) {
 
 void TerminalConsole::Enqueue(const ConsoleKey* keys, int count) {
     for (int i = 0; i < count; ++i) {
-        // Esc, the break key and Ctrl-Z have room kept for them, so they act even behind a full queue.
-        const bool acts_at_once = keys[i].kind == ConsoleKeyKind::Break || keys[i].kind == ConsoleKeyKind::Suspend ||
-                                  keys[i] == kEscapeKey;
-        const long waiting = queue_tail_ - queue_head_;
-        if (waiting < (acts_at_once ? kQueueSlots : kQueueCapacity)) {
-            queue_[queue_tail_++ % kQueueSlots] = keys[i];
-            if (!acts_at_once) dropping_keys_ = false;
-        } else if (!acts_at_once && !dropping_keys_) {
-            dropping_keys_ = true;
-            bell_pending_ = true;
-        }
+        if (queue_.Push(keys[i])) bell_pending_ = true;
     }
 }
 
@@ -153,32 +142,14 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
     for (;;) {
         HandleSignals();
         if (BreakPending() || end_of_input_) return {ConsoleKeyKind::Break, 0};
-        if (!QueueEmpty() && LargeEnough()) {
-            const ConsoleKey key = queue_[queue_head_++ % kQueueSlots];
-            if (key.kind == ConsoleKeyKind::Suspend) {
+        if (!queue_.Empty()) {
+            // Too small to show the form, keys wait for it; Esc, the break key and Ctrl-Z still act.
+            const std::optional<ConsoleKey> key = LargeEnough() ? queue_.TakeNext() : queue_.TakeActingAtOnce();
+            if (key && key->kind == ConsoleKeyKind::Suspend) {
                 Suspend();
                 continue;
             }
-            return key;
-        }
-        if (!QueueEmpty()) {
-            // Too small to show the form: keys wait for it, but Esc and the break key still end the run.
-            bool suspended = false;
-            for (long i = queue_head_; i < queue_tail_ && !suspended; ++i) {
-                const ConsoleKey key = queue_[i % kQueueSlots];
-                if (key.kind == ConsoleKeyKind::Break || key == kEscapeKey) {
-                    queue_head_ = queue_tail_;
-                    return key;
-                }
-                if (key.kind == ConsoleKeyKind::Suspend) {
-                    // Ctrl-Z acts at once too; the keys around it keep their order.
-                    for (long j = i + 1; j < queue_tail_; ++j) queue_[(j - 1) % kQueueSlots] = queue_[j % kQueueSlots];
-                    --queue_tail_;
-                    Suspend();
-                    suspended = true;
-                }
-            }
-            if (suspended) continue;
+            if (key) return *key;
         }
         // Take whatever is already waiting before showing anything, so a burst costs one update.
         const int got = ReadInput(0);
@@ -327,7 +298,7 @@ void TerminalConsole::AwaitKeyboardAnswer() {
             std::chrono::duration_cast<std::chrono::milliseconds>(keyboard_answer_due_ - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         // Keys typed meanwhile go with the answer: the form is done with them.
-        queue_head_ = queue_tail_;
+        queue_.Clear();
         TakeTerminalSignals();
         if (ReadInput(static_cast<int>(left.count())) < 0) end_of_input_ = true;
     }
@@ -336,7 +307,7 @@ void TerminalConsole::AwaitKeyboardAnswer() {
 bool TerminalConsole::BreakPending() { return TerminalBreakRequested() || output_lost_; }
 
 void TerminalConsole::DiscardWaitingKeys() {
-    queue_head_ = queue_tail_;
+    queue_.Clear();
     KeyDecoderInit(decoder_);
     if (!detached_) tcflush(kInputFd, TCIFLUSH);
 }

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/console_device.h"
+#include "console/key_queue.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/keyboard_protocol.h"
 #include "console/terminal/presenter.h"
@@ -27,13 +28,10 @@ public:
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
-    // Ordinary keys that find the queue full are dropped; the slots above are kept for the keys
-    // that act at once, as many as one read can bring.
+    // One read of the input brings at most this many keys, all of which fit in the queue's reserve.
     static constexpr int kReadChunk = 256;
-    static constexpr int kQueueCapacity = 4096;
-    static constexpr int kQueueSlots = kQueueCapacity + kReadChunk * kKeyDecoderMaxOutput;
+    static_assert(kReadChunk * kKeyDecoderMaxOutput <= kKeyQueueReserve);
 
-    bool QueueEmpty() const { return queue_head_ == queue_tail_; }
     void Enqueue(const ConsoleKey* keys, int count);
     // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: until something comes
     // or a signal wakes the wait). Returns the bytes read, or -1 at the end of input.
@@ -64,10 +62,7 @@ private:
     KeyDecoder decoder_{};
     PresentedScreen shown_{};
     OutputBuffer out_{};
-    ConsoleKey queue_[kQueueSlots]{};
-    long queue_head_ = 0;
-    long queue_tail_ = 0;
-    bool dropping_keys_ = false;
+    KeyQueue queue_{};
     bool bell_pending_ = false;
     bool end_of_input_ = false;
     bool output_lost_ = false;  // a write failed: the terminal has gone
