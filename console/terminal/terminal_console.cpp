@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "console/console.h"
+#include "console/window_fit.h"
 #include "console/terminal/raw_mode.h"
 #include "console/terminal/terminal_io.h"
 #include "console/terminal/terminfo.h"
@@ -185,7 +186,7 @@ void TerminalConsole::HandleSignals() {
 void TerminalConsole::Suspend() {
     out_.length = 0;
     if (LargeEnough()) PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
-    PresentLeave(shown_, caps_, ParkingRow(), out_);
+    PresentLeave(shown_, caps_, ParkingRow(view_.cells), out_);
     QueueKeyboardText(KeyboardProtocolSuspend(keyboard_));
     Flush();
     LeaveRawMode();
@@ -229,12 +230,7 @@ void TerminalConsole::UpdateSize() {
     caps_.columns = columns > 0 ? columns : kScreenColumns;
 }
 
-bool TerminalConsole::LargeEnough() const { return caps_.lines >= RowsNeeded() && caps_.columns >= kScreenColumns; }
-
-int TerminalConsole::RowsNeeded() const {
-    const int row = view_.row > ParkingRow() ? view_.row : ParkingRow();
-    return row < kScreenRows ? row : kScreenRows;
-}
+bool TerminalConsole::LargeEnough() const { return WindowFits(view_, {caps_.columns, caps_.lines}); }
 
 void TerminalConsole::Present() {
     out_.length = 0;
@@ -246,18 +242,11 @@ void TerminalConsole::Present() {
         message_shown_ = false;
         PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
     } else if (!message_shown_) {
-        // Broken only at plain spaces (the others are no-break spaces), so that the sizes and the
-        // way out stay whole; where the full request needs more rows than there are, a short one.
-        char message[160];
-        std::snprintf(message, sizeof message,
-                      "Please make this window at least %d\u00a0x\u00a0%d (it\u00a0is\u00a0%d\u00a0x\u00a0%d\u00a0now); "
-                      "Esc\u00a0quits.",
-                      kScreenColumns, RowsNeeded(), caps_.columns, caps_.lines);
-        if (MessageRows(caps_, message) > caps_.lines) {
-            std::snprintf(message, sizeof message, "Need %d\u00a0x\u00a0%d, not %d\u00a0x\u00a0%d. Esc\u00a0quits.",
-                          kScreenColumns, RowsNeeded(), caps_.columns, caps_.lines);
-        }
-        PresentMessage(shown_, caps_, message, out_);
+        // Where the full request needs more rows than there are, the short one.
+        const WindowSize window{caps_.columns, caps_.lines};
+        SizeRequest request = FullSizeRequest(RowsNeeded(view_), window);
+        if (MessageRows(caps_, request.text) > caps_.lines) request = ShortSizeRequest(RowsNeeded(view_), window);
+        PresentMessage(shown_, caps_, request.text, out_);
         message_shown_ = true;
     }
     if (bell_pending_) {
@@ -274,17 +263,6 @@ void TerminalConsole::Flush() {
         output_lost_ = true;
     }
     out_.length = 0;
-}
-
-int TerminalConsole::ParkingRow() const {
-    // Below the last row that shows anything, so the shell's prompt never covers an answer.
-    for (int row = kScreenRows; row >= 1; --row) {
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            const std::uint8_t character = view_.cells[ScreenCellIndex(column, row)].character;
-            if (character != ' ' && character != 0 && character != 0xFF) return row + 1;
-        }
-    }
-    return 1;
 }
 
 void TerminalConsole::QueueKeyboardText(const char* text) {
@@ -327,7 +305,7 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
     } else {
         PresentMessage(shown_, caps_, "", out_);
     }
-    const int row = LargeEnough() ? ParkingRow() : 1;
+    const int row = LargeEnough() ? ParkingRow(view_.cells) : 1;
     PresentLeave(shown_, caps_, row <= caps_.lines ? row : caps_.lines, out_);
     // With no row left below the form, the terminal scrolls one up to make one.
     if (row > caps_.lines) {

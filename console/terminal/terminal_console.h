@@ -45,12 +45,8 @@ private:
     void Resume();
     void UpdateSize();
     bool LargeEnough() const;
-    // The rows the form needs: down to its last row that shows anything, and the row below it
-    // where the cursor is left at the end.
-    int RowsNeeded() const;
     void Present();
     void Flush();
-    int ParkingRow() const;
     // Keyboard protocol bytes, sent with the next Flush; the crash restore follows the flag.
     void QueueKeyboardText(const char* text);
     // At the end, waits a little for an answer still on its way, which the shell would get.
