@@ -1,12 +1,8 @@
 #include "console/terminal/terminal_console.h"
 
 #include <langinfo.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -23,8 +19,6 @@
 
 namespace {
 
-constexpr int kInputFd = STDIN_FILENO;
-constexpr int kOutputFd = STDOUT_FILENO;
 // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
 constexpr std::chrono::milliseconds kEscapeWait{50};
 // How long after the keyboard query its answer may still come, over a slow remote link too.
@@ -49,7 +43,7 @@ constexpr TerminfoKey kTerminfoKeys[] = {
 }  // namespace
 
 bool TerminalConsole::Open(const char*& error) {
-    if (!isatty(kInputFd) || !isatty(kOutputFd)) {
+    if (!isatty(input_fd_) || !isatty(output_fd_)) {
         error = "standard input and output must be a terminal";
         return false;
     }
@@ -62,7 +56,7 @@ bool TerminalConsole::Open(const char*& error) {
     // A terminal type this system has no description for gets one that reads the same control
     // sequences; "dumb" says plainly that the cursor cannot be placed.
     const bool dumb = std::strcmp(term, "dumb") == 0;
-    if (dumb || (!LoadTerminfo(kOutputFd) && !LoadTerminfo(kOutputFd, FallbackTerminalType(term)))) {
+    if (dumb || (!LoadTerminfo(output_fd_) && !LoadTerminfo(output_fd_, FallbackTerminalType(term)))) {
         error = dumb ? "this terminal type cannot place the cursor" : "the terminal type in $TERM is unknown";
         return false;
     }
@@ -83,7 +77,7 @@ bool TerminalConsole::Open(const char*& error) {
     std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal,
                   caps_.keypad_local);
     // The handlers first: a signal that comes once the terminal is raw must find them.
-    if (!InstallTerminalSignals(kOutputFd, crash_reset) || !EnterRawMode(kInputFd, kOutputFd)) {
+    if (!InstallTerminalSignals(output_fd_, crash_reset) || !EnterRawMode(input_fd_, output_fd_)) {
         LeaveRawMode();
         error = "the terminal cannot be set up";
         return false;
@@ -102,15 +96,11 @@ void TerminalConsole::Enqueue(const ConsoleKey* keys, int count) {
 
 int TerminalConsole::ReadInput(int timeout_ms) {
     // Read even with the queue full: Esc, the break key and Ctrl-Z must still come through.
-    pollfd fds[2] = {{TerminalSignalWakeFd(), POLLIN, 0}, {kInputFd, POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout_ms);
-    if (ready <= 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
     std::uint8_t bytes[kReadChunk];
-    const ssize_t n = read(kInputFd, bytes, sizeof bytes);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
-    if (n <= 0) return -1;
+    const int n = ::ReadInput(input_fd_, TerminalSignalWakeFd(), bytes, sizeof bytes, timeout_ms);
+    if (n <= 0) return n;
     ConsoleKey keys[kKeyDecoderMaxOutput];
-    for (ssize_t i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         Enqueue(keys, KeyDecoderFeed(decoder_, bytes[i], keys));
         const char* answer = KeyboardProtocolOnReply(keyboard_, KeyDecoderTakeReply(decoder_));
         if (*answer != '\0') {
@@ -121,9 +111,9 @@ int TerminalConsole::ReadInput(int timeout_ms) {
     if (bell_pending_) {
         // Once for each run of dropped keys.
         bell_pending_ = false;
-        if (!WriteAll(kOutputFd, caps_.bell, std::strlen(caps_.bell))) output_lost_ = true;
+        if (!WriteAll(output_fd_, caps_.bell, std::strlen(caps_.bell))) output_lost_ = true;
     }
-    return static_cast<int>(n);
+    return n;
 }
 
 bool TerminalConsole::AwaitRestOfSequence() {
@@ -217,10 +207,9 @@ void TerminalConsole::Resume() {
 }
 
 void TerminalConsole::UpdateSize() {
-    winsize size{};
-    const bool known = ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
-    const int lines = known ? size.ws_row : TerminfoNumber("lines");
-    const int columns = known ? size.ws_col : TerminfoNumber("cols");
+    const WindowSize window = ReadWindowSize(output_fd_);
+    const int lines = window.lines > 0 ? window.lines : TerminfoNumber("lines");
+    const int columns = window.columns > 0 ? window.columns : TerminfoNumber("cols");
     if (lines != caps_.lines || columns != caps_.columns) {
         // A resized terminal reflows or clears what it showed: repaint it all.
         InvalidatePresentedScreen(shown_);
@@ -257,7 +246,7 @@ void TerminalConsole::Present() {
 }
 
 void TerminalConsole::Flush() {
-    if (!detached_ && !WriteAll(kOutputFd, out_.bytes, out_.length)) {
+    if (!detached_ && !FlushOutput(output_fd_, out_)) {
         // What the terminal shows is unknown now; the run ends as at a hang-up.
         InvalidatePresentedScreen(shown_);
         output_lost_ = true;
@@ -287,7 +276,7 @@ bool TerminalConsole::BreakPending() { return TerminalBreakRequested() || output
 void TerminalConsole::DiscardWaitingKeys() {
     queue_.Clear();
     KeyDecoderInit(decoder_);
-    if (!detached_) tcflush(kInputFd, TCIFLUSH);
+    if (!detached_) DiscardInput(input_fd_);
 }
 
 void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
@@ -316,5 +305,5 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
     Flush();
     AwaitKeyboardAnswer();
     LeaveRawMode();
-    if (!output_lost_) WriteAll(kOutputFd, line_after.data(), line_after.size());
+    if (!output_lost_) WriteAll(output_fd_, line_after.data(), line_after.size());
 }

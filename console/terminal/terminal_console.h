@@ -52,6 +52,8 @@ private:
     // At the end, waits a little for an answer still on its way, which the shell would get.
     void AwaitKeyboardAnswer();
 
+    int input_fd_ = 0;   // standard input
+    int output_fd_ = 1;  // standard output
     // What the console last handed over to show.
     ConsoleView view_{ScreenCells, 1, 1, 0x07};
     TerminalCaps caps_{};
