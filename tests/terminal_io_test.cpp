@@ -83,6 +83,11 @@ TEST(TerminalIo, AWakeUpEndsAWaitWithoutInput) {
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(ReadInput(input.read_end, wake.read_end, bytes, sizeof bytes, -1), 0);
     EXPECT_LT(MillisecondsSince(start), 1000);
+    // The wake-up is used up: the next wait lasts its time instead of returning at once, over and
+    // over, for as long as an escape sequence may take.
+    const Clock::time_point next = Clock::now();
+    EXPECT_EQ(ReadInput(input.read_end, wake.read_end, bytes, sizeof bytes, 60), 0);
+    EXPECT_GE(MillisecondsSince(next), 55);
 }
 
 TEST(TerminalIo, FlushOutputWritesAllAndEmptiesTheBuffer) {

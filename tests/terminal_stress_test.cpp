@@ -407,4 +407,32 @@ TEST(TerminalStressBreak, TheBreakAtTheLastColumnShowsItsCaretThenCBelow) {
     EXPECT_EQ(tmux.Row(19), "C");
 }
 
+// A signal during the wait for the rest of an escape sequence wakes that wait once, not over and
+// over until the wait is up.
+TEST(TerminalStress, ASignalInTheEscapeWaitWakesItOnce) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    TempDirectory directory;
+    PtySession program({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-o",
+                        directory.File("calls"), "-e", "trace=poll,ppoll", ZARNAPP_BINARY},
+                       directory.path());
+    ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+    program.ReadUntilQuiet(300ms, 300ms);
+    const auto count_polls = [&] {
+        const std::string calls = ReadFileBytes(directory.File("calls"));
+        int polls = 0;
+        for (std::size_t at = calls.find("poll("); at != std::string::npos; at = calls.find("poll(", at + 1)) ++polls;
+        return polls;
+    };
+    const int polls_before = count_polls();
+    ASSERT_NO_THROW(program.Send("\x1b["));
+    // Into the middle of the 50 ms the rest of the sequence may take.
+    std::this_thread::sleep_for(15ms);
+    program.Resize(100, 30);
+    program.ReadUntilQuiet(300ms, 300ms);
+    const int polls_in_wait = count_polls() - polls_before;
+    ASSERT_NO_THROW(program.Send("\x1b"));
+    EXPECT_EQ(program.WaitForExit(5s).exit_status, 0);
+    EXPECT_LT(polls_in_wait, 12) << ReadFileBytes(directory.File("calls"));
+}
+
 }  // namespace

@@ -37,6 +37,11 @@ bool FlushOutput(int fd, OutputBuffer& out) {
 int ReadInput(int input_fd, int wake_fd, std::uint8_t* bytes, std::size_t size, int timeout_ms) {
     pollfd fds[2] = {{wake_fd, POLLIN, 0}, {input_fd, POLLIN, 0}};
     const int ready = poll(fds, 2, timeout_ms);
+    if ((fds[0].revents & POLLIN) != 0) {
+        // Used up, so the next wait waits; the flags a signal set stay for the caller to take.
+        char wake_bytes[64];
+        [[maybe_unused]] const ssize_t drained = read(wake_fd, wake_bytes, sizeof wake_bytes);
+    }
     if (ready <= 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
     const ssize_t n = read(input_fd, bytes, size);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;

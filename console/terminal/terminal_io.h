@@ -18,7 +18,7 @@ bool FlushOutput(int fd, OutputBuffer& out);
 
 // Waits at most `timeout_ms` (-1: without limit) for input on `input_fd`, or for a wake-up on
 // `wake_fd`, and reads what has come, up to `size` bytes. Returns the bytes read, 0 when none came
-// in time or a wake-up ended the wait, -1 at the end of input.
+// in time or a wake-up ended the wait, -1 at the end of input. A wake-up is taken off `wake_fd`.
 int ReadInput(int input_fd, int wake_fd, std::uint8_t* bytes, std::size_t size, int timeout_ms);
 
 // The size the terminal reports for its window; {0, 0} when it reports none.
