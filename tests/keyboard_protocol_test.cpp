@@ -241,4 +241,24 @@ TEST(KeyboardProtocolProgram, ATerminalWithoutTheProtocolGetsNeitherPushNorPop) 
     }
 }
 
+// A terminal whose description does not address the cursor by a control sequence would show the
+// query as text: it is not asked.
+TEST(KeyboardProtocolProgram, ATerminalWithoutControlSequencesIsNotAsked) {
+    for (const char* term : {"vt52", "hp", "adm3a"}) {
+        SCOPED_TRACE(term);
+        TempDirectory directory;
+        PtyOptions options;
+        options.answers = TerminalAnswers::kDeviceAttributes;
+        PtySession program({"/usr/bin/env", std::string("TERM=") + term, ZARNAPP_BINARY}, directory.path(), options);
+        const OutputBurst shown = program.ReadUntilQuiet(300ms, 5s);
+        ASSERT_NE(shown.bytes.find("Handle:"), std::string::npos) << shown.bytes;
+        program.ReadUntilQuiet(100ms, 100ms);
+        program.Send("\x1b");
+        EXPECT_EQ(program.WaitForExit(5s).exit_status, 0);
+        EXPECT_EQ(Requests(program), "");
+        EXPECT_EQ(program.Output().find("\x1b[?u"), std::string::npos);
+        EXPECT_EQ(program.Output().find("\x1b[c"), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -223,7 +223,8 @@ bool TerminalConsole::LargeEnough() const { return WindowFits(view_, {caps_.colu
 
 void TerminalConsole::Present() {
     out_.length = 0;
-    if (!keyboard_.asked) {
+    // Only a terminal that reads control sequences is asked: another would show the query.
+    if (!keyboard_.asked && caps_.control_sequences) {
         QueueKeyboardText(KeyboardProtocolStart(keyboard_));
         keyboard_answer_due_ = std::chrono::steady_clock::now() + kKeyboardAnswerWait;
     }
