@@ -435,4 +435,19 @@ TEST(TerminalStress, ASignalInTheEscapeWaitWakesItOnce) {
     EXPECT_LT(polls_in_wait, 12) << ReadFileBytes(directory.File("calls"));
 }
 
+TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {
+    TempDirectory directory;
+    PtySession program(ZARNAPP_BINARY, directory.path());
+    ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+    program.ReadUntilQuiet(100ms, 100ms);
+    ASSERT_NO_THROW(program.Send("Zed"));
+    program.ReadUntilQuiet(100ms, 1s);
+    ASSERT_NO_THROW(program.Send("\x1c"));
+    const ProgramExitSeen exit = program.WaitForExit(5s);
+    EXPECT_EQ(exit.exit_status, 255);
+    const std::size_t caret = exit.bytes.find("^C");
+    ASSERT_NE(caret, std::string::npos) << exit.bytes;
+    EXPECT_EQ(exit.bytes.substr(caret, 4), "^C\r\n");
+}
+
 }  // namespace
