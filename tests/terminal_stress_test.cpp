@@ -450,4 +450,44 @@ TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {
     EXPECT_EQ(exit.bytes.substr(caret, 4), "^C\r\n");
 }
 
+// A paste longer than the form: it fills the 23 fields and is saved (or fails to save, or meets
+// the break key), and the shell that started the program runs none of the lines left over.
+TEST(JobControl, APasteLongerThanTheFormLeavesNothingForTheShell) {
+    const std::vector<std::string> answers = {
+        "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
+        "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
+        "The Board", "555-0100", "Board Affils", "Sys Op"};
+    std::string application;
+    for (const std::string& answer : answers) application += answer + "\r";
+    std::string unsavable = application;
+    unsavable.replace(unsavable.find("ABC"), 3, "a/b");
+    struct Ending {
+        const char* name;
+        std::string paste;
+        const char* status;
+    };
+    for (const Ending& ending : {Ending{"saved", application, "0"}, Ending{"the error line", unsavable, "22"},
+                                 Ending{"the break key", "Zed\x1c", "255"}}) {
+        SCOPED_TRACE(ending.name);
+        TempDirectory directory;
+        TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path());
+        ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+        tmux.Type(ShellQuote(ZARNAPP_BINARY) + "; echo $? > status");
+        tmux.Press("Enter");
+        ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
+        // Past what one read takes, so that these lines are still waiting in the terminal at the end.
+        tmux.SendBytes(ending.paste + "touch marker1 " + std::string(300, 'x') + "\rtouch marker2\r");
+        EXPECT_EQ(WaitForExitStatus(directory, 5000ms), ending.status) << tmux.Capture();
+        // The shell reads its input in order: any line left over runs before this one.
+        tmux.Type("touch shell-done");
+        tmux.Press("Enter");
+        EXPECT_NE(WaitForFile(directory, "shell-done"), "<missing>") << tmux.Capture();
+        EXPECT_EQ(access(directory.File("marker1").c_str(), F_OK), -1) << tmux.Capture();
+        EXPECT_EQ(access(directory.File("marker2").c_str(), F_OK), -1) << tmux.Capture();
+        if (std::string(ending.status) == "0") {
+            EXPECT_NE(ReadFileBytes(directory.File("ABC-zarn.app")), "<missing>");
+        }
+    }
+}
+
 }  // namespace

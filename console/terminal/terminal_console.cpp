@@ -284,12 +284,17 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
     view_ = view;
     // A run ended in the background leaves the terminal to the shell, which has it as it was.
     if (detached_ || !TerminalInForeground()) return;
-    out_.length = 0;
     // A terminal that is gone or holds the output up gets nothing more: a write could wait for good.
-    if (output_lost_) {
-        LeaveRawMode();
-        return;
-    }
+    if (!output_lost_) ShowFinalScreen();
+    LeaveRawMode();
+    if (!output_lost_) WriteAll(output_fd_, line_after.data(), line_after.size());
+    // Input the program has not read is not for the shell: a paste longer than the form would run
+    // as commands there.
+    DiscardInput(input_fd_);
+}
+
+void TerminalConsole::ShowFinalScreen() {
+    out_.length = 0;
     if (LargeEnough()) {
         PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
     } else {
@@ -305,6 +310,4 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
     QueueKeyboardText(KeyboardProtocolLeave(keyboard_));
     Flush();
     AwaitKeyboardAnswer();
-    LeaveRawMode();
-    if (!output_lost_) WriteAll(output_fd_, line_after.data(), line_after.size());
 }

@@ -49,6 +49,8 @@ private:
     void Flush();
     // Keyboard protocol bytes, sent with the next Flush; the crash restore follows the flag.
     void QueueKeyboardText(const char* text);
+    // The last frame, the cursor parked below it, and the keyboard given back.
+    void ShowFinalScreen();
     // At the end, waits a little for an answer still on its way, which the shell would get.
     void AwaitKeyboardAnswer();
 
