@@ -118,7 +118,9 @@ int TerminalConsole::ReadInput(int timeout_ms) {
 
 bool TerminalConsole::AwaitRestOfSequence() {
     // The rest of a sequence comes within the wait; each byte that comes starts the wait again.
-    const auto deadline = std::chrono::steady_clock::now() + kEscapeWait;
+    // What may be the start of the answer to the keyboard query waits as long as the answer may.
+    auto deadline = std::chrono::steady_clock::now() + kEscapeWait;
+    if (MayBeKeyboardAnswer() && keyboard_answer_due_ > deadline) deadline = keyboard_answer_due_;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || TerminalBreakRequested()) return false;
@@ -160,6 +162,11 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
     }
 }
 
+
+bool TerminalConsole::MayBeKeyboardAnswer() const {
+    return KeyboardProtocolAwaitingAnswer(keyboard_) && decoder_.pending_length <= kKeyDecoderMaxSequence &&
+           KeyboardAnswerMayStartWith(decoder_.pending, decoder_.pending_length);
+}
 
 void TerminalConsole::HandleSignals() {
     const TerminalSignalFlags flags = TakeTerminalSignals();

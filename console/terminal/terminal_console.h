@@ -38,6 +38,8 @@ private:
     int ReadInput(int timeout_ms);
     // Waits for more of an unfinished escape sequence; false when none came in time.
     bool AwaitRestOfSequence();
+    // The unfinished sequence may be the start of the answer to the keyboard query, still awaited.
+    bool MayBeKeyboardAnswer() const;
     void HandleSignals();
     void Suspend();
     // After a stop: waits for the foreground, then raw again and a full repaint; or, with a break
