@@ -1,11 +1,8 @@
 #include "console/terminal/terminal_console.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +10,7 @@
 #include "console/console.h"
 #include "console/window_fit.h"
 #include "console/terminal/raw_mode.h"
+#include "console/terminal/terminal_description.h"
 #include "console/terminal/terminal_io.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/terminal_signals.h"
@@ -29,17 +27,6 @@ char crash_reset[128];
 // How often a run continued in the background looks whether it has been brought to the front.
 constexpr int kForegroundCheckMs = 100;
 
-// The editing keys as the terminal's description names them, besides the forms every terminal sends.
-struct TerminfoKey {
-    const char* capability;
-    std::uint8_t second_code;
-};
-
-constexpr TerminfoKey kTerminfoKeys[] = {
-    {"khome", kKeyHome}, {"kcub1", kKeyLeft},   {"kcuf1", kKeyRight},
-    {"kend", kKeyEnd},   {"kich1", kKeyInsert}, {"kdch1", kKeyDelete},
-};
-
 }  // namespace
 
 bool TerminalConsole::Open(const char*& error) {
@@ -47,32 +34,9 @@ bool TerminalConsole::Open(const char*& error) {
         error = "standard input and output must be a terminal";
         return false;
     }
-    std::setlocale(LC_CTYPE, "");
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || term[0] == '\0') {
-        error = "the terminal type in $TERM is unknown";
-        return false;
-    }
-    // A terminal type this system has no description for gets one that reads the same control
-    // sequences; "dumb" says plainly that the cursor cannot be placed.
-    const bool dumb = std::strcmp(term, "dumb") == 0;
-    if (dumb || (!LoadTerminfo(output_fd_) && !LoadTerminfo(output_fd_, FallbackTerminalType(term)))) {
-        error = dumb ? "this terminal type cannot place the cursor" : "the terminal type in $TERM is unknown";
-        return false;
-    }
-    caps_ = ReadTerminalCaps(term);
-    if (caps_.cursor_address[0] == '\0') {
-        error = "this terminal type cannot place the cursor";
-        return false;
-    }
-    caps_.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    error = LoadTerminalDescription(output_fd_, caps_, decoder_);
+    if (error != nullptr) return false;
     UpdateSize();
-
-    KeyDecoderInit(decoder_);
-    for (const TerminfoKey& key : kTerminfoKeys) {
-        const char* sequence = TerminfoString(key.capability);
-        if (sequence != nullptr) KeyDecoderAddSequence(decoder_, sequence, key.second_code);
-    }
 
     std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal,
                   caps_.keypad_local);
