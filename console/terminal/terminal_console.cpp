@@ -100,7 +100,7 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
         HandleSignals();
         if (BreakPending() || end_of_input_) return {ConsoleKeyKind::Break, 0};
         if (!queue_.Empty()) {
-            // Too small to show the form, keys wait for it; Esc, the break key and Ctrl-Z still act.
+            // In a window too small for the form keys wait, but Esc, the break key and Ctrl-Z act.
             const std::optional<ConsoleKey> key = LargeEnough() ? queue_.TakeNext() : queue_.TakeActingAtOnce();
             if (key && key->kind == ConsoleKeyKind::Suspend) {
                 Suspend();
@@ -125,7 +125,6 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
         if (ReadInput(-1) < 0) end_of_input_ = true;
     }
 }
-
 
 bool TerminalConsole::MayBeKeyboardAnswer() const {
     return KeyboardProtocolAwaitingAnswer(keyboard_) && decoder_.pending_length <= kKeyDecoderMaxSequence &&
