@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/pty_session.h"
@@ -67,6 +68,24 @@ TEST(KeyboardProtocolSteps, EachEventSendsWhatItShould) {
         KeyboardProtocol protocol{};
         EXPECT_EQ(RunSteps(protocol_case.events, protocol), protocol_case.sent);
         EXPECT_EQ(KeyboardProtocolAwaitingAnswer(protocol), protocol_case.awaiting_at_end);
+    }
+}
+
+TEST(KeyboardProtocolSteps, WhatMayStartAnAnswerWaitsForTheRest) {
+    struct StartCase {
+        std::string bytes;
+        bool may_start;
+    };
+    const std::vector<StartCase> cases = {
+        {"\x1b", true},        {"\x1b[", true},          {"\x1b[?", true},       {"\x1b[?62;", true},
+        {"\x1b[?0", true},     {"\x1b[?1:2", true},      {"\x1b\x1b", true},     {"\x1b\x1b[?6", true},
+        {"", false},           {"\x1b[1;", false},       {"\x1bO", false},       {"\x1b[?6x", false},
+        {"\x1b\x1b\x1b", false}, {"\x1b[[", false},        {"\x1bP", false},       {"[?62", false},
+    };
+    for (const StartCase& start : cases) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(start.bytes.data());
+        EXPECT_EQ(KeyboardAnswerMayStartWith(bytes, static_cast<int>(start.bytes.size())), start.may_start)
+            << testing::PrintToString(start.bytes);
     }
 }
 
@@ -238,6 +257,57 @@ TEST(KeyboardProtocolProgram, ATerminalWithoutTheProtocolGetsNeitherPushNorPop) 
             EXPECT_EQ(terminal.Exit(), std::string(way) == "crash" ? -1 : 0);
             EXPECT_EQ(Requests(terminal.program), "?u c");
         }
+    }
+}
+
+// A terminal whose description does not address the cursor by a control sequence would show the
+// query as text: it is not asked.
+TEST(KeyboardProtocolProgram, ATerminalWithoutControlSequencesIsNotAsked) {
+    for (const char* term : {"vt52", "hp", "adm3a"}) {
+        SCOPED_TRACE(term);
+        TempDirectory directory;
+        PtyOptions options;
+        options.answers = TerminalAnswers::kDeviceAttributes;
+        PtySession program({"/usr/bin/env", std::string("TERM=") + term, ZARNAPP_BINARY}, directory.path(), options);
+        const OutputBurst shown = program.ReadUntilQuiet(300ms, 5s);
+        ASSERT_NE(shown.bytes.find("Handle:"), std::string::npos) << shown.bytes;
+        program.ReadUntilQuiet(100ms, 100ms);
+        program.Send("\x1b");
+        EXPECT_EQ(program.WaitForExit(5s).exit_status, 0);
+        EXPECT_EQ(Requests(program), "");
+        EXPECT_EQ(program.Output().find("\x1b[?u"), std::string::npos);
+        EXPECT_EQ(program.Output().find("\x1b[c"), std::string::npos);
+    }
+}
+
+// The answer to the query split over two reads, 80 ms apart, while the user types and moves the
+// cursor: neither half is a key, and the keys around it act as ever.
+TEST(KeyboardProtocolProgram, AnAnswerInTwoPartsIsNoKey) {
+    struct Split {
+        const char* name;
+        std::string first;
+        std::string rest;
+        const char* requests;
+    };
+    const std::vector<Split> splits = {
+        {"the attributes after their Esc", "\x1b", "[?62;c", "?u c"},
+        {"the flags after their CSI", "\x1b[", "?0u\x1b[?62;c", "?u c >1u <u"},
+        {"the attributes in their parameters", "\x1b[?6", "2;c", "?u c"},
+    };
+    for (const Split& split : splits) {
+        SCOPED_TRACE(split.name);
+        Terminal terminal(TerminalAnswers::kNone);
+        ASSERT_TRUE(terminal.WaitForText("zarn application generator")) << terminal.output;
+        for (const char* key : {"Ze", "d", "\x1b[D", "X"}) terminal.program.Send(key);
+        terminal.program.Send(split.first);
+        std::this_thread::sleep_for(80ms);
+        terminal.program.Send(split.rest);
+        for (std::size_t i = 1; i < kAnswers.size(); ++i) terminal.program.Send("\r" + kAnswers[i]);
+        terminal.program.Send("\r");
+        EXPECT_EQ(terminal.Exit(), 0);
+        EXPECT_EQ(Requests(terminal.program), split.requests);
+        const std::string record = ReadFileBytes(terminal.directory.File("ABC-zarn.app"));
+        EXPECT_EQ(record.substr(0, record.find('\r')), "Ripped handle:  ZeXd");
     }
 }
 

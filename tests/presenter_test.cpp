@@ -315,6 +315,17 @@ TEST(PresenterCaps, BrightCodeFamiliesByName) {
     for (const char* term : {"screen", "linux", "vt100", "ansi", "dumb", ""}) EXPECT_FALSE(ReadTerminalCaps(term).xterm_like) << term;
 }
 
+TEST(PresenterCaps, ControlSequencesWhereTheCursorIsAddressedByOne) {
+    for (const char* term : {"xterm-256color", "linux", "vt100", "screen", "ansi"}) {
+        ASSERT_TRUE(LoadTerminfo(-1, term)) << term;
+        EXPECT_TRUE(ReadTerminalCaps(term).control_sequences) << term;
+    }
+    for (const char* term : {"vt52", "hp", "adm3a"}) {
+        ASSERT_TRUE(LoadTerminfo(-1, term)) << term;
+        EXPECT_FALSE(ReadTerminalCaps(term).control_sequences) << term;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Colours: the exact pen changes, from a screen cleared in one colour to one cell in another
 

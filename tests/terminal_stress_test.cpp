@@ -586,4 +586,87 @@ TEST(TerminalStressBreak, TheBreakAtTheLastColumnShowsItsCaretThenCBelow) {
     EXPECT_EQ(tmux.Row(19), "C");
 }
 
+// A signal during the wait for the rest of an escape sequence wakes that wait once, not over and
+// over until the wait is up.
+TEST(TerminalStress, ASignalInTheEscapeWaitWakesItOnce) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    TempDirectory directory;
+    PtySession program({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-o",
+                        directory.File("calls"), "-e", "trace=poll,ppoll", ZARNAPP_BINARY},
+                       directory.path());
+    ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+    program.ReadUntilQuiet(300ms, 300ms);
+    const auto count_polls = [&] {
+        const std::string calls = ReadFileBytes(directory.File("calls"));
+        int polls = 0;
+        for (std::size_t at = calls.find("poll("); at != std::string::npos; at = calls.find("poll(", at + 1)) ++polls;
+        return polls;
+    };
+    const int polls_before = count_polls();
+    ASSERT_NO_THROW(program.Send("\x1b["));
+    // Into the middle of the 50 ms the rest of the sequence may take.
+    std::this_thread::sleep_for(15ms);
+    program.Resize(100, 30);
+    program.ReadUntilQuiet(300ms, 300ms);
+    const int polls_in_wait = count_polls() - polls_before;
+    ASSERT_NO_THROW(program.Send("\x1b"));
+    EXPECT_EQ(program.WaitForExit(5s).exit_status, 0);
+    EXPECT_LT(polls_in_wait, 12) << ReadFileBytes(directory.File("calls"));
+}
+
+TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {
+    TempDirectory directory;
+    PtySession program(ZARNAPP_BINARY, directory.path());
+    ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+    program.ReadUntilQuiet(100ms, 100ms);
+    ASSERT_NO_THROW(program.Send("Zed"));
+    program.ReadUntilQuiet(100ms, 1s);
+    ASSERT_NO_THROW(program.Send("\x1c"));
+    const ProgramExitSeen exit = program.WaitForExit(5s);
+    EXPECT_EQ(exit.exit_status, 255);
+    const std::size_t caret = exit.bytes.find("^C");
+    ASSERT_NE(caret, std::string::npos) << exit.bytes;
+    EXPECT_EQ(exit.bytes.substr(caret, 4), "^C\r\n");
+}
+
+// A paste longer than the form: it fills the 23 fields and is saved (or fails to save, or meets
+// the break key), and the shell that started the program runs none of the lines left over.
+TEST(JobControl, APasteLongerThanTheFormLeavesNothingForTheShell) {
+    const std::vector<std::string> answers = {
+        "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
+        "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
+        "The Board", "555-0100", "Board Affils", "Sys Op"};
+    std::string application;
+    for (const std::string& answer : answers) application += answer + "\r";
+    std::string unsavable = application;
+    unsavable.replace(unsavable.find("ABC"), 3, "a/b");
+    struct Ending {
+        const char* name;
+        std::string paste;
+        const char* status;
+    };
+    for (const Ending& ending : {Ending{"saved", application, "0"}, Ending{"the error line", unsavable, "22"},
+                                 Ending{"the break key", "Zed\x1c", "255"}}) {
+        SCOPED_TRACE(ending.name);
+        TempDirectory directory;
+        TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path());
+        ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+        tmux.Type(ShellQuote(ZARNAPP_BINARY) + "; echo $? > status");
+        tmux.Press("Enter");
+        ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
+        // Past what one read takes, so that these lines are still waiting in the terminal at the end.
+        tmux.SendBytes(ending.paste + "touch marker1 " + std::string(300, 'x') + "\rtouch marker2\r");
+        EXPECT_EQ(WaitForExitStatus(directory, 5000ms), ending.status) << tmux.Capture();
+        // The shell reads its input in order: any line left over runs before this one.
+        tmux.Type("touch shell-done");
+        tmux.Press("Enter");
+        EXPECT_NE(WaitForFile(directory, "shell-done"), "<missing>") << tmux.Capture();
+        EXPECT_EQ(access(directory.File("marker1").c_str(), F_OK), -1) << tmux.Capture();
+        EXPECT_EQ(access(directory.File("marker2").c_str(), F_OK), -1) << tmux.Capture();
+        if (std::string(ending.status) == "0") {
+            EXPECT_NE(ReadFileBytes(directory.File("ABC-zarn.app")), "<missing>");
+        }
+    }
+}
+
 }  // namespace

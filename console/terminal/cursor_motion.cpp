@@ -94,12 +94,9 @@ void AppendVertical(const VerticalPlan& plan, int from, int to, const TerminalCa
     if (plan.move == VerticalMove::kRowAddress) AppendCapability(out, FormatCapability(caps.row_address, to - 1));
 }
 
+// The move along the row, after any carriage return (which the caller sends).
 void AppendHorizontal(const HorizontalPlan& plan, const PresentedScreen& shown, int from, int to, int row,
                       const TerminalCaps& caps, OutputBuffer& out) {
-    if (plan.carriage_return) {
-        AppendCapability(out, caps.carriage_return);
-        from = 1;
-    }
     switch (plan.move) {
     case HorizontalMove::kStay:
         break;
@@ -161,8 +158,11 @@ void AppendCursorMotion(PresentedScreen& shown, int column, int row, const Termi
         const HorizontalPlan from_left = CheapestFrom(shown, 1, column, row, true, caps, scheme);
         if (caps.carriage_return[0] != '\0' && from_left.cost < horizontal.cost) horizontal = from_left;
         if (vertical.cost + horizontal.cost < absolute) {
+            // The carriage return before the line feeds, so that a new line is CR LF as everywhere.
+            if (horizontal.carriage_return) AppendCapability(out, caps.carriage_return);
             AppendVertical(vertical, shown.cursor_row, row, caps, out);
-            AppendHorizontal(horizontal, shown, shown.cursor_column, column, row, caps, out);
+            AppendHorizontal(horizontal, shown, horizontal.carriage_return ? 1 : shown.cursor_column, column, row, caps,
+                             out);
             shown.cursor_column = column;
             shown.cursor_row = row;
             return;

@@ -36,3 +36,15 @@ const char* KeyboardProtocolLeave(KeyboardProtocol& protocol) {
 }
 
 bool KeyboardProtocolAwaitingAnswer(const KeyboardProtocol& protocol) { return protocol.asked && !protocol.answered; }
+
+bool KeyboardAnswerMayStartWith(const std::uint8_t* bytes, int length) {
+    // Both answers are CSI ? <digits and separators> <final>: the flags end in u, the attributes in c.
+    int at = length >= 2 && bytes[0] == 0x1B && bytes[1] == 0x1B ? 1 : 0;
+    if (at >= length || bytes[at] != 0x1B) return false;
+    if (++at < length && bytes[at] != '[') return false;
+    if (++at < length && bytes[at] != '?') return false;
+    for (++at; at < length; ++at) {
+        if ((bytes[at] < '0' || bytes[at] > '9') && bytes[at] != ';' && bytes[at] != ':') return false;
+    }
+    return true;
+}

@@ -6,6 +6,8 @@
 // attributes gets the flag pushed, and popped again whenever the terminal is given back. Each
 // step returns the bytes to send, "" for none.
 
+#include <cstdint>
+
 #include "console/terminal/csi_u_keys.h"
 
 struct KeyboardProtocol {
@@ -31,3 +33,6 @@ const char* KeyboardProtocolResume(KeyboardProtocol& protocol);
 const char* KeyboardProtocolLeave(KeyboardProtocol& protocol);
 // True while an answer to the query may still come.
 bool KeyboardProtocolAwaitingAnswer(const KeyboardProtocol& protocol);
+// Whether `bytes`, an unfinished escape sequence, may be the start of an answer to the query (an
+// Esc key just before it included): while the answer is awaited, such bytes wait for the rest.
+bool KeyboardAnswerMayStartWith(const std::uint8_t* bytes, int length);

@@ -79,5 +79,6 @@ TerminalCaps ReadTerminalCaps(const char* term) {
     caps.auto_right_margin = TerminfoFlag("am");
     caps.eat_newline_glitch = TerminfoFlag("xenl");
     caps.xterm_like = term != nullptr && NamesXtermLikeTerminal(term);
+    caps.control_sequences = std::strncmp(caps.cursor_address, "\x1b[", 2) == 0 || caps.cursor_address[0] == '\x9b';
     return caps;
 }

@@ -1,27 +1,22 @@
 #include "console/terminal/terminal_console.h"
 
-#include <langinfo.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <clocale>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "console/console.h"
+#include "console/window_fit.h"
 #include "console/terminal/raw_mode.h"
+#include "console/terminal/terminal_description.h"
+#include "console/terminal/terminal_io.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/terminal_signals.h"
 
 namespace {
 
-constexpr int kInputFd = STDIN_FILENO;
-constexpr int kOutputFd = STDOUT_FILENO;
 // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
 constexpr std::chrono::milliseconds kEscapeWait{50};
 // How long after the keyboard query its answer may still come, over a slow remote link too.
@@ -29,78 +24,24 @@ constexpr std::chrono::milliseconds kKeyboardAnswerWait{300};
 
 char crash_reset[128];
 
-constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::Ordinary, kKeyEscape};
-
 // How often a run continued in the background looks whether it has been brought to the front.
 constexpr int kForegroundCheckMs = 100;
-
-// False when the terminal has gone (or refuses output for good), or when a break signal has come,
-// before or during the write, while the terminal holds the output up; every byte is delivered
-// otherwise, also to a terminal whose file another process made non-blocking.
-bool WriteAll(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = write(fd, bytes, length);
-        if (n > 0) {
-            bytes += n;
-            length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return false;
-        } else if (!AwaitTerminalOutputRoom(fd)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The editing keys as the terminal's description names them, besides the forms every terminal sends.
-struct TerminfoKey {
-    const char* capability;
-    std::uint8_t second_code;
-};
-
-constexpr TerminfoKey kTerminfoKeys[] = {
-    {"khome", kKeyHome}, {"kcub1", kKeyLeft},   {"kcuf1", kKeyRight},
-    {"kend", kKeyEnd},   {"kich1", kKeyInsert}, {"kdch1", kKeyDelete},
-};
 
 }  // namespace
 
 bool TerminalConsole::Open(const char*& error) {
-    if (!isatty(kInputFd) || !isatty(kOutputFd)) {
+    if (!isatty(input_fd_) || !isatty(output_fd_)) {
         error = "standard input and output must be a terminal";
         return false;
     }
-    std::setlocale(LC_CTYPE, "");
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || term[0] == '\0') {
-        error = "the terminal type in $TERM is unknown";
-        return false;
-    }
-    // A terminal type this system has no description for gets one that reads the same control
-    // sequences; "dumb" says plainly that the cursor cannot be placed.
-    const bool dumb = std::strcmp(term, "dumb") == 0;
-    if (dumb || (!LoadTerminfo(kOutputFd) && !LoadTerminfo(kOutputFd, FallbackTerminalType(term)))) {
-        error = dumb ? "this terminal type cannot place the cursor" : "the terminal type in $TERM is unknown";
-        return false;
-    }
-    caps_ = ReadTerminalCaps(term);
-    if (caps_.cursor_address[0] == '\0') {
-        error = "this terminal type cannot place the cursor";
-        return false;
-    }
-    caps_.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    error = LoadTerminalDescription(output_fd_, caps_, decoder_);
+    if (error != nullptr) return false;
     UpdateSize();
-
-    KeyDecoderInit(decoder_, caps_.utf8);
-    for (const TerminfoKey& key : kTerminfoKeys) {
-        const char* sequence = TerminfoString(key.capability);
-        if (sequence != nullptr) KeyDecoderAddSequence(decoder_, sequence, key.second_code);
-    }
 
     std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal,
                   caps_.keypad_local);
     // The handlers first: a signal that comes once the terminal is raw must find them.
-    if (!InstallTerminalSignals(kOutputFd, crash_reset) || !EnterRawMode(kInputFd, kOutputFd)) {
+    if (!InstallTerminalSignals(output_fd_, crash_reset) || !EnterRawMode(input_fd_, output_fd_)) {
         LeaveRawMode();
         error = "the terminal cannot be set up";
         return false;
@@ -113,31 +54,17 @@ bool TerminalConsole::Open(const char*& error) {
 
 void TerminalConsole::Enqueue(const ConsoleKey* keys, int count) {
     for (int i = 0; i < count; ++i) {
-        // Esc, the break key and Ctrl-Z have room kept for them, so they act even behind a full queue.
-        const bool acts_at_once = keys[i].kind == ConsoleKeyKind::Break || keys[i].kind == ConsoleKeyKind::Suspend ||
-                                  keys[i] == kEscapeKey;
-        const long waiting = queue_tail_ - queue_head_;
-        if (waiting < (acts_at_once ? kQueueSlots : kQueueCapacity)) {
-            queue_[queue_tail_++ % kQueueSlots] = keys[i];
-            if (!acts_at_once) dropping_keys_ = false;
-        } else if (!acts_at_once && !dropping_keys_) {
-            dropping_keys_ = true;
-            bell_pending_ = true;
-        }
+        if (queue_.Push(keys[i])) bell_pending_ = true;
     }
 }
 
 int TerminalConsole::ReadInput(int timeout_ms) {
     // Read even with the queue full: Esc, the break key and Ctrl-Z must still come through.
-    pollfd fds[2] = {{TerminalSignalWakeFd(), POLLIN, 0}, {kInputFd, POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout_ms);
-    if (ready <= 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
     std::uint8_t bytes[kReadChunk];
-    const ssize_t n = read(kInputFd, bytes, sizeof bytes);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
-    if (n <= 0) return -1;
+    const int n = ::ReadInput(input_fd_, TerminalSignalWakeFd(), bytes, sizeof bytes, timeout_ms);
+    if (n <= 0) return n;
     ConsoleKey keys[kKeyDecoderMaxOutput];
-    for (ssize_t i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         Enqueue(keys, KeyDecoderFeed(decoder_, bytes[i], keys));
         const char* answer = KeyboardProtocolOnReply(keyboard_, KeyDecoderTakeReply(decoder_));
         if (*answer != '\0') {
@@ -148,14 +75,16 @@ int TerminalConsole::ReadInput(int timeout_ms) {
     if (bell_pending_) {
         // Once for each run of dropped keys.
         bell_pending_ = false;
-        if (!WriteAll(kOutputFd, caps_.bell, std::strlen(caps_.bell))) output_lost_ = true;
+        if (!WriteAll(output_fd_, caps_.bell, std::strlen(caps_.bell))) output_lost_ = true;
     }
-    return static_cast<int>(n);
+    return n;
 }
 
 bool TerminalConsole::AwaitRestOfSequence() {
     // The rest of a sequence comes within the wait; each byte that comes starts the wait again.
-    const auto deadline = std::chrono::steady_clock::now() + kEscapeWait;
+    // What may be the start of the answer to the keyboard query waits as long as the answer may.
+    auto deadline = std::chrono::steady_clock::now() + kEscapeWait;
+    if (MayBeKeyboardAnswer() && keyboard_answer_due_ > deadline) deadline = keyboard_answer_due_;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || TerminalBreakRequested()) return false;
@@ -170,32 +99,14 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
     for (;;) {
         HandleSignals();
         if (BreakPending() || end_of_input_) return {ConsoleKeyKind::Break, 0};
-        if (!QueueEmpty() && LargeEnough()) {
-            const ConsoleKey key = queue_[queue_head_++ % kQueueSlots];
-            if (key.kind == ConsoleKeyKind::Suspend) {
+        if (!queue_.Empty()) {
+            // In a window too small for the form keys wait, but Esc, the break key and Ctrl-Z act.
+            const std::optional<ConsoleKey> key = LargeEnough() ? queue_.TakeNext() : queue_.TakeActingAtOnce();
+            if (key && key->kind == ConsoleKeyKind::Suspend) {
                 Suspend();
                 continue;
             }
-            return key;
-        }
-        if (!QueueEmpty()) {
-            // Too small to show the form: keys wait for it, but Esc and the break key still end the run.
-            bool suspended = false;
-            for (long i = queue_head_; i < queue_tail_ && !suspended; ++i) {
-                const ConsoleKey key = queue_[i % kQueueSlots];
-                if (key.kind == ConsoleKeyKind::Break || key == kEscapeKey) {
-                    queue_head_ = queue_tail_;
-                    return key;
-                }
-                if (key.kind == ConsoleKeyKind::Suspend) {
-                    // Ctrl-Z acts at once too; the keys around it keep their order.
-                    for (long j = i + 1; j < queue_tail_; ++j) queue_[(j - 1) % kQueueSlots] = queue_[j % kQueueSlots];
-                    --queue_tail_;
-                    Suspend();
-                    suspended = true;
-                }
-            }
-            if (suspended) continue;
+            if (key) return *key;
         }
         // Take whatever is already waiting before showing anything, so a burst costs one update.
         const int got = ReadInput(0);
@@ -215,6 +126,10 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
     }
 }
 
+bool TerminalConsole::MayBeKeyboardAnswer() const {
+    return KeyboardProtocolAwaitingAnswer(keyboard_) && decoder_.pending_length <= kKeyDecoderMaxSequence &&
+           KeyboardAnswerMayStartWith(decoder_.pending, decoder_.pending_length);
+}
 
 void TerminalConsole::HandleSignals() {
     const TerminalSignalFlags flags = TakeTerminalSignals();
@@ -231,7 +146,7 @@ void TerminalConsole::HandleSignals() {
 void TerminalConsole::Suspend() {
     out_.length = 0;
     if (LargeEnough()) PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
-    PresentLeave(shown_, caps_, ParkingRow(), out_);
+    PresentLeave(shown_, caps_, ParkingRow(view_.cells), out_);
     QueueKeyboardText(KeyboardProtocolSuspend(keyboard_));
     Flush();
     LeaveRawMode();
@@ -262,10 +177,9 @@ void TerminalConsole::Resume() {
 }
 
 void TerminalConsole::UpdateSize() {
-    winsize size{};
-    const bool known = ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
-    const int lines = known ? size.ws_row : TerminfoNumber("lines");
-    const int columns = known ? size.ws_col : TerminfoNumber("cols");
+    const WindowSize window = ReadWindowSize(output_fd_);
+    const int lines = window.lines > 0 ? window.lines : TerminfoNumber("lines");
+    const int columns = window.columns > 0 ? window.columns : TerminfoNumber("cols");
     if (lines != caps_.lines || columns != caps_.columns) {
         // A resized terminal reflows or clears what it showed: repaint it all.
         InvalidatePresentedScreen(shown_);
@@ -275,16 +189,12 @@ void TerminalConsole::UpdateSize() {
     caps_.columns = columns > 0 ? columns : kScreenColumns;
 }
 
-bool TerminalConsole::LargeEnough() const { return caps_.lines >= RowsNeeded() && caps_.columns >= kScreenColumns; }
-
-int TerminalConsole::RowsNeeded() const {
-    const int row = view_.row > ParkingRow() ? view_.row : ParkingRow();
-    return row < kScreenRows ? row : kScreenRows;
-}
+bool TerminalConsole::LargeEnough() const { return WindowFits(view_, {caps_.columns, caps_.lines}); }
 
 void TerminalConsole::Present() {
     out_.length = 0;
-    if (!keyboard_.asked) {
+    // Only a terminal that reads control sequences is asked: another would show the query.
+    if (!keyboard_.asked && caps_.control_sequences) {
         QueueKeyboardText(KeyboardProtocolStart(keyboard_));
         keyboard_answer_due_ = std::chrono::steady_clock::now() + kKeyboardAnswerWait;
     }
@@ -292,18 +202,11 @@ void TerminalConsole::Present() {
         message_shown_ = false;
         PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
     } else if (!message_shown_) {
-        // Broken only at plain spaces (the others are no-break spaces), so that the sizes and the
-        // way out stay whole; where the full request needs more rows than there are, a short one.
-        char message[160];
-        std::snprintf(message, sizeof message,
-                      "Please make this window at least %d\u00a0x\u00a0%d (it\u00a0is\u00a0%d\u00a0x\u00a0%d\u00a0now); "
-                      "Esc\u00a0quits.",
-                      kScreenColumns, RowsNeeded(), caps_.columns, caps_.lines);
-        if (MessageRows(caps_, message) > caps_.lines) {
-            std::snprintf(message, sizeof message, "Need %d\u00a0x\u00a0%d, not %d\u00a0x\u00a0%d. Esc\u00a0quits.",
-                          kScreenColumns, RowsNeeded(), caps_.columns, caps_.lines);
-        }
-        PresentMessage(shown_, caps_, message, out_);
+        // Where the full request needs more rows than there are, the short one.
+        const WindowSize window{caps_.columns, caps_.lines};
+        SizeRequest request = FullSizeRequest(RowsNeeded(view_), window);
+        if (MessageRows(caps_, request.text) > caps_.lines) request = ShortSizeRequest(RowsNeeded(view_), window);
+        PresentMessage(shown_, caps_, request.text, out_);
         message_shown_ = true;
     }
     for (; bells_to_ring_ > 0; --bells_to_ring_) AppendBytes(out_, caps_.bell, std::strlen(caps_.bell));
@@ -311,23 +214,12 @@ void TerminalConsole::Present() {
 }
 
 void TerminalConsole::Flush() {
-    if (!detached_ && !WriteAll(kOutputFd, out_.bytes, out_.length)) {
+    if (!detached_ && !FlushOutput(output_fd_, out_)) {
         // What the terminal shows is unknown now; the run ends as at a hang-up.
         InvalidatePresentedScreen(shown_);
         output_lost_ = true;
     }
     out_.length = 0;
-}
-
-int TerminalConsole::ParkingRow() const {
-    // Below the last row that shows anything, so the shell's prompt never covers an answer.
-    for (int row = kScreenRows; row >= 1; --row) {
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            const std::uint8_t character = view_.cells[ScreenCellIndex(column, row)].character;
-            if (character != ' ' && character != 0 && character != 0xFF) return row + 1;
-        }
-    }
-    return 1;
 }
 
 void TerminalConsole::QueueKeyboardText(const char* text) {
@@ -341,7 +233,7 @@ void TerminalConsole::AwaitKeyboardAnswer() {
             std::chrono::duration_cast<std::chrono::milliseconds>(keyboard_answer_due_ - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         // Keys typed meanwhile go with the answer: the form is done with them.
-        queue_head_ = queue_tail_;
+        queue_.Clear();
         TakeTerminalSignals();
         if (ReadInput(static_cast<int>(left.count())) < 0) end_of_input_ = true;
     }
@@ -350,27 +242,33 @@ void TerminalConsole::AwaitKeyboardAnswer() {
 bool TerminalConsole::BreakPending() { return TerminalBreakRequested() || output_lost_; }
 
 void TerminalConsole::DiscardWaitingKeys() {
-    queue_head_ = queue_tail_;
+    queue_.Clear();
     KeyDecoderDiscard(decoder_);
-    if (!detached_) tcflush(kInputFd, TCIFLUSH);
+    if (!detached_) DiscardInput(input_fd_);
 }
 
 void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
     // A run ended in the background leaves the terminal to the shell, which has it as it was.
     if (detached_ || !TerminalInForeground()) return;
-    out_.length = 0;
     // A terminal that is gone or holds the output up gets nothing more: a write could wait for good.
-    if (output_lost_) {
-        LeaveRawMode();
-        return;
-    }
+    if (!output_lost_) ShowFinalScreen();
+    // Before output processing is back on, which would turn its CR LF into CR CR LF.
+    if (!output_lost_) WriteAll(output_fd_, line_after.data(), line_after.size());
+    LeaveRawMode();
+    // Input the program has not read is not for the shell: a paste longer than the form would run
+    // as commands there.
+    DiscardInput(input_fd_);
+}
+
+void TerminalConsole::ShowFinalScreen() {
+    out_.length = 0;
     if (LargeEnough()) {
         PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
     } else {
         PresentMessage(shown_, caps_, "", out_);
     }
-    const int row = LargeEnough() ? ParkingRow() : 1;
+    const int row = LargeEnough() ? ParkingRow(view_.cells) : 1;
     PresentLeave(shown_, caps_, row <= caps_.lines ? row : caps_.lines, out_);
     // With no row left below the form, the terminal scrolls one up to make one.
     if (row > caps_.lines) {
@@ -380,7 +278,4 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
     QueueKeyboardText(KeyboardProtocolLeave(keyboard_));
     Flush();
     AwaitKeyboardAnswer();
-    // Before output processing is back on, which would turn its CR LF into CR CR LF.
-    if (!output_lost_) WriteAll(kOutputFd, line_after.data(), line_after.size());
-    LeaveRawMode();
 }

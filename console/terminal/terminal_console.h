@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/console_device.h"
+#include "console/key_queue.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/keyboard_protocol.h"
 #include "console/terminal/presenter.h"
@@ -27,19 +28,18 @@ public:
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
-    // Ordinary keys that find the queue full are dropped; the slots above are kept for the keys
-    // that act at once, as many as one read can bring.
+    // One read of the input brings at most this many keys, all of which fit in the queue's reserve.
     static constexpr int kReadChunk = 256;
-    static constexpr int kQueueCapacity = 4096;
-    static constexpr int kQueueSlots = kQueueCapacity + kReadChunk * kKeyDecoderMaxOutput;
+    static_assert(kReadChunk * kKeyDecoderMaxOutput <= kKeyQueueReserve);
 
-    bool QueueEmpty() const { return queue_head_ == queue_tail_; }
     void Enqueue(const ConsoleKey* keys, int count);
     // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: until something comes
     // or a signal wakes the wait). Returns the bytes read, or -1 at the end of input.
     int ReadInput(int timeout_ms);
     // Waits for more of an unfinished escape sequence; false when none came in time.
     bool AwaitRestOfSequence();
+    // The unfinished sequence may be the start of the answer to the keyboard query, still awaited.
+    bool MayBeKeyboardAnswer() const;
     void HandleSignals();
     void Suspend();
     // After a stop: waits for the foreground, then raw again and a full repaint; or, with a break
@@ -47,27 +47,24 @@ private:
     void Resume();
     void UpdateSize();
     bool LargeEnough() const;
-    // The rows the form needs: down to its last row that shows anything, and the row below it
-    // where the cursor is left at the end.
-    int RowsNeeded() const;
     void Present();
     void Flush();
-    int ParkingRow() const;
     // Keyboard protocol bytes, sent with the next Flush; the crash restore follows the flag.
     void QueueKeyboardText(const char* text);
+    // The last frame, the cursor parked below it, and the keyboard given back.
+    void ShowFinalScreen();
     // At the end, waits a little for an answer still on its way, which the shell would get.
     void AwaitKeyboardAnswer();
 
+    int input_fd_ = 0;   // standard input
+    int output_fd_ = 1;  // standard output
     // What the console last handed over to show.
     ConsoleView view_{ScreenCells, 1, 1, 0x07};
     TerminalCaps caps_{};
     KeyDecoder decoder_{};
     PresentedScreen shown_{};
     OutputBuffer out_{};
-    ConsoleKey queue_[kQueueSlots]{};
-    long queue_head_ = 0;
-    long queue_tail_ = 0;
-    bool dropping_keys_ = false;
+    KeyQueue queue_{};
     bool bell_pending_ = false;
     int bells_to_ring_ = 0;  // rung with the next update, each of them
     bool end_of_input_ = false;

@@ -1,0 +1,28 @@
+#pragma once
+
+// Whether the form fits the window a device has, and the request it shows when it does not.
+
+#include "console/console_device.h"
+#include "console/screen_cell.h"
+
+struct WindowSize {
+    int columns;
+    int lines;
+};
+
+// Below the last row that shows anything, so the shell's prompt never covers an answer; 1 when
+// nothing shows. Can be one past the screen's last row.
+int ParkingRow(const ScreenCell cells[kScreenCellCount]);
+// The rows the form needs: down to its last row that shows anything, and the row below it
+// where the cursor is left at the end (or the cursor's row, if lower); at most the screen's.
+int RowsNeeded(const ConsoleView& view);
+bool WindowFits(const ConsoleView& view, WindowSize window);
+
+// The request to make the window larger, in UTF-8. Its spaces that must not break are U+00A0, so
+// that the sizes and the way out stay whole when it is wrapped.
+struct SizeRequest {
+    char text[160];
+};
+SizeRequest FullSizeRequest(int rows_needed, WindowSize window);
+// The same in fewer words, for a window too small to hold the full one.
+SizeRequest ShortSizeRequest(int rows_needed, WindowSize window);
