@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -98,6 +99,8 @@ void OnCrash(int signal_number) {
         StopWaitingForOutput();
         if (const char* prefix = crash_reset_prefix.load(); prefix != nullptr) WriteWithoutWaiting(prefix);
         WriteWithoutWaiting(crash_reset_text);
+        // Keys the program never read are not for the shell, which would run them as commands.
+        tcflush(crash_fd, TCIFLUSH);
     }
     LeaveRawModeFromSignal();
     GiveBackBlockingOutput();
