@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // The steps of saving a record, as the run-time error line names them ("SSSS" in
-// "Runtime error NNN at SSSS:LLLL.").
-//   0001  letter code refused (holds "/")                         EINVAL
+// "Runtime error NNN at SSSS:LLLL."), with POSIX's codes; Windows gives its own (GetLastError,
+// record_file_windows.cpp) and has no 0007.
+//   0001  letter code refused (names another place: holds "/")    EINVAL
 //   0002  creating the new file, or opening the record to write it in place, or giving the new
 //         file the old record's protection; an old record the user may not write   errno
 //   0003  writing out the buffer, or cutting a record written in place to its length

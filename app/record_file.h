@@ -15,7 +15,10 @@
 //       RecordFailure Commit();
 //   };
 //
-// with the steps of record_failure.h in the failures it returns.
+// with the steps of record_failure.h in the failures it returns, and
+//
+//   kPlaceCharacters    // a letter code holding one of these names another place: refused
+//   kPlaceRefusedCode   // the code of that refusal (step 0001)
 
 #include <cstddef>
 

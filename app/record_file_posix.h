@@ -3,10 +3,16 @@
 // The record's file on a POSIX system, included through record_file.h; the system calls are in
 // the .cpp alone.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "app/fixed_text.h"
+
+// A letter code holding one of these names another directory; it is refused with EINVAL.
+inline constexpr std::string_view kPlaceCharacters = "/";
+inline constexpr int kPlaceRefusedCode = EINVAL;
 
 // A descriptor closed when its owner goes.
 class Descriptor {

@@ -1,6 +1,5 @@
 #include "app/record_writer.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -59,7 +58,9 @@ void WriteLine(RecordBuffer& buffer, const AnswerSet& answers, const RecordLine&
 RecordFailure SaveApplicationRecord(const AnswerSet& answers) {
     const std::string_view code = answers.letter_code.View();
     // The record belongs in the current directory; a code that names another place is refused.
-    if (code.find('/') != std::string_view::npos) return {RecordStep::RefuseName, 0, EINVAL};
+    if (code.find_first_of(kPlaceCharacters) != std::string_view::npos) {
+        return {RecordStep::RefuseName, 0, kPlaceRefusedCode};
+    }
     RecordName record_name;
     Append(record_name, code);
     Append(record_name, kRecordSuffix);

@@ -165,7 +165,7 @@ TEST(WindowsCapabilitySet, GivesSixteenColoursInOneSgrEach) {
     EXPECT_EQ(scheme.form, ColourForm::kAnsi);
     EXPECT_TRUE(scheme.bright_codes);
     ControlText text{};
-    AppendPenChange(kPenUnknown, 0x1B, caps, scheme, text);  // light cyan on blue
+    AppendPenChange(Pen::Unknown(), 0x1B, caps, scheme, text);  // light cyan on blue
     EXPECT_EQ(std::string(text.bytes, static_cast<std::size_t>(text.length)), "\x1b[0;96;44m");
 }
 

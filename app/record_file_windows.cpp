@@ -1,0 +1,131 @@
+#include "app/record_file.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+// The record on Windows: written to a new file beside it, flushed to disk, then put in place in
+// one step, ReplaceFileW over an existing record (which keeps the old record's security and
+// attributes) or MoveFileExW with write-through for a new one. The record is either the old one
+// or the whole new one. The codes of the steps are the system's (GetLastError): 5 for an old
+// record that is read-only or a directory, 123 for a name Windows refuses; 101 for a full disk.
+// Full paths throughout: ReplaceFileW is not reliable with relative names everywhere.
+
+static_assert(kPlaceRefusedCode == ERROR_INVALID_NAME);
+
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+// A name taken by another run (threads of one process share the process id) or a stale file.
+constexpr int kNameAttempts = 100;
+// Runs saving under one code at once hold the record open for a moment each.
+constexpr int kPlaceAttempts = 50;
+constexpr DWORD kPlaceRetryMs = 10;
+
+using FullPath = RecordFile::FullPath;
+
+RecordFailure Failed(RecordStep step, int code) { return {step, 0, code}; }
+
+// The code of the failure just seen, taken before any clean-up can change it.
+int LastError() { return static_cast<int>(GetLastError()); }
+
+bool IsLackOfSpace(DWORD code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
+
+// The answers hold only ASCII, which is UTF-16 unit for unit.
+bool FullPathOf(std::string_view name, FullPath& path) {
+    wchar_t wide[RecordFile::kTemporaryNameCapacity + 1];
+    for (std::size_t i = 0; i < name.size(); ++i) wide[i] = static_cast<unsigned char>(name[i]);
+    wide[name.size()] = L'\0';
+    const DWORD length = GetFullPathNameW(wide, RecordFile::kFullPathCapacity, path.text, nullptr);
+    if (length >= RecordFile::kFullPathCapacity) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return length > 0 && length < RecordFile::kFullPathCapacity;
+}
+
+// Another run may be replacing the same record at this moment, or have just made it: those
+// failures are tried again, shortly after.
+bool IsPassing(int code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+           code == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
+RecordFile::~RecordFile() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    if (created_) DeleteFileW(temporary_path_.text);
+}
+
+RecordFailure RecordFile::Create(const char* record_name) {
+    if (!FullPathOf(record_name, record_path_)) return Failed(RecordStep::Create, LastError());
+    // Writing over a record the user has marked read-only is refused, as creating over it would be.
+    const DWORD attributes = GetFileAttributesW(record_path_.text);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return Failed(RecordStep::Create, ERROR_ACCESS_DENIED);
+    }
+    return CreateTemporaryFile(record_name);
+}
+
+RecordFailure RecordFile::CreateTemporaryFile(const char* record_name) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        TemporaryName name;
+        Append(name, ".");
+        Append(name, record_name);
+        Append(name, ".");
+        AppendDigits(name, GetCurrentProcessId(), 10, 1);
+        Append(name, ".");
+        AppendDigits(name, static_cast<unsigned long>(attempt), 10, 1);
+        Append(name, kTemporarySuffix);
+        if (!FullPathOf(name.View(), temporary_path_)) return Failed(RecordStep::Create, LastError());
+        const HANDLE handle = CreateFileW(temporary_path_.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            handle_ = handle;
+            created_ = true;
+            return {};
+        }
+        const int code = LastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return Failed(RecordStep::Create, code);
+    }
+    return Failed(RecordStep::Create, ERROR_FILE_EXISTS);
+}
+
+int RecordFile::Write(const char* bytes, std::size_t count) {
+    DWORD written = 0;
+    if (!WriteFile(handle_, bytes, static_cast<DWORD>(count), &written, nullptr)) {
+        const DWORD code = GetLastError();
+        return IsLackOfSpace(code) ? kDiskFullCode : static_cast<int>(code);
+    }
+    return written < count ? kDiskFullCode : 0;
+}
+
+RecordFailure RecordFile::Commit() {
+    if (!FlushFileBuffers(handle_)) return Failed(RecordStep::Sync, LastError());
+    const HANDLE handle = handle_;
+    handle_ = nullptr;
+    if (!CloseHandle(handle)) return Failed(RecordStep::Close, LastError());
+    const RecordFailure failure = PutInPlace();
+    if (!failure) created_ = false;
+    return failure;
+}
+
+RecordFailure RecordFile::PutInPlace() {
+    int code = 0;
+    for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
+        if (GetFileAttributesW(record_path_.text) != INVALID_FILE_ATTRIBUTES) {
+            if (ReplaceFileW(record_path_.text, temporary_path_.text, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                             nullptr)) {
+                return {};
+            }
+            code = LastError();
+            // Gone meanwhile, or removed without the new one taking its name: a move does it.
+            if (code == ERROR_FILE_NOT_FOUND || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT) continue;
+        } else {
+            if (MoveFileExW(temporary_path_.text, record_path_.text, MOVEFILE_WRITE_THROUGH)) return {};
+            code = LastError();
+            if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
+        }
+        if (!IsPassing(code)) break;
+        Sleep(kPlaceRetryMs);
+    }
+    return Failed(RecordStep::PutInPlace, code);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// The record's file on Windows, included through record_file.h; the system calls are in the .cpp
+// alone. Several may be open at once (threads of one process saving under one code).
+
+#include <cstddef>
+#include <string_view>
+
+#include "app/fixed_text.h"
+
+// A letter code holding one of these names a directory, a drive or a file's alternate stream; it
+// is refused with ERROR_INVALID_NAME.
+inline constexpr std::string_view kPlaceCharacters = "/\\:";
+inline constexpr int kPlaceRefusedCode = 123;
+
+class RecordFile {
+public:
+    RecordFile() = default;
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    RecordFailure Create(const char* record_name);
+    int Write(const char* bytes, std::size_t count);
+    RecordFailure Commit();
+
+    // "." + record name + "." + process id + "." + attempt + ".tmp"
+    static constexpr std::size_t kTemporaryNameCapacity = kRecordNameCapacity + 40;
+    using TemporaryName = FixedText<kTemporaryNameCapacity>;
+    static constexpr std::size_t kFullPathCapacity = 1024;
+    struct FullPath {
+        wchar_t text[kFullPathCapacity];
+    };
+
+private:
+    RecordFailure CreateTemporaryFile(const char* record_name);
+    RecordFailure PutInPlace();
+
+    FullPath record_path_{};
+    FullPath temporary_path_{};
+    // The open temporary file (a HANDLE), or null.
+    void* handle_ = nullptr;
+    // While `created_`, the temporary file is in the directory, ours to remove on a failure.
+    bool created_ = false;
+};
