@@ -5,7 +5,6 @@
 
 #include "console/terminal/presenter.h"
 #include "console/windows/vt_caps.h"
-#include "console/windows/window_fit.h"
 
 namespace {
 
@@ -15,6 +14,8 @@ HANDLE wake_event = nullptr;
 HANDLE left_event = nullptr;
 // How long a closing window waits for the console to be given back; Windows allows 5 seconds.
 constexpr DWORD kCloseWaitMs = 4000;
+constexpr DWORD kBellFrequencyHz = 800;
+constexpr DWORD kBellMs = 100;
 
 BOOL WINAPI OnControlEvent(DWORD event) {
     switch (event) {
@@ -128,8 +129,7 @@ bool WindowsConsole::ReadWaitingInput() {
             ConsoleKey keys[kMaxKeysPerEvent];
             const int count = KeysOfEvent(decoder_, fields, keys);
             for (int k = 0; k < count; ++k) {
-                // Once for each run of dropped keys.
-                if (!keys_.Push(keys[k]) && !keys_.Empty()) bell_pending_ = true;
+                if (keys_.Push(keys[k])) ++bells_due_;  // once for each run of dropped keys
             }
         }
     }
@@ -140,10 +140,10 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
     view_ = view;
     for (;;) {
         if (BreakPending()) return {ConsoleKeyKind::Break, 0};
-        if (!keys_.Empty() && LargeEnough()) return keys_.Pop();
-        // Too small to show the form: keys wait for it, but Esc still ends the run.
-        ConsoleKey ending{};
-        if (!LargeEnough() && keys_.TakeEndingKey(ending)) return ending;
+        // Too small to show the form: keys wait for it, but Esc and the break still end the run.
+        // Ctrl-Z is an ordinary key here (26), with no job control to hand it to.
+        const std::optional<ConsoleKey> key = LargeEnough() ? keys_.TakeNext() : keys_.TakeActingAtOnce();
+        if (key) return *key;
         // Whatever is already waiting first, so that a burst costs one update.
         if (ReadWaitingInput()) continue;
         if (input_lost_) continue;
@@ -179,9 +179,13 @@ void WindowsConsole::UpdateSize() {
     caps_ = VirtualTerminalCaps(columns_, lines_);
 }
 
-int WindowsConsole::RowsNeeded() const { return WindowRowsNeeded(view_.row, WindowParkingRow(view_.cells)); }
+bool WindowsConsole::LargeEnough() const { return WindowFits(view_, {columns_, lines_}); }
 
-bool WindowsConsole::LargeEnough() const { return lines_ >= RowsNeeded() && columns_ >= kScreenColumns; }
+SizeRequest WindowsConsole::FittingSizeRequest() const {
+    const WindowSize window{columns_, lines_};
+    const SizeRequest request = FullSizeRequest(RowsNeeded(view_), window);
+    return MessageRows(caps_, request.text) > lines_ ? ShortSizeRequest(RowsNeeded(view_), window) : request;
+}
 
 void WindowsConsole::Present() {
     if (!LargeEnough()) {
@@ -195,9 +199,20 @@ void WindowsConsole::Present() {
         message_shown_ = false;
         PresentCells();
     }
-    if (bell_pending_) {
-        bell_pending_ = false;
-        WriteConsoleW(output_, L"\a", 1, nullptr, nullptr);
+    RingBells();
+}
+
+void WindowsConsole::RingBells() {
+    for (; bells_due_ > 0; --bells_due_) {
+        if (path_ == ConsoleOutputPath::VirtualTerminal) {
+            // The console sounds it, or passes it on to the terminal it runs in (an ssh client's).
+            DWORD written = 0;
+            WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+        } else {
+            // An older console's text path is no sure way: wine's drops the BEL. Beep sounds on
+            // Windows and reaches the Unix terminal under wine.
+            Beep(kBellFrequencyHz, kBellMs);
+        }
     }
 }
 
@@ -224,11 +239,10 @@ void WindowsConsole::PresentCells() {
 }
 
 void WindowsConsole::PresentSizeRequest() {
-    char message[160];
-    FormatSizeRequest(columns_, lines_, RowsNeeded(), message, sizeof message);
+    const SizeRequest request = FittingSizeRequest();
     if (path_ == ConsoleOutputPath::VirtualTerminal) {
         out_.length = 0;
-        PresentMessage(shown_, caps_, message, out_);
+        PresentMessage(shown_, caps_, request.text, out_);
         Flush();
         return;
     }
@@ -237,10 +251,9 @@ void WindowsConsole::PresentSizeRequest() {
     DWORD done = 0;
     FillConsoleOutputCharacterW(output_, L' ', cells, window_origin_, &done);
     FillConsoleOutputAttribute(output_, saved_attributes_, cells, window_origin_, &done);
-    wchar_t wide[160];
-    DWORD length = 0;
-    for (; message[length] != '\0'; ++length) wide[length] = static_cast<wchar_t>(message[length]);
-    WriteConsoleOutputCharacterW(output_, wide, length, window_origin_, &done);
+    wchar_t wide[sizeof request.text];
+    const int length = MultiByteToWideChar(CP_UTF8, 0, request.text, -1, wide, static_cast<int>(sizeof request.text)) - 1;
+    if (length > 0) WriteConsoleOutputCharacterW(output_, wide, static_cast<DWORD>(length), window_origin_, &done);
     legacy_shown_.valid = false;
 }
 
@@ -274,7 +287,7 @@ void WindowsConsole::Restore() {
 void WindowsConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
     const bool fits = LargeEnough();
-    const int row = fits ? WindowParkingRow(view_.cells) : 1;
+    const int row = fits ? ParkingRow(view_.cells) : 1;
     if (path_ == ConsoleOutputPath::VirtualTerminal) {
         out_.length = 0;
         if (fits) {

@@ -11,12 +11,13 @@
 
 #include "console/console.h"
 #include "console/console_device.h"
+#include "console/key_queue.h"
 #include "console/terminal/presented_screen.h"
 #include "console/terminal/terminal_bytes.h"
 #include "console/terminal/terminal_caps.h"
+#include "console/window_fit.h"
 #include "console/windows/key_events.h"
 #include "console/windows/legacy_cells.h"
-#include "console/windows/waiting_keys.h"
 
 enum class ConsoleOutputPath : std::uint8_t {
     VirtualTerminal,  // sequences through the presenter
@@ -34,7 +35,7 @@ public:
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
     void DiscardWaitingKeys() override;
-    void Bell() override { bell_pending_ = true; }
+    void Bell() override { ++bells_due_; }
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
@@ -42,10 +43,12 @@ private:
     bool ReadWaitingInput();
     void UpdateSize();
     bool LargeEnough() const;
-    int RowsNeeded() const;
+    // The full request, or the short one where the full one needs more rows than there are.
+    SizeRequest FittingSizeRequest() const;
     void Present();
     void PresentCells();
     void PresentSizeRequest();
+    void RingBells();
     // Sends the presenter's bytes, UTF-8, to the console as UTF-16.
     void Flush();
     void Restore();
@@ -70,8 +73,8 @@ private:
     LegacyScreen legacy_shown_{};
     OutputBuffer out_{};
     KeyEventDecoder decoder_{};
-    WaitingKeys keys_{};
-    bool bell_pending_ = false;
+    KeyQueue keys_{};
+    int bells_due_ = 0;  // rung with the next output
     bool message_shown_ = false;
     bool input_lost_ = false;
 };

@@ -1,5 +1,5 @@
 // The pure parts of the Windows console device: the key events, the cell writes of a console
-// without virtual-terminal sequences, the built-in capability set and the window fit.
+// without virtual-terminal sequences and the built-in capability set.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,6 @@
 #include "console/windows/key_events.h"
 #include "console/windows/legacy_cells.h"
 #include "console/windows/vt_caps.h"
-#include "console/windows/waiting_keys.h"
-#include "console/windows/window_fit.h"
 #include "screen/screen_image.h"
 
 namespace {
@@ -91,21 +89,6 @@ TEST(WindowsKeyEvents, ASurrogatePairIsOneCharacter) {
     EXPECT_TRUE(Keys(decoder, {true, 1, 0, 0xD83D, 0}).empty());
     EXPECT_EQ(Keys(decoder, {true, 1, 'A', u'a', 0}), std::vector<ConsoleKey>{Ord('a')});
     EXPECT_TRUE(Keys(decoder, {true, 1, 0, 0xDE00, 0}).empty());
-}
-
-TEST(WindowsWaitingKeys, EscAndTheBreakFindRoomBehindAFullQueue) {
-    WaitingKeys keys;
-    int dropped = 0;
-    for (int i = 0; i < 5000; ++i) dropped += keys.Push(Ord('a')) ? 0 : 1;
-    EXPECT_EQ(dropped, 5000 - 4096);
-    EXPECT_TRUE(keys.Push(Ord(27)));
-    ConsoleKey ending{};
-    ASSERT_TRUE(keys.TakeEndingKey(ending));
-    EXPECT_EQ(ending, Ord(27));
-    EXPECT_TRUE(keys.Empty());
-    keys.Push(Ord('a'));
-    EXPECT_FALSE(keys.TakeEndingKey(ending));
-    EXPECT_EQ(keys.Pop(), Ord('a'));
 }
 
 TEST(WindowsCellWrites, ThePcAttributeIsTheConsolesLessTheBlinkBit) {
@@ -191,22 +174,6 @@ TEST(WindowsCapabilitySet, ThePresenterDrawsTheFormWithIt) {
     out.length = 0;
     PresentScreen(ScreenCells, 8, 2, 0x07, shown, caps, out);
     EXPECT_EQ(out.length, 0u) << "nothing to send once it shows";
-}
-
-TEST(WindowsWindowFit, TheFormsRowsAndTheRequestWhenTheWindowIsSmaller) {
-    static ScreenCell cells[kScreenCellCount];
-    for (ScreenCell& cell : cells) cell = {' ', 0x07};
-    EXPECT_EQ(WindowParkingRow(cells), 1);
-    cells[ScreenCellIndex(10, 18)] = {'x', 0x07};
-    EXPECT_EQ(WindowParkingRow(cells), 19);
-    EXPECT_EQ(WindowRowsNeeded(2, 19), 19);
-    EXPECT_EQ(WindowRowsNeeded(22, 19), 22);
-    EXPECT_EQ(WindowRowsNeeded(25, 26), 25);
-    char text[160];
-    FormatSizeRequest(79, 24, 19, text, sizeof text);
-    EXPECT_STREQ(text, "Please make this window at least 80 x 19 (it is 79 x 24 now); Esc quits.");
-    FormatSizeRequest(20, 2, 19, text, sizeof text);
-    EXPECT_STREQ(text, "Need 80 x 19, not 20 x 2. Esc quits.");
 }
 
 }  // namespace

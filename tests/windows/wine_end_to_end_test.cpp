@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/exit_status_file.h"
@@ -104,6 +106,27 @@ TEST_F(UnderWine, EscEndsTheRunAtOnceWithStatusZeroAndNoRecord) {
     EXPECT_EQ(tmux.Row(5), "2-3letter? [ABC] <-");
     EXPECT_EQ(ReadFileBytes(directory.File("ABC-zarn.app")), "<missing>");
     EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 19));
+}
+
+// A character beyond ASCII goes in as its ASCII form; one with none is refused with the bell,
+// which must reach the Unix terminal through wine's console.
+TEST_F(UnderWine, ACharacterWithNoAsciiFormRingsTheBell) {
+    TempDirectory directory;
+    TmuxSession tmux(PaneCommand(WineCommand()), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    const std::string output = directory.File("output");
+    tmux.PipeOutputTo(output);
+    auto bells = [&] {
+        const std::string bytes = ReadFileBytes(output);
+        return std::count(bytes.begin(), bytes.end(), '\a');
+    };
+    tmux.Type("S\u00e9an");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Sean")) << tmux.Capture();
+    EXPECT_EQ(bells(), 0);
+    tmux.Type("\u4e2dx");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Seanx")) << tmux.Capture();
+    for (int i = 0; i < 100 && bells() < 1; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(bells(), 1);
 }
 
 TEST_F(UnderWine, ASaveIntoAReadOnlyDirectoryShowsTheErrorLine) {
