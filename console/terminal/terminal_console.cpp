@@ -100,6 +100,7 @@ bool TerminalConsole::Open(const char*& error) {
         const char* sequence = TerminfoString(key.capability);
         if (sequence != nullptr) KeyDecoderAddSequence(decoder_, sequence, key.second_code);
     }
+    if (caps_.keypad_forms_are_editing_keys) KeyDecoderReadKeypadFormsAsEditingKeys(decoder_);
 
     std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal,
                   caps_.keypad_local);
