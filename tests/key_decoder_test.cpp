@@ -169,6 +169,20 @@ TEST(KeyDecoderTable, BytesGiveTheirKeys) {
     }
 }
 
+// A terminal left in the keypad's application mode that sends its forms for the NumLock-off keys
+// and digits with NumLock on (mlterm): the forms are the editing keys, the other keypad keys and
+// the cursor keys' own forms as before.
+TEST(KeyDecoderKeypadForms, TheNumLockOffFormsAreTheEditingKeys) {
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder, true);
+    KeyDecoderReadKeypadFormsAsEditingKeys(decoder);
+    const std::vector<ConsoleKey> keys = DecodeBursts(
+        decoder, {"\033Ow\033Oq\033Ot\033Ov\033Op\033On", "\033Ou\033Ox\033Or\033Oy\033Os", "12.\033OM\033Ok\033Oj\033OH\033OD",
+                  "\033\033Ow\033O5w"});
+    EXPECT_EQ(Describe(keys), Describe({kHome, kEnd, kLeft, kRight, kInsert, kDelete, Key('1'), Key('2'), Key('.'),
+                                        kEnter, Key('+'), Key('*'), kHome, kLeft}));
+}
+
 TEST(KeyDecoderState, SequenceSplitAcrossFeedsWaitsThenCompletes) {
     KeyDecoder decoder;
     KeyDecoderInit(decoder, true);

@@ -326,6 +326,25 @@ TEST(PresenterCaps, ControlSequencesWhereTheCursorIsAddressedByOne) {
     }
 }
 
+// The keypad stays numeric (smkx less ESC =) but under mlterm, whose numeric keypad sends nothing
+// for Del: there the application mode stays and its forms are read as the editing keys.
+TEST(PresenterCaps, KeypadModeByTerminalName) {
+    ASSERT_TRUE(LoadTerminfo(-1, "xterm-256color"));  // smkx=\E[?1h\E=
+    for (const char* term : {"xterm-256color", "rxvt-unicode-256color", "st-256color", "xterm-mlterm"}) {
+        const TerminalCaps caps = ReadTerminalCaps(term);
+        EXPECT_STREQ(caps.keypad_xmit, "\033[?1h") << term;
+        EXPECT_FALSE(caps.keypad_forms_are_editing_keys) << term;
+    }
+    for (const char* term : {"mlterm", "mlterm-256color", "mlterm3"}) {
+        const TerminalCaps caps = ReadTerminalCaps(term);
+        EXPECT_STREQ(caps.keypad_xmit, "\033[?1h\033=") << term;
+        EXPECT_TRUE(caps.keypad_forms_are_editing_keys) << term;
+    }
+    // A description that never turns the application mode on leaves the forms digits.
+    ASSERT_TRUE(LoadTerminfo(-1, "ansi"));
+    EXPECT_FALSE(ReadTerminalCaps("mlterm").keypad_forms_are_editing_keys);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Colours: the exact pen changes, from a screen cleared in one colour to one cell in another
 

@@ -379,6 +379,34 @@ TEST(ReachKeypadMode, OnWithTheFirstFrameAndOffAtEveryEnding) {
     }
 }
 
+// mlterm's numeric keypad sends nothing for Del, so under its name the application mode stays on,
+// and the forms its NumLock-off keys then send are the editing keys; NumLock-on digits stay
+// digits. The description stands in for mlterm's own: the name decides, and smkx holds ESC =.
+TEST(ReachKeypadMode, UnderMltermTheApplicationModeStaysAndItsFormsAreTheEditingKeys) {
+    TempDirectory directory;
+    CompileDescription(directory, directory.File("terminfo"), "mlterm|keypad test terminal,\n\tuse=xterm-256color,\n");
+    TmuxSession tmux(ProgramCommand("TERMINFO=" + ShellQuote(directory.File("terminfo"))), directory.path(), "mlterm",
+                     80, 24);
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+    // The repaint after a resize sends the mode again.
+    tmux.PipeOutputTo(directory.File("wire"));
+    tmux.Resize(80, 18);
+    ASSERT_TRUE(tmux.WaitForText("Please make this window")) << tmux.Capture();
+    tmux.Resize(80, 24);
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+    // abc Home X End Y Left Z Right W Left Left Del Ins V Ins Begin Up Down PgUp PgDn !, as mlterm
+    // sends them with NumLock off; then 1 2 with NumLock on.
+    const char* const keys[] = {"abc", "\033Ow", "X", "\033Oq", "Y", "\033Ot", "Z", "\033Ov", "W", "\033Ot",
+                                "\033Ot", "\033On", "\033Op", "V", "\033Op", "\033Ou", "\033Ox", "\033Or",
+                                "\033Oy", "\033Os", "!\r", "12\r"};
+    for (const char* bytes : keys) tmux.SendBytes(bytes);
+    ASSERT_TRUE(tmux.WaitForText("Current Affils:12")) << tmux.Capture();
+    EXPECT_EQ(tmux.Row(2), "Handle:XabcZV!");
+    EXPECT_NE(ReadFileBytes(directory.File("wire")).find("\033[?1h\033="), std::string::npos);
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+}
+
 // Without a shell to stop for, Ctrl-Z comes straight back: the mode ends before the stop and is
 // on again with the repaint after it.
 TEST(ReachKeypadMode, OffForASuspendAndOnAgainAfterIt) {

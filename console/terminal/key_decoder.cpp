@@ -74,6 +74,19 @@ constexpr KnownSequence kKnownSequences[] = {
     {"OX", Ordinary('=')},
 };
 
+// mlterm and rxvt in the keypad's application mode: the NumLock-off keys send the forms above
+// (ESC O w for Home, the key that is 7 with NumLock on) and the NumLock-on keys plain digits, so
+// the forms are the editing keys. Begin, Up, Down and the paging keys (0) mean nothing here.
+struct KeypadEditingForm {
+    char final_byte;  // after ESC O
+    std::uint8_t second_code;
+};
+
+constexpr KeypadEditingForm kKeypadEditingForms[] = {
+    {'w', kKeyHome}, {'q', kKeyEnd}, {'t', kKeyLeft}, {'v', kKeyRight}, {'p', kKeyInsert}, {'n', kKeyDelete},
+    {'u', 0},        {'x', 0},       {'r', 0},        {'y', 0},         {'s', 0},
+};
+
 constexpr std::uint8_t kExtendedSecondCodes[] = {kKeyHome, kKeyLeft, kKeyRight, kKeyEnd, kKeyInsert, kKeyDelete};
 
 enum class Phase {
@@ -171,6 +184,14 @@ void Complete(KeyDecoder& decoder, Output& output) {
             if (PendingEquals(decoder, extra.bytes, extra.length)) {
                 Emit(output, Extended(extra.second_code));
                 found = true;
+            }
+        }
+        if (decoder.keypad_forms_are_editing_keys && !found && decoder.pending_length == 3 && decoder.pending[1] == 'O') {
+            for (const KeypadEditingForm& form : kKeypadEditingForms) {
+                if (decoder.pending[2] != form.final_byte) continue;
+                if (form.second_code != 0) Emit(output, Extended(form.second_code));
+                found = true;
+                break;
             }
         }
         for (const KnownSequence& known : kKnownSequences) {
@@ -363,6 +384,8 @@ void KeyDecoderInit(KeyDecoder& decoder, bool utf8) {
     decoder = KeyDecoder{};
     decoder.utf8 = utf8;
 }
+
+void KeyDecoderReadKeypadFormsAsEditingKeys(KeyDecoder& decoder) { decoder.keypad_forms_are_editing_keys = true; }
 
 void KeyDecoderDiscard(KeyDecoder& decoder) {
     decoder.pending_length = 0;

@@ -24,6 +24,8 @@ struct KeyDecoder {
         std::uint8_t second_code;
     } extras[kKeyDecoderMaxExtraSequences];
     int extra_count;
+    // The keypad's application-mode forms (ESC O w ...) are the NumLock-off editing keys, not digits.
+    bool keypad_forms_are_editing_keys;
     // The last byte was a CR: an LF right behind it in the same burst is the same Enter.
     bool after_carriage_return;
     // The terminal sends UTF-8 (the locale's character set); otherwise a byte >= 0x80 is a
@@ -41,6 +43,9 @@ struct KeyDecoder {
 
 // `utf8`: the terminal's encoding is UTF-8 (see KeyDecoder::utf8).
 void KeyDecoderInit(KeyDecoder& decoder, bool utf8);
+// The terminal is left in the keypad's application mode and sends its forms only for the
+// NumLock-off keys: ESC O w is Home, ESC O n Del, ESC O p Ins ... (see TerminalCaps).
+void KeyDecoderReadKeypadFormsAsEditingKeys(KeyDecoder& decoder);
 // Throws away an unfinished sequence or character, keeping the decoder's setup.
 void KeyDecoderDiscard(KeyDecoder& decoder);
 // Adds a key sequence from the terminal description; ignored unless it starts with Esc and fits.

@@ -72,7 +72,12 @@ TerminalCaps ReadTerminalCaps(const char* term) {
     caps.set_a_background = StringCapability("setab");
     caps.cursor_normal = StringCapability("cnorm");
     caps.bell = StringCapability("bel");
-    caps.keypad_xmit = WithoutKeypadApplicationMode(StringCapability("smkx"));
+    // mlterm's keypad sends nothing for Del while numeric, so there the application mode stays,
+    // in which it sends the VT220 keypad's forms for the NumLock-off keys only.
+    const char* keypad_xmit = StringCapability("smkx");
+    caps.keypad_forms_are_editing_keys =
+        term != nullptr && std::strncmp(term, "mlterm", 6) == 0 && std::strstr(keypad_xmit, "\033=") != nullptr;
+    caps.keypad_xmit = caps.keypad_forms_are_editing_keys ? keypad_xmit : WithoutKeypadApplicationMode(keypad_xmit);
     caps.keypad_local = StringCapability("rmkx");
     caps.colors = NumberCapability("colors");
     caps.back_color_erase = TerminfoFlag("bce");

@@ -26,6 +26,7 @@ struct TerminalCaps {
     const char* bell;                 // bel
     const char* keypad_xmit;          // smkx: keys send the strings the description lists
     const char* keypad_local;         // rmkx
+    bool keypad_forms_are_editing_keys;  // smkx keeps the keypad's application mode: see KeyDecoder
     int colors;                       // colors, 0 when absent
     bool back_color_erase;            // bce
     bool auto_right_margin;           // am

@@ -43,5 +43,6 @@ const char* LoadTerminalDescription(int output_fd, TerminalCaps& caps, KeyDecode
         const char* sequence = TerminfoString(key.capability);
         if (sequence != nullptr) KeyDecoderAddSequence(decoder, sequence, key.second_code);
     }
+    if (caps.keypad_forms_are_editing_keys) KeyDecoderReadKeypadFormsAsEditingKeys(decoder);
     return nullptr;
 }
