@@ -7,7 +7,7 @@
 #include "app/application_form.h"
 #include "app/form_fields.h"
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 #include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_directory.h"

@@ -10,7 +10,7 @@
 
 #include "app/form_fields.h"
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 #include "screen/screen_image.h"
 
 namespace {

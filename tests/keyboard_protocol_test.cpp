@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/pty_session.h"
 #include "console/terminal/keyboard_protocol.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

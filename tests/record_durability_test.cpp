@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/pty_session.h"
 #include "tests/support/process_table.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/pty_session.h"
 #include "console/terminal/terminfo.h"
 #include "tests/support/exit_status_file.h"
 #include "tests/support/pane_look.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "console/terminal/terminal_signals.h"
-#include "bench/pty_session.h"
 #include "console/unfinished_file.h"
 #include "tests/support/child_process.h"
-#include "tests/support/exit_status_file.h"
-#include "tests/support/temp_directory.h"
 #include "tests/support/emulated_terminal.h"
+#include "tests/support/exit_status_file.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include "console/console.h"
 #include "console/console_key.h"
+#include "console/memory/memory_console.h"
 #include "console/terminal/key_decoder.h"
-#include "console/memory_console.h"
 #include "screen/field_editor.h"
 #include "screen/field_text.h"
 #include "screen/screen_image.h"
