@@ -12,6 +12,7 @@
 
 #include "console/terminal/keyboard_protocol.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -107,12 +108,6 @@ struct Terminal {
     }
 };
 
-// Field by field, the answers of a whole application with a board.
-const std::vector<std::string> kAnswers = {
-    "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
-    "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
-    "The Board", "555-0100", "Board Affils", "Sys Op"};
-
 // The same answers as a terminal that tells keys apart sends them, corrections and keys that
 // mean nothing here included, each field ended by another form of Enter.
 const std::vector<std::string> kDisambiguatedAnswers = {
@@ -140,7 +135,7 @@ std::string TypeApplication(TerminalAnswers answers, const std::vector<std::stri
 }
 
 TEST(KeyboardProtocolProgram, DisambiguatedKeysSaveTheSameRecordAsLegacyOnes) {
-    const std::string legacy = TypeApplication(TerminalAnswers::kDeviceAttributes, kAnswers, false);
+    const std::string legacy = TypeApplication(TerminalAnswers::kDeviceAttributes, kSampleAnswers, false);
     ASSERT_NE(legacy.find("Ripped handle:  Zed\r\n"), std::string::npos) << legacy;
     EXPECT_EQ(TypeApplication(TerminalAnswers::kKeyboardProtocol, kDisambiguatedAnswers, true), legacy);
 }
@@ -199,7 +194,7 @@ TEST(KeyboardProtocolProgram, CtrlZPopsAndTheResumePushesAgain) {
 TEST(KeyboardProtocolProgram, TheErrorLineComesAfterThePop) {
     Terminal terminal(TerminalAnswers::kKeyboardProtocol);
     ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
-    for (std::size_t i = 0; i < kAnswers.size(); ++i) terminal.program.Send((i == 3 ? "a/b" : kAnswers[i]) + "\r");
+    for (std::size_t i = 0; i < kSampleAnswers.size(); ++i) terminal.program.Send((i == 3 ? "a/b" : kSampleAnswers[i]) + "\r");
     EXPECT_EQ(terminal.Exit(), 22);
     const std::size_t pop = terminal.output.rfind(kPop);
     const std::size_t error = terminal.output.find("Runtime error 022 at 0001:0000.");

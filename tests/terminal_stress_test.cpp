@@ -23,6 +23,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/emulated_terminal.h"
 #include "tests/support/exit_status_file.h"
+#include "tests/support/pane_program.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
@@ -452,13 +453,7 @@ struct ShellJob {
     }
     std::string WaitForStatus() { return WaitForExitStatus(directory, 5000ms); }
     // The shell's own settings, read after the job ended, are those from before it started.
-    void ExpectTerminalRestored() {
-        const std::string before = ReadFileBytes(directory.File("stty.before"));
-        const std::string after = WaitForFile(directory, "stty.after");
-        ASSERT_NE(before, "<missing>");
-        ASSERT_NE(after, "<missing>");
-        EXPECT_EQ(after.substr(after.find("line =")), before.substr(before.find("line =")));
-    }
+    void ExpectTerminalRestored() { ::ExpectTerminalRestored(directory); }
 };
 
 TEST(JobControl, AStoppedRunEndsAtOnceWhenKilledAndLeavesTheScreenAlone) {
