@@ -14,6 +14,7 @@
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -87,12 +88,13 @@ struct Terminal {
     explicit Terminal(TerminalAnswers answers) : program(ZARNAPP_BINARY, directory.path(), answers) {}
 
     bool ReadUntil(const std::function<bool()>& done) {
-        const auto give_up = std::chrono::steady_clock::now() + 10s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > give_up) return false;
-            output += program.ReadUntilQuiet(1ms, 20ms).bytes;
-        }
-        return true;
+        return WaitUntil(
+            [&] {
+                if (done()) return true;
+                output += program.ReadUntilQuiet(1ms, 20ms).bytes;
+                return false;
+            },
+            10s, 0ms);
     }
     bool WaitForText(const std::string& text) {
         return ReadUntil([&] { return output.find(text) != std::string::npos; });

@@ -14,16 +14,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/process_table.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -45,15 +44,6 @@ std::vector<std::string> Lines(const std::string& path) {
     std::istringstream text(ReadFileBytes(path));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
-}
-
-bool WaitFor(const std::function<bool()>& done, milliseconds timeout = kTimeout) {
-    const auto give_up = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    return true;
 }
 
 // The process whose parent is `parent` (strace has one child, the program), or -1.
@@ -221,8 +211,9 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         PtySession program(StraceCommand(trace, options), directory.path());
         TypeApplication(program);
         pid_t pid = -1;
-        ASSERT_TRUE(WaitFor([&] { return (pid = ChildOf(program.Pid())) > 0; }));
-        ASSERT_TRUE(WaitFor([&] { return CurrentSystemCall(pid) == SYS_fsync; })) << "the save never reached its sync";
+        ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())) > 0; }, kTimeout, milliseconds(1)));
+        ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
+            << "the save never reached its sync";
 
         // The save is under way in the way this case is about.
         const std::vector<std::string> during = DirectoryEntries(directory.path());

@@ -18,6 +18,7 @@
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -293,12 +294,13 @@ TEST(ReachTypeAhead, CrLfIsOneEnterAndALaterLfAnother) {
 // Reads what the program writes until `wire` (what came so far, and more) holds `wanted` after
 // `from`; false if it did not come in time.
 bool ReadUntilSeen(PtySession& program, std::string& wire, const std::string& wanted, std::size_t from = 0) {
-    const auto deadline = BenchClock::now() + 5s;
-    while (wire.find(wanted, from) == std::string::npos) {
-        if (BenchClock::now() > deadline) return false;
-        wire += program.ReadUntilQuiet(10ms, 100ms).bytes;
-    }
-    return true;
+    return WaitUntil(
+        [&] {
+            if (wire.find(wanted, from) != std::string::npos) return true;
+            wire += program.ReadUntilQuiet(10ms, 100ms).bytes;
+            return false;
+        },
+        5s, 0ms);
 }
 
 std::string Capability(const char* name) {

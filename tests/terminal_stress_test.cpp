@@ -27,6 +27,7 @@
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -361,11 +362,7 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
                         ZARNAPP_BINARY},
                        directory.path());
     const termios before = program.InitialSettings();
-    const auto give_up = std::chrono::steady_clock::now() + 5s;
-    while ((program.InputSettings().c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_EQ(program.InputSettings().c_lflag & ICANON, 0u) << "never went raw";
+    ASSERT_TRUE(WaitUntil([&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms)) << "never went raw";
     const std::string pid_text = RunCommand("pgrep -P " + std::to_string(program.Pid()));
     ASSERT_EQ(kill(std::atoi(pid_text.c_str()), SIGTERM), 0);
     const ProgramExitSeen exit = program.WaitForExit(10000ms);
