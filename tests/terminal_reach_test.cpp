@@ -142,7 +142,8 @@ TEST(ReachTerminalTypes, AWholeApplicationUnderEachTerminalType) {
         {"zarn-invented-terminal", false},
     };
     EXPECT_FALSE(SystemDescribes("xterm-ghostty")) << "this system's own description would be tested instead";
-    EXPECT_FALSE(SystemDescribes("zarn-invented-terminal"));
+    // The program's loader finds no description of the invented name, so its run is drawn from the fallback.
+    EXPECT_FALSE(LoadTerminfo(-1, "zarn-invented-terminal"));
     for (const Type& type : types) {
         SCOPED_TRACE(type.term);
         TempDirectory directory;
