@@ -5,7 +5,7 @@
 
 #include "app/answer_set.h"
 #include "app/form_fields.h"
-#include "bench/expected_record.h"
+#include "tests/support/expected_record.h"
 
 namespace {
 

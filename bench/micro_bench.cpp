@@ -28,10 +28,10 @@ public:
     RedrawKeyboard(benchmark::State& state, int prefill) : state_(state), prefill_(prefill) {}
 
     ConsoleKey WaitForKey(const ConsoleView&) override {
-        if (typed_ < prefill_) return {ConsoleKeyKind::Ordinary, static_cast<std::uint8_t>('a' + typed_++ % 26)};
-        if (!state_.KeepRunning()) return {ConsoleKeyKind::Ordinary, kKeyEnter};
+        if (typed_ < prefill_) return Ordinary(static_cast<std::uint8_t>('a' + typed_++ % 26));
+        if (!state_.KeepRunning()) return Ordinary(kKeyEnter);
         left_ = !left_;
-        return {ConsoleKeyKind::Extended, left_ ? kKeyLeft : kKeyRight};
+        return Extended(left_ ? kKeyLeft : kKeyRight);
     }
     bool BreakPending() override { return false; }
     void DiscardWaitingKeys() override {}

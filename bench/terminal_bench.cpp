@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench/application_script.h"
-#include "bench/concurrent_runs.h"
-#include "bench/pty_session.h"
+#include "tests/support/concurrent_runs.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

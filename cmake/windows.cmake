@@ -34,10 +34,8 @@ add_test(NAME windows_unit_tests_under_wine
 set_tests_properties(windows_unit_tests_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix
                      TIMEOUT 300 ENVIRONMENT ZARN_WINE64=${ZARN_WINE64})
 
-add_executable(zarn_wine_tests tests/windows/wine_end_to_end_test.cpp tests/support/temp_directory.cpp
-               tests/support/tmux_session.cpp tests/support/exit_status_file.cpp)
-target_link_libraries(zarn_wine_tests PRIVATE GTest::gtest GTest::gtest_main)
-target_include_directories(zarn_wine_tests PRIVATE ${CMAKE_SOURCE_DIR})
+add_executable(zarn_wine_tests tests/windows/wine_end_to_end_test.cpp)
+target_link_libraries(zarn_wine_tests PRIVATE zarn_test_support GTest::gtest GTest::gtest_main)
 target_compile_definitions(zarn_wine_tests PRIVATE
   ZARNAPP_BINARY="$<TARGET_FILE:zarnapp>"
   ZARNAPP_EXE="${ZARN_WINDOWS_BUILD_DIR}/zarnapp.exe"

@@ -28,6 +28,20 @@ inline constexpr std::uint8_t kKeyEnd = 79;
 inline constexpr std::uint8_t kKeyInsert = 82;
 inline constexpr std::uint8_t kKeyDelete = 83;
 
+// Every second code above: the extended keys a device hands on.
+inline constexpr std::uint8_t kExtendedSecondCodes[] = {kKeyHome, kKeyLeft, kKeyRight, kKeyEnd, kKeyInsert, kKeyDelete};
+
+constexpr bool IsExtendedSecondCode(std::uint32_t code) {
+    for (std::uint8_t known : kExtendedSecondCodes) {
+        if (known == code) return true;
+    }
+    return false;
+}
+
 inline constexpr std::uint8_t kKeyBackspace = 8;
 inline constexpr std::uint8_t kKeyEnter = 13;
 inline constexpr std::uint8_t kKeyEscape = 27;
+
+constexpr ConsoleKey Ordinary(std::uint8_t code) { return {ConsoleKeyKind::Ordinary, code}; }
+constexpr ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }
+constexpr ConsoleKey Character(std::uint32_t code) { return {ConsoleKeyKind::Character, code}; }

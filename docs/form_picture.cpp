@@ -8,7 +8,7 @@
 
 #include "app/application_form.h"
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 #include "docs/screen_svg.h"
 
 namespace {

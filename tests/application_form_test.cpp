@@ -7,18 +7,13 @@
 #include "app/application_form.h"
 #include "app/form_fields.h"
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 #include "tests/support/key_script.h"
+#include "tests/support/sample_answers.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
-
-// One answer per field, in form order.
-const std::vector<std::string> kAnswers = {
-    "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
-    "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
-    "The Board", "555-0100", "Board Affils", "Sys Op"};
 
 struct FlowResult {
     int status;
@@ -43,7 +38,7 @@ FlowResult RunForm(MemoryConsole& console, const std::string& keys, const TempDi
 
 std::string TypedAnswers(int count, const char* board_answer) {
     std::string keys;
-    for (int i = 0; i < count; ++i) keys += (i == 18 ? std::string(board_answer) : kAnswers[static_cast<std::size_t>(i)]) + "\r";
+    for (int i = 0; i < count; ++i) keys += (i == 18 ? std::string(board_answer) : kSampleAnswers[static_cast<std::size_t>(i)]) + "\r";
     return keys;
 }
 
@@ -56,7 +51,7 @@ TEST(ApplicationForm, TakesEveryFieldAtItsPlaceWhenTheApplicantRunsABoard) {
         EXPECT_EQ(console.KeysLeft(), 0u);
         for (int i = 0; i < kFormFieldCount; ++i) {
             const FormField& field = FormFields[i];
-            const std::string expected = i == 18 ? std::string(yes) : kAnswers[static_cast<std::size_t>(i)];
+            const std::string expected = i == 18 ? std::string(yes) : kSampleAnswers[static_cast<std::size_t>(i)];
             EXPECT_EQ(ScreenText(field.column, field.row, static_cast<int>(expected.size())), expected) << "field " << i + 1;
         }
         // Left at column 1 below the sysops field.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/concurrent_runs.h"
+#include "tests/support/concurrent_runs.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

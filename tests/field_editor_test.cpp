@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 #include "screen/field_editor.h"
 #include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"

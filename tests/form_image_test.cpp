@@ -10,8 +10,9 @@
 
 #include "app/form_fields.h"
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 #include "screen/screen_image.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -193,20 +194,9 @@ std::vector<ExpectedCell> ExpectedForm(ScreenCell background) {
 }
 
 std::string FormDifferences(const std::vector<ExpectedCell>& expected) {
-    std::string differences;
-    int shown = 0;
-    for (int cell = 0; cell < kScreenCellCount && shown < 10; ++cell) {
-        const ScreenCell& want = expected[static_cast<std::size_t>(cell)].cell;
-        const ScreenCell& got = ScreenCells[cell];
-        if (want.character == got.character && want.attribute == got.attribute) continue;
-        differences += "column " + std::to_string(cell % kScreenColumns + 1) + " row " +
-                       std::to_string(cell / kScreenColumns + 1) + ": expected '" +
-                       std::string(1, static_cast<char>(want.character)) + "'/" + std::to_string(want.attribute) +
-                       ", got '" + std::string(1, static_cast<char>(got.character)) + "'/" +
-                       std::to_string(got.attribute) + "\n";
-        ++shown;
-    }
-    return differences;
+    std::vector<ScreenCell> screen;
+    for (const ExpectedCell& cell : expected) screen.push_back(cell.cell);
+    return ScreenDifferences(screen);
 }
 
 void DrawForm() { ExpandScreenImage(FormImage, &ScreenCells[0], FormImageLength); }

@@ -1,28 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/console_key.h"
 #include "console/terminal/key_decoder.h"
+#include "tests/support/fuzz_checks.h"
 
 namespace {
 
 // Octal escapes throughout: a hex escape would swallow a following letter or digit.
-constexpr ConsoleKey Key(char code) { return {ConsoleKeyKind::Ordinary, static_cast<std::uint8_t>(code)}; }
-constexpr ConsoleKey kEsc{ConsoleKeyKind::Ordinary, kKeyEscape};
-constexpr ConsoleKey kEnter{ConsoleKeyKind::Ordinary, kKeyEnter};
-constexpr ConsoleKey kBackspace{ConsoleKeyKind::Ordinary, kKeyBackspace};
-constexpr ConsoleKey kHome{ConsoleKeyKind::Extended, kKeyHome};
-constexpr ConsoleKey kEnd{ConsoleKeyKind::Extended, kKeyEnd};
-constexpr ConsoleKey kLeft{ConsoleKeyKind::Extended, kKeyLeft};
-constexpr ConsoleKey kRight{ConsoleKeyKind::Extended, kKeyRight};
-constexpr ConsoleKey kInsert{ConsoleKeyKind::Extended, kKeyInsert};
-constexpr ConsoleKey kDelete{ConsoleKeyKind::Extended, kKeyDelete};
+constexpr ConsoleKey kEsc = Ordinary(kKeyEscape);
+constexpr ConsoleKey kEnter = Ordinary(kKeyEnter);
+constexpr ConsoleKey kBackspace = Ordinary(kKeyBackspace);
+constexpr ConsoleKey kHome = Extended(kKeyHome);
+constexpr ConsoleKey kEnd = Extended(kKeyEnd);
+constexpr ConsoleKey kLeft = Extended(kKeyLeft);
+constexpr ConsoleKey kRight = Extended(kKeyRight);
+constexpr ConsoleKey kInsert = Extended(kKeyInsert);
+constexpr ConsoleKey kDelete = Extended(kKeyDelete);
 constexpr ConsoleKey kBreak{ConsoleKeyKind::Break, 0};
 constexpr ConsoleKey kSuspend{ConsoleKeyKind::Suspend, 0};
-constexpr ConsoleKey Character(std::uint32_t code) { return {ConsoleKeyKind::Character, code}; }
 constexpr ConsoleKey kInvalid = Character(0xFFFD);
 
 std::string Describe(const std::vector<ConsoleKey>& keys) {
@@ -74,9 +74,9 @@ struct DecodeCase {
 const std::vector<DecodeCase>& DecodeCases() {
     static const std::vector<DecodeCase> cases = {
         // Single bytes.
-        {"printable", {"aZ~ 0"}, {Key('a'), Key('Z'), Key('~'), Key(' '), Key('0')}},
+        {"printable", {"aZ~ 0"}, {Ordinary('a'), Ordinary('Z'), Ordinary('~'), Ordinary(' '), Ordinary('0')}},
         {"controls", {"\177\010\003\t\001\037\013"},
-         {kBackspace, kBackspace, Key(3), Key(9), Key(1), Key(31), Key(11)}},
+         {kBackspace, kBackspace, Ordinary(3), Ordinary(9), Ordinary(1), Ordinary(31), Ordinary(11)}},
         // Enter as CR, as LF (Ctrl-J, some keypads, and CR turned LF by the driver before the
         // terminal was taken over), and as CR LF from terminals in newline mode.
         {"cr", {"\r"}, {kEnter}},
@@ -87,25 +87,25 @@ const std::vector<DecodeCase>& DecodeCases() {
         {"lf cr", {"\n\r"}, {kEnter, kEnter}},
         {"cr lf twice", {"\r\n\r\n"}, {kEnter, kEnter}},
         {"cr then lf after a pause", {"\r", "\n"}, {kEnter, kEnter}},
-        {"text between cr and lf", {"\ra\n"}, {kEnter, Key('a'), kEnter}},
-        {"typed ahead through the driver", {"Jo\naf\n"}, {Key('J'), Key('o'), kEnter, Key('a'), Key('f'), kEnter}},
+        {"text between cr and lf", {"\ra\n"}, {kEnter, Ordinary('a'), kEnter}},
+        {"typed ahead through the driver", {"Jo\naf\n"}, {Ordinary('J'), Ordinary('o'), kEnter, Ordinary('a'), Ordinary('f'), kEnter}},
         {"keypad enter then lf", {"\033OM\n"}, {kEnter, kEnter}},
         {"cr cutting a sequence, then lf", {"\033[1;\r\n"}, {kEnter}},
-        {"nul dropped", {std::string("a\0b", 3)}, {Key('a'), Key('b')}},
-        {"break and suspend", {"\034x\032"}, {kBreak, Key('x'), kSuspend}},
+        {"nul dropped", {std::string("a\0b", 3)}, {Ordinary('a'), Ordinary('b')}},
+        {"break and suspend", {"\034x\032"}, {kBreak, Ordinary('x'), kSuspend}},
         // UTF-8 text: each character one key; a byte that cannot begin or continue one is an
         // invalid character, and a byte that cuts one short is taken afresh.
         {"utf-8 characters of every length", {"a\303\251b\342\200\231\360\237\230\200c\302\240"},
-         {Key('a'), Character(0xE9), Key('b'), Character(0x2019), Character(0x1F600), Key('c'), Character(0xA0)}},
+         {Ordinary('a'), Character(0xE9), Ordinary('b'), Character(0x2019), Character(0x1F600), Ordinary('c'), Character(0xA0)}},
         {"stray bytes, c1 controls among them", {"\200\377\233[Dx\217\302\233D"},
-         {kInvalid, kInvalid, kInvalid, Key('['), Key('D'), Key('x'), kInvalid, Character(0x9B), Key('D')}},
+         {kInvalid, kInvalid, kInvalid, Ordinary('['), Ordinary('D'), Ordinary('x'), kInvalid, Character(0x9B), Ordinary('D')}},
         {"over-long, surrogate and beyond the last plane", {"\300\257\340\200\257\355\240\200\364\220\200\200"},
          {kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid,
           kInvalid}},
         {"character cut short by a key, an esc or another character", {"\343\201a\342\033[D\303\344\270\255"},
-         {kInvalid, Key('a'), kInvalid, kLeft, kInvalid, Character(0x4E2D)}},
+         {kInvalid, Ordinary('a'), kInvalid, kLeft, kInvalid, Character(0x4E2D)}},
         {"character cut short by the break key", {"\360\237\034"}, {kInvalid, kBreak}},
-        {"character cut short by the wait", {"\360\237\230", "b"}, {kInvalid, Key('b')}},
+        {"character cut short by the wait", {"\360\237\230", "b"}, {kInvalid, Ordinary('b')}},
         // Every form of the six keys.
         {"csi letters", {"\033[D\033[C\033[H\033[F"}, {kLeft, kRight, kHome, kEnd}},
         {"tilde forms", {"\033[1~\033[2~\033[3~\033[4~\033[7~\033[8~"},
@@ -114,48 +114,48 @@ const std::vector<DecodeCase>& DecodeCases() {
         {"st outside keypad-transmit mode", {"\033[P\033[4h"}, {kDelete, kInsert}},
         {"other editing functions", {"\033[2P\033[4l\033[@\033[L"}, {}},
         {"keypad application mode", {"\033OM\033Op\033Oy\033Ok\033On\033OX"},
-         {kEnter, Key('0'), Key('9'), Key('+'), Key('.'), Key('=')}},
+         {kEnter, Ordinary('0'), Ordinary('9'), Ordinary('+'), Ordinary('.'), Ordinary('=')}},
         // Consumed whole, giving nothing.
         {"other cursor and paging keys", {"\033[A\033[B\033OA\033[5~\033[6~\033[E\033[G"}, {}},
         {"function keys", {"\033OP\033OS\033[15~\033[24~\033[[A\033[[E"}, {}},
         {"modified keys", {"\033[1;5D\033[3;2~\033[1;2H\033O5D\033[1;1C"}, {}},
         {"alt with a letter, digit or space", {"\033x\0331\033 \033a"}, {}},
         {"alt with a control key", {std::string("\033\r\033\177\033\t\033\000", 8)}, {}},
-        {"alt with non-ascii text", {"\033\303\251x\033\200y"}, {Key('x'), Key('y')}},
+        {"alt with non-ascii text", {"\033\303\251x\033\200y"}, {Ordinary('x'), Ordinary('y')}},
         {"alt before a sequence", {"\033\033[D\033\033OH\033\033[3;5~"}, {}},
         {"unknown csi", {"\033[<0;12;5M\033[?1;2c\033[12;40R\033[200~\033[ q\033[M"}, {}},
  // Mouse reports from a terminal left reporting, even with bytes that look like keys in them.
-        {"x10 mouse reports", {"a\033[M #!b\033[M\043\177\033c\033[M\340\240\377d"}, {Key('a'), Key('b'), Key('c'), Key('d')}},
-        {"sgr mouse reports", {"a\033[<0;12;5Mb\033[<0;12;5mc\033[<64;200;100Md"}, {Key('a'), Key('b'), Key('c'), Key('d')}},
-        {"x10 mouse report cut off by the wait", {"\033[M ", "a"}, {Key('a')}},
+        {"x10 mouse reports", {"a\033[M #!b\033[M\043\177\033c\033[M\340\240\377d"}, {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}},
+        {"sgr mouse reports", {"a\033[<0;12;5Mb\033[<0;12;5mc\033[<64;200;100Md"}, {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}},
+        {"x10 mouse report cut off by the wait", {"\033[M ", "a"}, {Ordinary('a')}},
         {"unknown ss3", {"\033Oa\033OZ\033O~"}, {}},
         {"terminal replies", {"\033]11;rgb:0000/0000/0000\007\033P1$r0m\033\\\033_x\033\\\033^y\007"}, {}},
         // Keys among text.
-        {"mixed run", {"ab\033[Dc"}, {Key('a'), Key('b'), kLeft, Key('c')}},
+        {"mixed run", {"ab\033[Dc"}, {Ordinary('a'), Ordinary('b'), kLeft, Ordinary('c')}},
         {"mixed forms", {"x\033[3~y\033OHz\033[1;5C\r"},
-         {Key('x'), kDelete, Key('y'), kHome, Key('z'), kEnter}},
+         {Ordinary('x'), kDelete, Ordinary('y'), kHome, Ordinary('z'), kEnter}},
         // The wait after the line goes quiet.
         {"lone esc", {"\033"}, {kEsc}},
-        {"esc then a printable later", {"\033", "a"}, {kEsc, Key('a')}},
+        {"esc then a printable later", {"\033", "a"}, {kEsc, Ordinary('a')}},
         {"esc esc then nothing", {"\033\033"}, {kEsc}},
         {"three escs", {"\033\033\033"}, {kEsc}},
-        {"esc esc then a letter", {"\033\033q"}, {Key('q')}},
-        {"cut-off csi dropped", {"\033[1;", "a"}, {Key('a')}},
-        {"cut-off ss3 dropped", {"\033O", "a"}, {Key('a')}},
-        {"cut-off string dropped", {"\033Pab", "c"}, {Key('c')}},
+        {"esc esc then a letter", {"\033\033q"}, {Ordinary('q')}},
+        {"cut-off csi dropped", {"\033[1;", "a"}, {Ordinary('a')}},
+        {"cut-off ss3 dropped", {"\033O", "a"}, {Ordinary('a')}},
+        {"cut-off string dropped", {"\033Pab", "c"}, {Ordinary('c')}},
         // A sequence cut off by a byte that cannot continue it.
         {"enter inside csi", {"\033[1;\r"}, {kEnter}},
         {"backspace inside ss3", {"\033O\177"}, {kBackspace}},
         {"esc inside csi", {"\033[1;\033[D"}, {kLeft}},
         {"esc inside a string", {"\033]x\033[C"}, {kRight}},
-        {"utf-8 inside csi", {"\033[1\303\251x"}, {Character(0xE9), Key('x')}},
+        {"utf-8 inside csi", {"\033[1\303\251x"}, {Character(0xE9), Ordinary('x')}},
         {"break inside csi", {"\033[1\034"}, {kBreak}},
         {"break after esc", {"\033\034"}, {kBreak}},
-        {"suspend inside a string", {"\033]ab\032c"}, {kSuspend, Key('c')}},
+        {"suspend inside a string", {"\033]ab\032c"}, {kSuspend, Ordinary('c')}},
         // Longer than the decoder keeps: consumed to the end all the same.
-        {"over-long csi", {"\033[" + std::string(40, '1') + "Dx"}, {Key('x')}},
-        {"over-long string ended by bel", {"\033]" + std::string(100, 'a') + "\007y"}, {Key('y')}},
-        {"over-long string ended by esc backslash", {"\033P" + std::string(100, 'a') + "\033\\y"}, {Key('y')}},
+        {"over-long csi", {"\033[" + std::string(40, '1') + "Dx"}, {Ordinary('x')}},
+        {"over-long string ended by bel", {"\033]" + std::string(100, 'a') + "\007y"}, {Ordinary('y')}},
+        {"over-long string ended by esc backslash", {"\033P" + std::string(100, 'a') + "\033\\y"}, {Ordinary('y')}},
     };
     return cases;
 }
@@ -179,8 +179,8 @@ TEST(KeyDecoderKeypadForms, TheNumLockOffFormsAreTheEditingKeys) {
     const std::vector<ConsoleKey> keys = DecodeBursts(
         decoder, {"\033Ow\033Oq\033Ot\033Ov\033Op\033On", "\033Ou\033Ox\033Or\033Oy\033Os", "12.\033OM\033Ok\033Oj\033OH\033OD",
                   "\033\033Ow\033O5w"});
-    EXPECT_EQ(Describe(keys), Describe({kHome, kEnd, kLeft, kRight, kInsert, kDelete, Key('1'), Key('2'), Key('.'),
-                                        kEnter, Key('+'), Key('*'), kHome, kLeft}));
+    EXPECT_EQ(Describe(keys), Describe({kHome, kEnd, kLeft, kRight, kInsert, kDelete, Ordinary('1'), Ordinary('2'), Ordinary('.'),
+                                        kEnter, Ordinary('+'), Ordinary('*'), kHome, kLeft}));
 }
 
 TEST(KeyDecoderState, SequenceSplitAcrossFeedsWaitsThenCompletes) {
@@ -193,7 +193,7 @@ TEST(KeyDecoderState, SequenceSplitAcrossFeedsWaitsThenCompletes) {
     EXPECT_TRUE(KeyDecoderWaiting(decoder));
     FeedBytes(decoder, "~b", keys);
     EXPECT_FALSE(KeyDecoderWaiting(decoder));
-    EXPECT_EQ(Describe(keys), Describe({Key('a'), kDelete, Key('b')}));
+    EXPECT_EQ(Describe(keys), Describe({Ordinary('a'), kDelete, Ordinary('b')}));
 }
 
 TEST(KeyDecoderState, CharacterSplitAcrossReadsIsOneKey) {
@@ -211,7 +211,7 @@ TEST(KeyDecoderState, CharacterSplitAcrossReadsIsOneKey) {
             EXPECT_EQ(keys[1].kind, ConsoleKeyKind::Character);
             EXPECT_GT(keys[1].code, 0x7Fu);
             EXPECT_NE(keys[1].code, 0xFFFDu);
-            EXPECT_EQ(Describe({keys[0], keys[2]}), Describe({Key('a'), Key('b')}));
+            EXPECT_EQ(Describe({keys[0], keys[2]}), Describe({Ordinary('a'), Ordinary('b')}));
         }
     }
 }
@@ -222,7 +222,7 @@ TEST(KeyDecoderState, BytesBeyondAsciiOutsideUtf8AreEachUnknown) {
     KeyDecoder decoder;
     KeyDecoderInit(decoder, false);
     EXPECT_EQ(Describe(DecodeBursts(decoder, {"a\351\303\251\233Db\033\351c"})),
-              Describe({Key('a'), kInvalid, kInvalid, kInvalid, kInvalid, Key('D'), Key('b'), Key('c')}));
+              Describe({Ordinary('a'), kInvalid, kInvalid, kInvalid, kInvalid, Ordinary('D'), Ordinary('b'), Ordinary('c')}));
 }
 
 TEST(KeyDecoderState, CrLfSplitAcrossReadsOfOneBurstIsOneEnter) {
@@ -234,7 +234,7 @@ TEST(KeyDecoderState, CrLfSplitAcrossReadsOfOneBurstIsOneEnter) {
     FeedBytes(decoder, "\nb\r", keys);
     KeyDecoderInit(decoder, true);  // typeahead thrown away ends the burst too
     FeedBytes(decoder, "\n", keys);
-    EXPECT_EQ(Describe(keys), Describe({Key('a'), kEnter, Key('b'), kEnter, kEnter}));
+    EXPECT_EQ(Describe(keys), Describe({Ordinary('a'), kEnter, Ordinary('b'), kEnter, kEnter}));
 }
 
 TEST(KeyDecoderState, TimeoutWithNothingPendingGivesNothing) {
@@ -285,53 +285,47 @@ TEST(KeyDecoderExtras, TableFullIgnoresFurtherSequences) {
     EXPECT_EQ(Describe(keys), Describe({kHome, kHome}));
 }
 
-// What a fed byte may give; the Esc key comes only from the wait.
-bool IsAllowedFromFeed(ConsoleKey key) {
-    switch (key.kind) {
-        case ConsoleKeyKind::Ordinary:
-            return key.code >= 1 && key.code <= 126 && key.code != 0x1A && key.code != 0x1B && key.code != 0x1C;
-        case ConsoleKeyKind::Extended:
-            return key.code == kKeyHome || key.code == kKeyLeft || key.code == kKeyRight || key.code == kKeyEnd ||
-                   key.code == kKeyInsert || key.code == kKeyDelete;
-        case ConsoleKeyKind::Character:
-            return key.code >= 0x80 && key.code <= 0x10FFFF && (key.code < 0xD800 || key.code > 0xDFFF);
-        case ConsoleKeyKind::Break:
-        case ConsoleKeyKind::Suspend:
-            return true;
-    }
-    return false;
-}
-
-// Bytes drawn mostly from those that build sequences, so that odd mixtures of them get tried.
+// Bytes drawn mostly from those that build sequences, so that odd mixtures of them get tried,
+// and now and then a whole `CSI ... u` key; every key must keep the rule the fuzz target checks.
 TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
-    static const char kSequenceBytes[] = "\033\033\033[[OO~;0123456789DCHFPM]\\_^\007\r\177\034\032\000\303\251\377ax";
+    static const char kSequenceBytes[] = "\033\033\033[[OO~;:0123456789DCHFPMuc]\\_^\007\r\177\034\032\000\303\251\377ax";
     const std::string alphabet(kSequenceBytes, sizeof kSequenceBytes - 1);
+    // Esc, Ctrl-Z, Ctrl-backslash, a Ctrl letter, a keypad key, a release, alternate keys, too large.
+    const std::string csi_u_keys[] = {"\033[27u",     "\033[122;5u",  "\033[92;5u",    "\033[99;5u",
+                                      "\033[57417u", "\033[99;5:3u", "\033[99:67;5u", "\033[1114112u"};
     KeyDecoder decoder;
     KeyDecoderInit(decoder, true);
     KeyDecoderAddSequence(decoder, "\033[214z", kKeyHome);
     std::uint32_t state = 12345;
     ConsoleKey out[kKeyDecoderMaxOutput];
     int keys_seen = 0;
-    auto check = [&](int count, bool from_timeout, int at) {
+    int csi_u_esc_seen = 0;
+    auto check = [&](int count, bool from_timeout, int at, std::uint8_t byte) {
         ASSERT_LE(count, from_timeout ? 1 : kKeyDecoderMaxOutput);
         for (int k = 0; k < count; ++k) {
-            const bool allowed = from_timeout ? out[k] == kEsc || out[k] == kInvalid : IsAllowedFromFeed(out[k]);
-            ASSERT_TRUE(allowed) << "after byte " << at << ": " << Describe({out[k]});
+            ASSERT_TRUE(IsKeyTheConsoleKnows(out[k], from_timeout, byte)) << "after byte " << at << ": " << Describe({out[k]});
+            if (!from_timeout && byte == 'u' && out[k] == kEsc) ++csi_u_esc_seen;
         }
         keys_seen += count;
     };
+    auto feed = [&](std::uint8_t byte, int at) { check(KeyDecoderFeed(decoder, byte, out), false, at, byte); };
     for (int i = 0; i < 200000; ++i) {
         state = state * 1664525u + 1013904223u;
         const std::uint32_t pick = state >> 8;
-        const std::uint8_t byte = pick % 4 == 0 ? static_cast<std::uint8_t>(pick >> 4)
-                                                : static_cast<std::uint8_t>(alphabet[(pick >> 4) % alphabet.size()]);
-        check(KeyDecoderFeed(decoder, byte, out), false, i);
+        if (pick % 97 == 0) {
+            for (char byte : csi_u_keys[(pick >> 8) % std::size(csi_u_keys)]) feed(static_cast<std::uint8_t>(byte), i);
+        } else {
+            feed(pick % 4 == 0 ? static_cast<std::uint8_t>(pick >> 4)
+                               : static_cast<std::uint8_t>(alphabet[(pick >> 4) % alphabet.size()]),
+                 i);
+        }
         if (pick % 61 == 0) {
-            check(KeyDecoderTimeout(decoder, out), true, i);
+            check(KeyDecoderTimeout(decoder, out), true, i, 0);
             ASSERT_FALSE(KeyDecoderWaiting(decoder));
         }
     }
     EXPECT_GT(keys_seen, 1000);
+    EXPECT_GT(csi_u_esc_seen, 0) << "no CSI u Esc was reached";
 }
 
 // ---- Keys from a terminal asked to tell them apart (CSI u), and its answers to the query ----
@@ -340,32 +334,32 @@ const std::vector<DecodeCase>& CsiUCases() {
     static const std::vector<DecodeCase> cases = {
         {"esc at once, any modifiers", {"\033[27u\033[27;2u\033[27;3u\033[27;5u\033[27;1:1u"}, {kEsc, kEsc, kEsc, kEsc, kEsc}},
         {"ctrl letters are their codes", {"\033[99;5u\033[97;5u\033[122;5u\033[104;5u\033[109;5u\033[105;5u\033[106;5u"},
-         {Key(3), Key(1), kSuspend, kBackspace, kEnter, Key(9), Key(10)}},
+         {Ordinary(3), Ordinary(1), kSuspend, kBackspace, kEnter, Ordinary(9), Ordinary(10)}},
         {"ctrl symbols and digits as terminals map them",
          {"\033[92;5u\033[52;5u\033[91;5u\033[93;5u\033[47;5u\033[56;5u\033[54;5u\033[32;5u\033[50;5u\033[59;5u\033[49;5u"},
-         {kBreak, kBreak, kEsc, Key(29), Key(31), kBackspace, Key(30), Key(';'), Key('1')}},
-        {"lock keys change nothing", {"\033[99;69u\033[99;133u\033[99;197u"}, {Key(3), Key(3), Key(3)}},
+         {kBreak, kBreak, kEsc, Ordinary(29), Ordinary(31), kBackspace, Ordinary(30), Ordinary(';'), Ordinary('1')}},
+        {"lock keys change nothing", {"\033[99;69u\033[99;133u\033[99;197u"}, {Ordinary(3), Ordinary(3), Ordinary(3)}},
         {"alt and ctrl+alt mean nothing, but the break key and ctrl-z",
          {"\033[120;3u\033[120;4u\033[99;7u\033[13;3u\033[127;3u\033[9;3u\033[92;7u\033[122;7u\033[91;7u"},
          {kBreak, kSuspend, kEsc}},
         {"ctrl+shift, super, hyper and meta mean nothing", {"\033[99;6u\033[99;9u\033[99;13u\033[99;17u\033[99;33u\033[27;9u"}, {}},
         {"enter, tab and backspace with modifiers", {"\033[13;2u\033[13;5u\033[127;2u\033[127;5u\033[9;5u\033[9;2u\033[9;6u"},
-         {kEnter, kEnter, kBackspace, kBackspace, Key(9)}},
+         {kEnter, kEnter, kBackspace, kBackspace, Ordinary(9)}},
         {"keypad characters", {"\033[57399u\033[57400u\033[57408u\033[57409u\033[57410u\033[57411u\033[57412u\033[57413u\033[57415u\033[57416u"},
-         {Key('0'), Key('1'), Key('9'), Key('.'), Key('/'), Key('*'), Key('-'), Key('+'), Key('='), Key(',')}},
+         {Ordinary('0'), Ordinary('1'), Ordinary('9'), Ordinary('.'), Ordinary('/'), Ordinary('*'), Ordinary('-'), Ordinary('+'), Ordinary('='), Ordinary(',')}},
         {"keypad editing keys and enter",
          {"\033[57414u\033[57417u\033[57418u\033[57423u\033[57424u\033[57425u\033[57426u\033[57414;2u"},
          {kEnter, kLeft, kRight, kHome, kEnd, kInsert, kDelete, kEnter}},
         {"other keypad keys and modified keypad editing keys", {"\033[57419u\033[57420u\033[57421u\033[57422u\033[57427u\033[57423;5u\033[57417;2u\033[57411;5u"}, {}},
-        {"press and repeat are keys, release is not", {"\033[99;5:1u\033[99;5:2u\033[99;5:3u\033[27;1:3u\033[57417;1:3u"}, {Key(3), Key(3)}},
-        {"alternate keys and text fields", {"\033[99:67;5u\033[99::99;5;99u\033[97;;97u"}, {Key(3), Key(3), Key('a')}},
+        {"press and repeat are keys, release is not", {"\033[99;5:1u\033[99;5:2u\033[99;5:3u\033[27;1:3u\033[57417;1:3u"}, {Ordinary(3), Ordinary(3)}},
+        {"alternate keys and text fields", {"\033[99:67;5u\033[99::99;5;99u\033[97;;97u"}, {Ordinary(3), Ordinary(3), Ordinary('a')}},
         {"unknown csi u swallowed",
          {"\033[57376u\033[57428u\033[57441;2u\033[233u\033[233;5u\033[u\033[;5u\033[>1u\033[<u\033[=1;1u\033[1114111u"
           "\033[99999999999999999999;5u\033[1 ;5u\033[ u"},
          {}},
-        {"among typed keys", {"a\033[99;5ub\033[57400uc\033[27u"}, {Key('a'), Key(3), Key('b'), Key('1'), Key('c'), kEsc}},
+        {"among typed keys", {"a\033[99;5ub\033[57400uc\033[27u"}, {Ordinary('a'), Ordinary(3), Ordinary('b'), Ordinary('1'), Ordinary('c'), kEsc}},
         {"alt before a csi u key", {"\033\033[99;5u\033\033[27u"}, {}},
-        {"over-long csi u", {"\033[" + std::string(40, '9') + ";5ux"}, {Key('x')}},
+        {"over-long csi u", {"\033[" + std::string(40, '9') + ";5ux"}, {Ordinary('x')}},
     };
     return cases;
 }
@@ -405,7 +399,7 @@ TEST(KeyDecoderCsiU, AnswersAreSwallowedAndReported) {
         {"attributes alone", {"\033[?1;2c"}, {}, {kAttributes}},
         {"a long attributes answer", {"\033[?64;1;2;6;9;15;16;17;18;21;22;28c"}, {}, {kAttributes}},
         {"split across reads, between keys", {"ab\033[?", "1", "5uc\033", "[?6", "2;22c", "d"},
-         {Key('a'), Key('b'), Key('c'), Key('d')}, {kFlags, kAttributes}},
+         {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}, {kFlags, kAttributes}},
         {"split byte by byte", {"\033", "[", "?", "3", "1", "u"}, {}, {kFlags}},
         {"an esc just before them is the esc key", {"\033\033[?1u\033\033[?62c"}, {kEsc, kEsc}, {kFlags, kAttributes}},
         {"not answers", {"\033[?u\033[?c\033[c\033[>0;95;0c\033[?1;2$y\033[?1a\033[?1;2R\033[?1;2h"}, {}, {}},

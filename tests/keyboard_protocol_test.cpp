@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "bench/pty_session.h"
 #include "console/terminal/keyboard_protocol.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -105,12 +107,13 @@ struct Terminal {
     explicit Terminal(TerminalAnswers answers) : program(ZARNAPP_BINARY, directory.path(), answers) {}
 
     bool ReadUntil(const std::function<bool()>& done) {
-        const auto give_up = std::chrono::steady_clock::now() + 10s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > give_up) return false;
-            output += program.ReadUntilQuiet(1ms, 20ms).bytes;
-        }
-        return true;
+        return WaitUntil(
+            [&] {
+                if (done()) return true;
+                output += program.ReadUntilQuiet(1ms, 20ms).bytes;
+                return false;
+            },
+            10s, 0ms);
     }
     bool WaitForText(const std::string& text) {
         return ReadUntil([&] { return output.find(text) != std::string::npos; });
@@ -125,12 +128,6 @@ struct Terminal {
         return exit.exit_status;
     }
 };
-
-// Field by field, the answers of a whole application with a board.
-const std::vector<std::string> kAnswers = {
-    "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
-    "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
-    "The Board", "555-0100", "Board Affils", "Sys Op"};
 
 // The same answers as a terminal that tells keys apart sends them, corrections and keys that
 // mean nothing here included, each field ended by another form of Enter.
@@ -159,7 +156,7 @@ std::string TypeApplication(TerminalAnswers answers, const std::vector<std::stri
 }
 
 TEST(KeyboardProtocolProgram, DisambiguatedKeysSaveTheSameRecordAsLegacyOnes) {
-    const std::string legacy = TypeApplication(TerminalAnswers::kDeviceAttributes, kAnswers, false);
+    const std::string legacy = TypeApplication(TerminalAnswers::kDeviceAttributes, kSampleAnswers, false);
     ASSERT_NE(legacy.find("Ripped handle:  Zed\r\n"), std::string::npos) << legacy;
     EXPECT_EQ(TypeApplication(TerminalAnswers::kKeyboardProtocol, kDisambiguatedAnswers, true), legacy);
 }
@@ -218,7 +215,7 @@ TEST(KeyboardProtocolProgram, CtrlZPopsAndTheResumePushesAgain) {
 TEST(KeyboardProtocolProgram, TheErrorLineComesAfterThePop) {
     Terminal terminal(TerminalAnswers::kKeyboardProtocol);
     ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
-    for (std::size_t i = 0; i < kAnswers.size(); ++i) terminal.program.Send((i == 3 ? "a/b" : kAnswers[i]) + "\r");
+    for (std::size_t i = 0; i < kSampleAnswers.size(); ++i) terminal.program.Send((i == 3 ? "a/b" : kSampleAnswers[i]) + "\r");
     EXPECT_EQ(terminal.Exit(), 22);
     const std::size_t pop = terminal.output.rfind(kPop);
     const std::size_t error = terminal.output.find("Runtime error 022 at 0001:0000.");
@@ -302,7 +299,7 @@ TEST(KeyboardProtocolProgram, AnAnswerInTwoPartsIsNoKey) {
         terminal.program.Send(split.first);
         std::this_thread::sleep_for(80ms);
         terminal.program.Send(split.rest);
-        for (std::size_t i = 1; i < kAnswers.size(); ++i) terminal.program.Send("\r" + kAnswers[i]);
+        for (std::size_t i = 1; i < kSampleAnswers.size(); ++i) terminal.program.Send("\r" + kSampleAnswers[i]);
         terminal.program.Send("\r");
         EXPECT_EQ(terminal.Exit(), 0);
         EXPECT_EQ(Requests(terminal.program), split.requests);

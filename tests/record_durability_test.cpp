@@ -15,16 +15,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bench/pty_session.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -46,15 +45,6 @@ std::vector<std::string> Lines(const std::string& path) {
     std::istringstream text(ReadFileBytes(path));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
-}
-
-bool WaitFor(const std::function<bool()>& done, milliseconds timeout = kTimeout) {
-    const auto give_up = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    return true;
 }
 
 // The system call `pid` is in (or stopped at the entry of), or -1 while it runs in user space.
@@ -217,8 +207,8 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
                        directory.path());
     TypeApplication(program);
     pid_t pid = -1;
-    ASSERT_TRUE(WaitFor([&] { return (pid = ChildOf(program.Pid())) > 0; }));
-    ASSERT_TRUE(WaitFor([&] { return CurrentSystemCall(pid) == SYS_fsync; })) << "the save never reached its sync";
+    ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())) > 0; }, kTimeout, milliseconds(1)));
+    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(pid) == SYS_fsync; }, kTimeout, milliseconds(1))) << "the save never reached its sync";
     const sigset_t blocked = BlockedSignals(pid);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) {
         EXPECT_TRUE(sigismember(&blocked, signal_number)) << "signal " << signal_number << " could interrupt the save";
@@ -258,8 +248,9 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         PtySession program(StraceCommand(trace, options), directory.path());
         TypeApplication(program);
         pid_t pid = -1;
-        ASSERT_TRUE(WaitFor([&] { return (pid = ChildOf(program.Pid())) > 0; }));
-        ASSERT_TRUE(WaitFor([&] { return CurrentSystemCall(pid) == SYS_fsync; })) << "the save never reached its sync";
+        ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())) > 0; }, kTimeout, milliseconds(1)));
+        ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
+            << "the save never reached its sync";
 
         // The save is under way in the way this case is about.
         const std::vector<std::string> during = DirectoryEntries(directory.path());

@@ -25,10 +25,11 @@
 
 #include "app/answer_set.h"
 #include "app/record_writer.h"
-#include "bench/expected_record.h"
-#include "console/memory_console.h"
+#include "tests/support/expected_record.h"
+#include "console/memory/memory_console.h"
 #include "console/terminal/terminal_signals.h"
 #include "tests/support/child_process.h"
+#include "tests/support/expected_record.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -45,23 +46,6 @@ std::vector<ScreenCell> ExpectedScreen(const std::vector<CellSpan>& written) {
         }
     }
     return screen;
-}
-
-// Lists the first differing cells by position, so a failure says where the picture went wrong.
-std::string ScreenDifferences(const std::vector<ScreenCell>& expected) {
-    std::string differences;
-    int shown = 0;
-    for (int cell = 0; cell < kScreenCellCount && shown < 8; ++cell) {
-        const ScreenCell& want = expected[static_cast<std::size_t>(cell)];
-        const ScreenCell& got = ScreenCells[cell];
-        if (want.character == got.character && want.attribute == got.attribute) continue;
-        differences += "column " + std::to_string(cell % kScreenColumns + 1) + " row " +
-                       std::to_string(cell / kScreenColumns + 1) + ": expected " + std::to_string(want.character) +
-                       "/" + std::to_string(want.attribute) + ", got " + std::to_string(got.character) + "/" +
-                       std::to_string(got.attribute) + "\n";
-        ++shown;
-    }
-    return differences;
 }
 
 void Expand(const std::vector<std::uint8_t>& stream, int column, int row) {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/concurrent_runs.h"
+#include "tests/support/concurrent_runs.h"
 #include "tests/support/exit_status_file.h"
 #include "tests/support/loopback_sshd.h"
 #include "tests/support/loopback_tcp.h"

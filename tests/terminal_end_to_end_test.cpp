@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "tests/support/exit_status_file.h"
+#include "tests/support/pane_program.h"
+#include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/pane_look.h"
 #include "tests/support/tmux_session.h"
@@ -17,28 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the program in the pane between two snapshots of the terminal's settings, then records
-// its exit status, last, so that both snapshots are complete once it shows; the pane stays open
-// so its screen can be read.
-std::string ProgramCommand(const std::string& environment = "") {
-    return "stty -a > stty.before; " + environment + " " + ShellQuote(ZARNAPP_BINARY) +
-           "; status=$?; " + SaveTerminalSettings("stty.after") + "; echo $status > status; exec sleep 600";
-}
-
 std::string WaitForStatus(const TempDirectory& directory) { return WaitForExitStatus(directory, 5000ms); }
-
-// The terminal's settings, less its size, which a test may have changed.
-std::string SettingsWithoutSize(const std::string& stty_output) {
-    const std::size_t size_end = stty_output.find("line =");
-    return size_end == std::string::npos ? stty_output : stty_output.substr(size_end);
-}
-
-void ExpectTerminalRestored(const TempDirectory& directory) {
-    const std::string before = ReadFileBytes(directory.File("stty.before"));
-    ASSERT_NE(before, "<missing>");
-    // The pane saves these settings after the status, the file the test waited for.
-    EXPECT_EQ(SettingsWithoutSize(WaitForFile(directory, "stty.after")), SettingsWithoutSize(before));
-}
 
 struct EndToEnd : ::testing::Test {
     TempDirectory directory;
@@ -46,16 +27,10 @@ struct EndToEnd : ::testing::Test {
     void ExpectTerminalRestored() { ::ExpectTerminalRestored(directory); }
 };
 
-// Field by field, the keys of a whole application with a board.
-const char* const kApplication[] = {
-    "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
-    "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
-    "The Board", "555-0100", "Board Affils", "Sys Op"};
-
 TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
     TmuxSession tmux(ProgramCommand(), directory.path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
-    for (const char* answer : kApplication) {
+    for (const std::string& answer : kSampleAnswers) {
         tmux.Type(answer);
         tmux.Press("Enter");
     }
@@ -262,10 +237,8 @@ TEST(EndToEndSave, AFailureShowsTheErrorLineBelowTheForm) {
     for (const Failure& failure : {Failure{"", "a/b", "Runtime error 022 at 0001:0000.", "22"},
                                    Failure{"ulimit -f 0;", "ABC", "Runtime error 101 at 0003:0006.", "101"}}) {
         TempDirectory run_directory;
-        const std::string command = std::string("stty -a > stty.before; (") + failure.limit + " exec " +
-                                    ShellQuote(ZARNAPP_BINARY) + "); echo $? > status; " +
-                                    SaveTerminalSettings("stty.after") + "; exec sleep 600";
-        TmuxSession tmux(command, run_directory.path());
+        const std::string command = std::string("(") + failure.limit + " exec " + ShellQuote(ZARNAPP_BINARY) + ")";
+        TmuxSession tmux(CommandBetweenSettings(command), run_directory.path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
         for (int field = 1; field <= 19; ++field) {
             if (field == 1) tmux.Type("Zed");

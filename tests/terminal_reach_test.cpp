@@ -10,42 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "bench/pty_session.h"
 #include "console/terminal/terminfo.h"
 #include "tests/support/exit_status_file.h"
+#include "tests/support/pane_program.h"
 #include "tests/support/pane_look.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// After the program: the terminal's settings, then its exit status, so that a status seen means
-// both are there; the pane stays open so its screen can be read.
-const char kAfterProgram[] = "; s=$?; stty -a > stty.after; echo $s > status; exec sleep 600";
-
-// Runs the program in the pane between two snapshots of the terminal's settings.
-std::string ProgramCommand(const std::string& environment = "") {
-    return "stty -a > stty.before; " + environment + " " + ShellQuote(ZARNAPP_BINARY) + kAfterProgram;
-}
-
-void ExpectTerminalRestored(const TempDirectory& directory) {
-    const std::string before = ReadFileBytes(directory.File("stty.before"));
-    ASSERT_NE(before, "<missing>");
-    // Less the size, which a test may have changed.
-    const auto settings = [](const std::string& stty) { return stty.substr(std::min(stty.size(), stty.find("line ="))); };
-    EXPECT_EQ(settings(ReadFileBytes(directory.File("stty.after"))), settings(before));
-}
-
-// Field by field, the keys of a whole application with a board.
-const char* const kApplication[] = {
-    "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
-    "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
-    "The Board", "555-0100", "Board Affils", "Sys Op"};
-
 void TypeApplication(TmuxSession& tmux) {
-    for (const char* answer : kApplication) {
+    for (const std::string& answer : kSampleAnswers) {
         tmux.Type(answer);
         tmux.Press("Enter");
     }
@@ -162,6 +142,8 @@ TEST(ReachTerminalTypes, AWholeApplicationUnderEachTerminalType) {
         {"wezterm", true},      {"st-256color", true},    {"putty-256color", true}, {"xterm-16color", true},
         {"zarn-invented-terminal", false},
     };
+    // The program's loader finds no description of the invented name, so its run is drawn from the fallback.
+    EXPECT_FALSE(LoadTerminfo(-1, "zarn-invented-terminal"));
     for (const Type& type : types) {
         SCOPED_TRACE(std::string(type.term) + (SystemDescribes(type.term) ? ", by this system's description" : ", by the fallback"));
         TempDirectory directory;
@@ -261,8 +243,7 @@ TEST(ReachTerminalTypes, TerminalsThatCannotPlaceTheCursorAreRefused) {
 TEST(ReachTypeAhead, AnswersAndEntersTypedBeforeTheStartLandInTheirFields) {
     TempDirectory directory;
     // The program starts only once the keys are in the terminal's input, as after `sleep 1`.
-    TmuxSession tmux("stty -a > stty.before; while [ ! -e go ]; do sleep 0.02; done; " + ShellQuote(ZARNAPP_BINARY) +
-                         kAfterProgram,
+    TmuxSession tmux(CommandBetweenSettings("while [ ! -e go ]; do sleep 0.02; done; " + ShellQuote(ZARNAPP_BINARY)),
                      directory.path());
     tmux.Type("John");
     tmux.Press("Enter");
@@ -314,12 +295,13 @@ TEST(ReachTypeAhead, CrLfIsOneEnterAndALaterLfAnother) {
 // Reads what the program writes until `wire` (what came so far, and more) holds `wanted` after
 // `from`; false if it did not come in time.
 bool ReadUntilSeen(PtySession& program, std::string& wire, const std::string& wanted, std::size_t from = 0) {
-    const auto deadline = BenchClock::now() + 5s;
-    while (wire.find(wanted, from) == std::string::npos) {
-        if (BenchClock::now() > deadline) return false;
-        wire += program.ReadUntilQuiet(10ms, 100ms).bytes;
-    }
-    return true;
+    return WaitUntil(
+        [&] {
+            if (wire.find(wanted, from) != std::string::npos) return true;
+            wire += program.ReadUntilQuiet(10ms, 100ms).bytes;
+            return false;
+        },
+        5s, 0ms);
 }
 
 std::string Capability(const char* name) {

@@ -20,13 +20,15 @@
 #include <vector>
 
 #include "console/terminal/terminal_signals.h"
-#include "bench/pty_session.h"
 #include "console/unfinished_file.h"
 #include "tests/support/child_process.h"
-#include "tests/support/exit_status_file.h"
-#include "tests/support/temp_directory.h"
 #include "tests/support/emulated_terminal.h"
+#include "tests/support/exit_status_file.h"
+#include "tests/support/pane_program.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -382,11 +384,7 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
                         ZARNAPP_BINARY},
                        directory.path());
     const termios before = program.InitialSettings();
-    const auto give_up = std::chrono::steady_clock::now() + 5s;
-    while ((program.InputSettings().c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_EQ(program.InputSettings().c_lflag & ICANON, 0u) << "never went raw";
+    ASSERT_TRUE(WaitUntil([&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms)) << "never went raw";
     const std::string pid_text = RunCommand("pgrep -P " + std::to_string(program.Pid()));
     ASSERT_EQ(kill(std::atoi(pid_text.c_str()), SIGTERM), 0);
     const ProgramExitSeen exit = program.WaitForExit(10000ms);
@@ -474,13 +472,7 @@ struct ShellJob {
     }
     std::string WaitForStatus() { return WaitForExitStatus(directory, 5000ms); }
     // The shell's own settings, read after the job ended, are those from before it started.
-    void ExpectTerminalRestored() {
-        const std::string before = ReadFileBytes(directory.File("stty.before"));
-        const std::string after = WaitForFile(directory, "stty.after");
-        ASSERT_NE(before, "<missing>");
-        ASSERT_NE(after, "<missing>");
-        EXPECT_EQ(after.substr(after.find("line =")), before.substr(before.find("line =")));
-    }
+    void ExpectTerminalRestored() { ::ExpectTerminalRestored(directory); }
 };
 
 TEST(JobControl, AStoppedRunEndsAtOnceWhenKilledAndLeavesTheScreenAlone) {

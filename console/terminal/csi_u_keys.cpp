@@ -13,9 +13,6 @@ constexpr std::uint32_t kLocks = 64 | 128;  // Caps Lock and Num Lock change no 
 constexpr std::uint32_t kReleaseEvent = 3;
 constexpr std::uint32_t kNumberCap = 0xFFFFFF;
 
-constexpr ConsoleKey Ordinary(std::uint8_t code) { return {ConsoleKeyKind::Ordinary, code}; }
-constexpr ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }
-
 // The bytes Ctrl gives with the keys it changes; a letter gives its position in the alphabet.
 struct CtrlByte {
     char key;

@@ -46,9 +46,6 @@ constexpr int kOverlongLength = kKeyDecoderMaxSequence + 1;
 constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
 constexpr int kMouseReportBytes = 3;  // after `CSI M`: button, column, row
 
-constexpr ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }
-constexpr ConsoleKey Ordinary(std::uint8_t code) { return {ConsoleKeyKind::Ordinary, code}; }
-
 struct KnownSequence {
     const char* after_escape;
     ConsoleKey key;
@@ -86,8 +83,6 @@ constexpr KeypadEditingForm kKeypadEditingForms[] = {
     {'w', kKeyHome}, {'q', kKeyEnd}, {'t', kKeyLeft}, {'v', kKeyRight}, {'p', kKeyInsert}, {'n', kKeyDelete},
     {'u', 0},        {'x', 0},       {'r', 0},        {'y', 0},         {'s', 0},
 };
-
-constexpr std::uint8_t kExtendedSecondCodes[] = {kKeyHome, kKeyLeft, kKeyRight, kKeyEnd, kKeyInsert, kKeyDelete};
 
 enum class Phase {
     Idle,
@@ -209,7 +204,7 @@ void Complete(KeyDecoder& decoder, Output& output) {
 
 void EmitCharacter(KeyDecoder& decoder, std::uint32_t code, Output& output) {
     // Alt with a character means nothing, as Alt with a letter does.
-    if (!decoder.character_after_alt) Emit(output, {ConsoleKeyKind::Character, code});
+    if (!decoder.character_after_alt) Emit(output, Character(code));
     decoder.character_after_alt = false;
     decoder.continuations_left = 0;
 }
@@ -369,13 +364,6 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
             }
             break;
     }
-}
-
-bool IsExtendedSecondCode(std::uint8_t code) {
-    for (std::uint8_t known : kExtendedSecondCodes) {
-        if (known == code) return true;
-    }
-    return false;
 }
 
 }  // namespace

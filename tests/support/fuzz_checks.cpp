@@ -18,12 +18,40 @@
 
 #include "console/console.h"
 #include "console/console_key.h"
+#include "console/memory/memory_console.h"
 #include "console/terminal/key_decoder.h"
-#include "console/memory_console.h"
 #include "screen/field_editor.h"
 #include "screen/field_text.h"
 #include "screen/screen_image.h"
 #include "tests/support/temp_directory.h"
+
+namespace {
+
+// A Unicode scalar value past ASCII: no surrogate, nothing beyond the last plane.
+bool IsUnicodeCharacterAboveAscii(std::uint32_t code) {
+    return code >= 0x80 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+}
+
+// Ctrl-Z and Ctrl-\ come out as Suspend and Break, Del as Backspace, and Esc only from the wait
+// or from the byte ending a `CSI ... u` key or a terminal's answer (`u`, `c`).
+bool IsKnownOrdinaryCode(std::uint32_t code, bool esc_may_come) {
+    if (code == kKeyEscape) return esc_may_come;
+    return code >= 1 && code <= 126 && code != 0x1A && code != 0x1C;
+}
+
+}  // namespace
+
+bool IsKeyTheConsoleKnows(ConsoleKey key, bool from_timeout, std::uint8_t fed_byte) {
+    const bool esc_may_come = from_timeout || fed_byte == 'u' || fed_byte == 'c';
+    switch (key.kind) {
+        case ConsoleKeyKind::Ordinary: return IsKnownOrdinaryCode(key.code, esc_may_come);
+        case ConsoleKeyKind::Extended: return IsExtendedSecondCode(key.code);
+        case ConsoleKeyKind::Character: return IsUnicodeCharacterAboveAscii(key.code);
+        case ConsoleKeyKind::Break:
+        case ConsoleKeyKind::Suspend: return true;
+    }
+    return false;
+}
 
 namespace {
 
@@ -43,34 +71,6 @@ std::string DescribeKey(ConsoleKey key) {
 // Past the last slot a call may fill: anything here means the decoder overran its output.
 constexpr ConsoleKey kUnwritten{static_cast<ConsoleKeyKind>(0xEE), 0xEE};
 constexpr int kOutputGuard = 4;
-
-bool IsKnownExtendedCode(std::uint32_t code) {
-    constexpr std::uint8_t kCodes[] = {kKeyHome, kKeyLeft, kKeyRight, kKeyEnd, kKeyInsert, kKeyDelete};
-    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
-}
-
-// A Unicode scalar value past ASCII: no surrogate, nothing beyond the last plane.
-bool IsUnicodeCharacterAboveAscii(std::uint32_t code) {
-    return code >= 0x80 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-}
-
-// Ctrl-Z and Ctrl-\ come out as Suspend and Break, Del as Backspace, and Esc only from the wait
-// or from the byte ending a `CSI ... u` key or a terminal's answer (`u`, `c`).
-bool IsKnownOrdinaryCode(std::uint32_t code, bool from_timeout) {
-    if (code == kKeyEscape) return from_timeout;
-    return code >= 1 && code <= 126 && code != 0x1A && code != 0x1C;
-}
-
-bool IsKnownKey(ConsoleKey key, bool from_timeout) {
-    switch (key.kind) {
-        case ConsoleKeyKind::Ordinary: return IsKnownOrdinaryCode(key.code, from_timeout);
-        case ConsoleKeyKind::Extended: return IsKnownExtendedCode(key.code);
-        case ConsoleKeyKind::Character: return IsUnicodeCharacterAboveAscii(key.code);
-        case ConsoleKeyKind::Break:
-        case ConsoleKeyKind::Suspend: return true;
-    }
-    return false;
-}
 
 // As the terminal device sets it up for xterm-256color, plus sequences for keys the console
 // does not hand on, which must be refused.
@@ -109,7 +109,7 @@ void TakeOutput(const std::array<ConsoleKey, kKeyDecoderMaxOutput + kOutputGuard
     }
     for (int i = 0; i < count; ++i) {
         const ConsoleKey key = out[static_cast<std::size_t>(i)];
-        if (!IsKnownKey(key, from_timeout || fed_byte == 'u' || fed_byte == 'c')) {
+        if (!IsKeyTheConsoleKnows(key, from_timeout, fed_byte)) {
             run.fault = where + " gave the key " + DescribeKey(key);
             return;
         }

@@ -9,6 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console_key.h"
+
+// A key the console knows: an ordinary code but Ctrl-Z and Ctrl-\ (they come as Suspend and
+// Break), an extended key of kExtendedSecondCodes, a character beyond ASCII, a break or a
+// suspend; Esc only from the wait (`from_timeout`) or from the byte that ends a `CSI ... u` key
+// or a terminal's answer (`fed_byte` 'u' or 'c').
+bool IsKeyTheConsoleKnows(ConsoleKey key, bool from_timeout, std::uint8_t fed_byte = 0);
+
 // data[0] % 8 is the number of chunk-length bytes that follow it, and its top bit set chooses a
 // terminal whose encoding is not UTF-8; the rest is what the terminal sends. The keys must be ones the console knows, never more than kKeyDecoderMaxOutput a call,
 // and the same whether the bytes come whole or in the chunks those lengths give.

@@ -7,6 +7,6 @@
 
 #include <string_view>
 
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 
 void TypeScript(MemoryConsole& console, std::string_view script);

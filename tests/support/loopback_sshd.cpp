@@ -15,6 +15,7 @@
 #include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -104,17 +105,19 @@ bool LoopbackSshd::Start() {
         _exit(127);
     }
     const std::string listening = "Server listening on 127.0.0.1 port " + port + ".";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool ended = false;
+    const auto listening_or_ended = [&] {
         if (Log().find(listening) != std::string::npos) return true;
         int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
+        ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        return ended;
+    };
+    if (WaitUntil(listening_or_ended, 10s) && !ended) return true;
+    if (ended) {
+        pid_ = -1;
+    } else {
+        Stop();
     }
-    Stop();
     return false;
 }
 

@@ -13,6 +13,7 @@
 
 #include "tests/support/process_table.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -98,10 +99,5 @@ void TestAccount::EndProcesses() const {
 }
 
 bool TestAccount::WaitUntilNoProcesses(std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ProcessesOfUser(uid_).empty()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return WaitUntil([&] { return ProcessesOfUser(uid_).empty(); }, timeout, 20ms);
 }

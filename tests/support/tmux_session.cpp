@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/wait_until.h"
 
 std::string ShellQuote(const std::string& word) {
     std::string quoted = "'";
@@ -101,12 +102,7 @@ std::pair<int, int> TmuxSession::Cursor() {
 
 bool TmuxSession::WaitForScreen(const std::function<bool(const std::string&)>& done,
                                 std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (done(Capture())) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return WaitUntil([&] { return done(Capture()); }, timeout, std::chrono::milliseconds(20));
 }
 
 bool TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds timeout) {

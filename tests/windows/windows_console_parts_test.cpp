@@ -9,7 +9,7 @@
 
 #include "app/form_image.h"
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 #include "console/terminal/colour_codes.h"
 #include "console/terminal/presenter.h"
 #include "console/windows/key_events.h"

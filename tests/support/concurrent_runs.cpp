@@ -1,4 +1,4 @@
-#include "bench/concurrent_runs.h"
+#include "tests/support/concurrent_runs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 
 #include "app/answer_set.h"
 #include "app/form_fields.h"
-#include "bench/expected_record.h"
+#include "tests/support/expected_record.h"
 
 namespace {
 

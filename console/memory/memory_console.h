@@ -52,6 +52,3 @@ private:
     std::vector<std::pair<int, int>> cursor_at_waits_;
     int bells_ = 0;
 };
-
-inline ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }
-inline ConsoleKey Ordinary(std::uint8_t code) { return {ConsoleKeyKind::Ordinary, code}; }

@@ -1,4 +1,4 @@
-#include "bench/expected_record.h"
+#include "tests/support/expected_record.h"
 
 #include "app/record_captions.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/pty_session.h"
+#include "tests/support/pty_session.h"
 
 // One application as its terminal sends it, and the record it must leave.
 struct ConcurrentApplication {

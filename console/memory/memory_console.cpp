@@ -1,4 +1,4 @@
-#include "console/memory_console.h"
+#include "console/memory/memory_console.h"
 
 #include <cstdio>
 
