@@ -16,6 +16,9 @@ struct EditState {
     std::uint8_t origin_row;
     std::uint8_t cursor;  // characters before the cursor
     bool insert_mode;
+    // The bell has sounded for the key just refused: the keys refused right after it, as the
+    // rest of a paste into a full field, pass in silence.
+    bool refusal_rung;
 };
 
 void Draw(const EditState& edit) {
@@ -70,12 +73,14 @@ void ApplyCharacter(EditState& edit, char character) {
 }  // namespace
 
 void EditField(std::uint8_t width, FieldText& answer, char fill) {
-    EditState edit{width, answer, fill, ConsoleColumn(), ConsoleRow(), 0, true};
+    EditState edit{width, answer, fill, ConsoleColumn(), ConsoleRow(), 0, true, false};
     answer.length = 0;
     std::uint8_t key;
     do {
         Draw(edit);
         key = ConsoleReadKey();
+        const bool follows_refusal = edit.refusal_rung;
+        edit.refusal_rung = false;
         if (key == 0) {
             key = ConsoleReadKey();
             ApplyExtendedKey(edit, key);
@@ -90,7 +95,8 @@ void EditField(std::uint8_t width, FieldText& answer, char fill) {
                 ApplyCharacter(edit, static_cast<char>(key));
             } else {
                 ConsoleDropKeyText();
-                ConsoleBell();
+                if (!follows_refusal) ConsoleBell();
+                edit.refusal_rung = true;
             }
         }
     } while (key != kKeyEnter && key != kKeyEscape);

@@ -31,6 +31,8 @@ const EditCase kEditCases[] = {
     {"overwrite at the end appends", 10, "ab<I>cd\r", "abcd", 4},
     {"full field ignores typing with the bell", 3, "abcd\r", "abc", 3, 1},
     {"full field ignores overwriting too", 3, "abc<H><I>X\r", "abc", 0, 1},
+    {"a run of keys refused rings once", 3, "abcdefgh\r", "abc", 3, 1},
+    {"another key between refusals rings again", 3, "abcde<L>fg<B>h\r", "ahc", 2, 2},
     {"backspace removes before the cursor", 10, "abc<L><B>\r", "ac", 1},
     {"backspace at the start does nothing", 10, "abc<H><B>\r", "abc", 0},
     {"delete removes after the cursor", 10, "abc<H><D>\r", "bc", 0},
