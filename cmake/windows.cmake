@@ -26,7 +26,7 @@ add_test(NAME wine_prefix_setup
 set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix FIXTURES_REQUIRED windows_build TIMEOUT 300
                      ENVIRONMENT ZARN_WINE64=${ZARN_WINE64})
 add_test(NAME wine_prefix_cleanup
-         COMMAND sh -c "WINEPREFIX=\"$1\" \"$0\" -k; rm -rf \"$1\"" ${ZARN_WINESERVER} ${ZARN_WINE_PREFIX})
+         COMMAND sh -c "WINEPREFIX=\"$1\" TMPDIR=\"$1/tmp\" \"$0\" -k; rm -rf \"$1\"" ${ZARN_WINESERVER} ${ZARN_WINE_PREFIX})
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 60)
 
 add_test(NAME windows_unit_tests_under_wine
