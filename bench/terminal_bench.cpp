@@ -44,7 +44,8 @@ struct RoundFigures {
 std::string Printable(const std::string& bytes) {
     std::string text;
     char escaped[8];
-    for (unsigned char c : bytes) {
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == 0x1b) {
             text += "\\e";
         } else if (c < 0x20 || c >= 0x7f) {
@@ -301,7 +302,7 @@ int Run(const Options& options) {
     rows.push_back({std::to_string(kLoadRuns) + " runs at once in one directory (half of them sharing a letter code): first key "
                     "to last exit; the slowest run, last key to exit (min / median)",
                     FormatTime(SpreadOf(load_wall_times)) + "; " + FormatTime(SpreadOf(load_slowest_times)), "", true});
-    const double peak_mib = peak_memory_kib / 1024.0;
+    const double peak_mib = static_cast<double>(peak_memory_kib) / 1024.0;
     rows.push_back({"Peak memory (VmHWM)", FormatNumber(peak_mib, 2) + " MiB (" + std::to_string(peak_memory_kib) + " KiB)",
                     "< 2.5 MiB", peak_mib < 2.5});
     struct stat binary{};

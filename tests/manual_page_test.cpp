@@ -65,7 +65,7 @@ TEST(ManualPage, RendersWithoutWarnings) {
         if (line_end == std::string::npos) line_end = page.size();
         const std::string line = page.substr(line_start, line_end - line_start);
         std::size_t columns = 0;
-        for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+        for (char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         EXPECT_LE(columns, 80u) << line;
         line_start = line_end + 1;
     }

@@ -26,6 +26,8 @@ namespace {
 
 using Frame = std::array<ScreenCell, kScreenCellCount>;
 
+std::size_t FrameIndex(int column, int row) { return static_cast<std::size_t>(ScreenCellIndex(column, row)); }
+
 constexpr TextAttribute kLightGrey = 0x07;
 constexpr TextAttribute kCyan = 0x03;
 
@@ -81,7 +83,7 @@ Frame BlankFrame(TextAttribute attribute) {
 
 void Put(Frame& frame, int column, int row, const std::string& text, TextAttribute attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        frame[ScreenCellIndex(column + static_cast<int>(i), row)] = ScreenCell{static_cast<std::uint8_t>(text[i]), attribute};
+        frame[FrameIndex(column + static_cast<int>(i), row)] = ScreenCell{static_cast<std::uint8_t>(text[i]), attribute};
     }
 }
 
@@ -99,7 +101,7 @@ bool ShowsBlank(char32_t character) { return character == U' ' || character == U
 
 // What is wrong with `shown` as a picture of `wanted`; empty when nothing is.
 std::string Difference(const EmulatedCell& shown, ScreenCell wanted, const TerminalSetup& setup) {
-    const char32_t character = setup.utf8 ? Cp437ToUnicode(wanted.character) : static_cast<char32_t>(Cp437ToAscii(wanted.character));
+    const char32_t character = setup.utf8 ? static_cast<char32_t>(Cp437ToUnicode(wanted.character)) : static_cast<char32_t>(Cp437ToAscii(wanted.character));
     const bool blank = ShowsBlank(character);
     if (blank ? !ShowsBlank(shown.character) : shown.character != character) {
         return "character U+" + std::to_string(shown.character) + " for U+" + std::to_string(character);
@@ -170,7 +172,7 @@ public:
                 } else if (corner_unwritable && c == setup_.columns && r == setup_.lines) {
                     if (shown.written) why = "the corner written: this terminal would scroll";
                 } else {
-                    why = Difference(shown, frame[ScreenCellIndex(c, r)], setup_);
+                    why = Difference(shown, frame[FrameIndex(c, r)], setup_);
                 }
                 if (!why.empty() && ++wrong <= 5) ADD_FAILURE() << setup_.name << ": cell " << c << "," << r << ": " << why;
             }
@@ -489,7 +491,7 @@ TEST(PresenterBuffer, LongRepaintSpreadsOverUpdates) {
     foreground += rig.Caps().set_a_foreground;
     rig.SetForegroundString(foreground);
     Frame frame;
-    for (int index = 0; index < kScreenCellCount; ++index) {
+    for (std::size_t index = 0; index < frame.size(); ++index) {
         frame[index] = ScreenCell{static_cast<std::uint8_t>('a' + index % 26), static_cast<TextAttribute>(1 + index % 15)};
     }
     int updates = 0;
@@ -648,6 +650,7 @@ void RandomEdit(Frame& frame, std::mt19937& random) {
     const int row = 1 + static_cast<int>(random() % kScreenRows);
     const int column = 1 + static_cast<int>(random() % kScreenColumns);
     const int room = kScreenColumns - column + 1;
+    const auto room_cells = static_cast<std::size_t>(room);
     const TextAttribute attribute = RandomAttribute(random);
     switch (random() % 5) {
     case 0: {  // typing
@@ -659,10 +662,10 @@ void RandomEdit(Frame& frame, std::mt19937& random) {
         break;
     }
     case 1:  // a stretch blanked, often to the end of the row
-        Put(frame, column, row, std::string(random() % 2 ? room : 1 + random() % room, ' '), attribute);
+        Put(frame, column, row, std::string(random() % 2 ? room_cells : 1 + random() % room_cells, ' '), attribute);
         break;
     case 2:  // a block of colour
-        for (int r = row; r <= std::min(kScreenRows, row + 3); ++r) Put(frame, column, r, std::string(std::min(room, 10), ' '), attribute);
+        for (int r = row; r <= std::min(kScreenRows, row + 3); ++r) Put(frame, column, r, std::string(std::min<std::size_t>(room_cells, 10), ' '), attribute);
         break;
     case 3:  // the right edge and the corner
         Put(frame, kScreenColumns, row, std::string(1, static_cast<char>(RandomCharacter(random))), attribute);
@@ -697,7 +700,7 @@ TEST_P(PresenterRoundTrip, WorstRepaintFitsTheBuffer) {
     std::mt19937 random(7);
     Frame frames[2];
     for (Frame& frame : frames) {
-        for (int index = 0; index < kScreenCellCount; ++index) {
+        for (std::size_t index = 0; index < frame.size(); ++index) {
             const auto character = static_cast<std::uint8_t>(0xB0 + random() % 0x50);
             const auto attribute = static_cast<TextAttribute>((index % 2 == 0 ? 0x80 : 0x08) | (random() % 0x78));
             frame[index] = ScreenCell{character, attribute};

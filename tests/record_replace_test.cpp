@@ -161,7 +161,7 @@ protected:
 
 TEST_F(RecordReplaceAsUserTest, AReplacedRecordOfTheUsersOwnKeepsItsPermissionBits) {
     // Under umask 022 a new file would be 0644: each of these shows that the old bits won.
-    for (mode_t mode : {0600, 0640, 0664, 0606}) {
+    for (mode_t mode : {0600u, 0640u, 0664u, 0606u}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         GiveWorkDirectoryToUser(0755);
         PlaceOldRecord(mode);

@@ -215,7 +215,7 @@ TEST_F(RecordWriterTest, AsRootAReplacedRecordKeepsItsOwnerGroupAndBits) {
     // it may write whatever its bits.
     const passwd* user = getpwnam("nobody");
     ASSERT_NE(user, nullptr);
-    for (mode_t mode : {0640, 0444}) {
+    for (mode_t mode : {0640u, 0444u}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         WriteWholeFile("NOW-zarn.app", kPreviousRecord);
         ASSERT_EQ(chown("NOW-zarn.app", user->pw_uid, user->pw_gid), 0);

@@ -75,7 +75,7 @@ constexpr KnownSequence kKnownSequences[] = {
 // (ESC O w for Home, the key that is 7 with NumLock on) and the NumLock-on keys plain digits, so
 // the forms are the editing keys. Begin, Up, Down and the paging keys (0) mean nothing here.
 struct KeypadEditingForm {
-    char final_byte;  // after ESC O
+    std::uint8_t final_byte;  // after ESC O
     std::uint8_t second_code;
 };
 
@@ -212,22 +212,20 @@ void EmitCharacter(KeyDecoder& decoder, std::uint32_t code, Output& output) {
 // A byte >= 0x80 outside any sequence: a whole character, or the lead byte of one.
 void StartCharacter(KeyDecoder& decoder, std::uint8_t byte, bool after_alt, Output& output) {
     decoder.character_after_alt = after_alt;
-    int continuations = 0;
+    int continuations = -1;  // outside UTF-8, or a byte no character starts with
     std::uint8_t lowest = 0x80, highest = 0xBF;
-    if (!decoder.utf8) {
-        continuations = -1;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-        continuations = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        continuations = 2;
-        if (byte == 0xE0) lowest = 0xA0;   // shorter forms are over-long
-        if (byte == 0xED) highest = 0x9F;  // beyond are the surrogates
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        continuations = 3;
-        if (byte == 0xF0) lowest = 0x90;
-        if (byte == 0xF4) highest = 0x8F;  // beyond U+10FFFF
-    } else {
-        continuations = -1;
+    if (decoder.utf8) {
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            continuations = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            continuations = 2;
+            if (byte == 0xE0) lowest = 0xA0;   // shorter forms are over-long
+            if (byte == 0xED) highest = 0x9F;  // beyond are the surrogates
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            continuations = 3;
+            if (byte == 0xF0) lowest = 0x90;
+            if (byte == 0xF4) highest = 0x8F;  // beyond U+10FFFF
+        }
     }
     if (continuations < 0) {
         EmitCharacter(decoder, kReplacementCharacter, output);

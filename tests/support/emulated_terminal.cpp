@@ -12,7 +12,7 @@ int ColourNumber(const VTermColor& colour, bool foreground) {
     return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : 1000;
 }
 
-std::string Printable(std::string text) {
+std::string Printable(const std::string& text) {
     std::string shown;
     for (char c : text) {
         if (static_cast<unsigned char>(c) < 0x20) shown += "^" + std::string(1, static_cast<char>(c + 0x40));

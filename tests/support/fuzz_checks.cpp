@@ -379,7 +379,7 @@ std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
     const std::string& directory = PrivateDirectory();
     for (const std::string& name : EntriesOf(directory)) {
         std::error_code ignored;
-        std::filesystem::remove_all(directory + "/" + name, ignored);
+        std::filesystem::remove_all(std::filesystem::path(directory) / name, ignored);
     }
     const int caller_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (caller_directory < 0 || chdir(directory.c_str()) != 0) return "cannot enter " + directory;

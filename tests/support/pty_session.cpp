@@ -52,6 +52,7 @@ PtySession::PtySession(const std::vector<std::string>& command, const std::strin
     if (command.empty()) throw std::invalid_argument("no program to start");
     // Formed before the fork: the child only calls what is safe there.
     std::vector<char*> arguments;
+    arguments.reserve(command.size() + 1);
     for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
     arguments.push_back(nullptr);
     char* const environment[] = {const_cast<char*>("TERM=xterm-256color"), const_cast<char*>("LC_ALL=C.UTF-8"),
@@ -233,6 +234,7 @@ void PtySession::ReadAllUntilQuiet(const std::vector<PtySession*>& sessions, std
     const auto give_up = BenchClock::now() + timeout;
     auto last_byte = BenchClock::now();
     std::vector<pollfd> fds;
+    fds.reserve(sessions.size());
     for (PtySession* session : sessions) fds.push_back({session->ReadFrom(), POLLIN, 0});
     for (;;) {
         const auto now = BenchClock::now();

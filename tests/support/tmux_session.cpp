@@ -65,8 +65,8 @@ void TmuxSession::Press(const std::string& key_names) { Tmux("send-keys " + key_
 void TmuxSession::SendBytes(const std::string& bytes) {
     std::string hex;
     char byte_text[8];
-    for (unsigned char c : bytes) {
-        std::snprintf(byte_text, sizeof byte_text, " 0x%02x", c);
+    for (char c : bytes) {
+        std::snprintf(byte_text, sizeof byte_text, " 0x%02x", static_cast<unsigned char>(c));
         hex += byte_text;
     }
     Tmux("send-keys -H" + hex);
