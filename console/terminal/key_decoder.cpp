@@ -53,6 +53,7 @@ struct KnownSequence {
 
 // The forms xterm-like, VT220, rxvt and Linux console terminals send, in both cursor-key modes.
 // The numeric keypad in application mode sends SS3 forms for its characters.
+// clang-format off
 constexpr KnownSequence kKnownSequences[] = {
     {"[D", Extended(kKeyLeft)},   {"[C", Extended(kKeyRight)},
     {"[H", Extended(kKeyHome)},   {"[F", Extended(kKeyEnd)},
@@ -70,6 +71,7 @@ constexpr KnownSequence kKnownSequences[] = {
     {"Ol", Ordinary(',')}, {"Om", Ordinary('-')}, {"On", Ordinary('.')}, {"Oo", Ordinary('/')},
     {"OX", Ordinary('=')},
 };
+// clang-format on
 
 // mlterm and rxvt in the keypad's application mode: the NumLock-off keys send the forms above
 // (ESC O w for Home, the key that is 7 with NumLock on) and the NumLock-on keys plain digits, so
@@ -126,7 +128,8 @@ Phase PendingPhase(const KeyDecoder& decoder) {
     if (length == introducer_at) return Phase::EscapeEscape;
     const std::uint8_t introducer = decoder.pending[introducer_at];
     if (IsStringIntroducer(introducer)) {
-        const bool ends_in_escape = length > introducer_at + 1 && decoder.pending[KeptLength(decoder) - 1] == kEscapeByte;
+        const bool ends_in_escape =
+            length > introducer_at + 1 && decoder.pending[KeptLength(decoder) - 1] == kEscapeByte;
         return ends_in_escape ? Phase::StringEscape : Phase::String;
     }
     if (introducer == 'O') return Phase::SingleShift;
@@ -146,7 +149,8 @@ void Keep(KeyDecoder& decoder, std::uint8_t byte) {
 }
 
 bool PendingEquals(const KeyDecoder& decoder, const std::uint8_t* bytes, int length) {
-    return decoder.pending_length == length && std::memcmp(decoder.pending, bytes, static_cast<std::size_t>(length)) == 0;
+    return decoder.pending_length == length &&
+           std::memcmp(decoder.pending, bytes, static_cast<std::size_t>(length)) == 0;
 }
 
 // `CSI ... u` keys and the terminal's answers (csi_u_keys.h). An answer never comes with Alt, so
@@ -181,7 +185,8 @@ void Complete(KeyDecoder& decoder, Output& output) {
                 found = true;
             }
         }
-        if (decoder.keypad_forms_are_editing_keys && !found && decoder.pending_length == 3 && decoder.pending[1] == 'O') {
+        if (decoder.keypad_forms_are_editing_keys && !found && decoder.pending_length == 3 &&
+            decoder.pending[1] == 'O') {
             for (const KeypadEditingForm& form : kKeypadEditingForms) {
                 if (decoder.pending[2] != form.final_byte) continue;
                 if (form.second_code != 0) Emit(output, Extended(form.second_code));
@@ -306,12 +311,8 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
         return;
     }
     switch (PendingPhase(decoder)) {
-        case Phase::Idle:
-            TakeFresh(decoder, byte, output);
-            break;
-        case Phase::Escape:
-            TakeAfterEscape(decoder, byte, output);
-            break;
+        case Phase::Idle: TakeFresh(decoder, byte, output); break;
+        case Phase::Escape: TakeAfterEscape(decoder, byte, output); break;
         case Phase::EscapeEscape:
             if (byte == '[' || byte == 'O') {
                 Keep(decoder, byte);
@@ -339,12 +340,11 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
             break;
         case Phase::MouseReport:
             Keep(decoder, byte);
-            if (decoder.pending_length == (HasAltPrefix(decoder) ? 4 : 3) + kMouseReportBytes) decoder.pending_length = 0;
+            if (decoder.pending_length == (HasAltPrefix(decoder) ? 4 : 3) + kMouseReportBytes)
+                decoder.pending_length = 0;
             break;
         case Phase::ControlBody:
-        case Phase::SingleShift:
-            TakeInControlSequence(decoder, byte, output);
-            break;
+        case Phase::SingleShift: TakeInControlSequence(decoder, byte, output); break;
         case Phase::String:
             if (byte == kBellByte) {
                 decoder.pending_length = 0;
@@ -406,7 +406,9 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 
 void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = false; }
 
-bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0 || decoder.continuations_left > 0; }
+bool KeyDecoderWaiting(const KeyDecoder& decoder) {
+    return decoder.pending_length > 0 || decoder.continuations_left > 0;
+}
 
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
     const TerminalReply reply = decoder.reply;

@@ -87,9 +87,18 @@ void OnBreakSignal(int) {
     if (!output_given_back.load() && ProcessInForegroundOf(crash_fd)) StopWaitingForOutput();
     Wake();
 }
-void OnResize(int) { resize_flag.store(1); Wake(); }
-void OnStop(int) { stop_flag.store(1); Wake(); }
-void OnContinue(int) { continue_flag.store(1); Wake(); }
+void OnResize(int) {
+    resize_flag.store(1);
+    Wake();
+}
+void OnStop(int) {
+    stop_flag.store(1);
+    Wake();
+}
+void OnContinue(int) {
+    continue_flag.store(1);
+    Wake();
+}
 
 void OnCrash(int signal_number) {
     RemoveUnfinishedFile();
