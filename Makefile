@@ -8,6 +8,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake make g++ libncurses-dev
 TEST_PACKAGES = libgtest-dev libvterm-dev pkg-config tmux strace unicode-data unicode-cldr-core python3 clang
 TEST_PACKAGES += libclang-rt-14-dev libbenchmark-dev gdb git
+# `make lint`: the formatter and the static checks.
+TEST_PACKAGES += clang-format clang-tidy
 # The ssh login test runs OpenSSH's server on a loopback port and signs in with its client.
 TEST_PACKAGES += openssh-server openssh-client
 
@@ -44,6 +46,16 @@ test: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@grep -qx 'ZARN_TESTS:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Every tracked source as .clang-format lays it out, then clang-tidy (.clang-tidy) over the program's
+# code and the test support with build/compile_commands.json. console/windows/ is cross-built, so
+# this build has no commands for it.
+LINT_TIDY_FILES = '$(CURDIR)/(app/|console/(?!windows/)|screen/|docs/|tests/support/)'
+.PHONY: lint
+lint: test-packages $(BUILD_DIR)/CMakeCache.txt
+	@grep -qx 'ZARN_TESTS:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) $(LINT_TIDY_FILES)
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

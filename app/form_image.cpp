@@ -24,6 +24,7 @@
 
 // Labels: first letters light cyan, the next few cyan, the rest light grey, the colon white.
 // Input cells stay either unwritten or white spaces, so no answer ever lands on a label.
+// clang-format off
 const std::uint8_t FormImage[] =
     // Row 1: the title, centred by a run of spaces.
     WHITE BLACK_BACKGROUND SPACES(22) "." LIGHT_GREY "xX" LIGHT_CYAN "[" CYAN "zarn application generator"
@@ -71,6 +72,7 @@ const std::uint8_t FormImage[] =
     LIGHT_CYAN "Wh" CYAN "at " LIGHT_GREY "is the best way to contact you" WHITE ":" NEW_LINE
     // Rows 19-25: nothing drawn; the row start steps on to just past the screen.
     NEW_LINE NEW_LINE NEW_LINE NEW_LINE NEW_LINE NEW_LINE NEW_LINE;
+// clang-format on
 
 // The string literal's terminating zero is not part of the image.
 const std::uint16_t FormImageLength = sizeof(FormImage) - 1;

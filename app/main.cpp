@@ -29,16 +29,13 @@ int PrintAndExit(const char* text) {
 int main(int argc, char* argv[]) {
     const ProgramOptions options = ParseProgramOptions(argc, argv);
     switch (options.action) {
-        case ProgramAction::ShowHelp:
-            return PrintAndExit(ProgramUsage);
-        case ProgramAction::ShowVersion:
-            return PrintAndExit("zarnapp " ZARNAPP_VERSION "\n");
+        case ProgramAction::ShowHelp: return PrintAndExit(ProgramUsage);
+        case ProgramAction::ShowVersion: return PrintAndExit("zarnapp " ZARNAPP_VERSION "\n");
         case ProgramAction::RefuseOption:
             std::fprintf(stderr, "zarnapp: unknown option '%s'; 'zarnapp --help' lists the options\n",
                          options.refused_option);
             return 1;
-        case ProgramAction::RunForm:
-            break;
+        case ProgramAction::RunForm: break;
     }
     const char* error = nullptr;
     if (!terminal.Open(error)) {

@@ -1,5 +1,3 @@
-#include "app/record_file.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/record_file.h"
 #include "console/unfinished_file.h"
 
 // The record is written to a new file that has no name at all (O_TMPFILE), or where the file

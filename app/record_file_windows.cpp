@@ -1,8 +1,8 @@
-#include "app/record_file.h"
-
 #include <windows.h>
 
 #include <string_view>
+
+#include "app/record_file.h"
 
 // The record on Windows: written to a new file beside it, flushed to disk, then put in place in
 // one step, ReplaceFileW over an existing record (which keeps the old record's security and
@@ -59,7 +59,8 @@ RecordFailure RecordFile::Create(const char* record_name) {
     if (!FullPathOf(record_name, record_path_)) return Failed(RecordStep::Create, LastError());
     // Writing over a record the user has marked read-only is refused, as creating over it would be.
     const DWORD attributes = GetFileAttributesW(record_path_.text);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         return Failed(RecordStep::Create, ERROR_ACCESS_DENIED);
     }
     return CreateTemporaryFile(record_name);
@@ -76,8 +77,8 @@ RecordFailure RecordFile::CreateTemporaryFile(const char* record_name) {
         AppendDigits(name, static_cast<unsigned long>(attempt), 10, 1);
         Append(name, kTemporarySuffix);
         if (!FullPathOf(name.View(), temporary_path_)) return Failed(RecordStep::Create, LastError());
-        const HANDLE handle = CreateFileW(temporary_path_.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle =
+            CreateFileW(temporary_path_.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             handle_ = handle;
             created_ = true;

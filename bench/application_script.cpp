@@ -47,9 +47,8 @@ struct KeyName {
 };
 
 constexpr KeyName kNamedKeys[] = {
-    {'L', KeyKind::kLeftRight, "\x1b[D"}, {'R', KeyKind::kLeftRight, "\x1b[C"},
-    {'H', KeyKind::kHomeEnd, "\x1b[H"},   {'E', KeyKind::kHomeEnd, "\x1b[F"},
-    {'B', KeyKind::kBackspace, "\x7f"},   {'D', KeyKind::kDelete, "\x1b[3~"},
+    {'L', KeyKind::kLeftRight, "\x1b[D"}, {'R', KeyKind::kLeftRight, "\x1b[C"}, {'H', KeyKind::kHomeEnd, "\x1b[H"},
+    {'E', KeyKind::kHomeEnd, "\x1b[F"},   {'B', KeyKind::kBackspace, "\x7f"},   {'D', KeyKind::kDelete, "\x1b[3~"},
     {'I', KeyKind::kInsert, "\x1b[2~"},
 };
 
@@ -75,8 +74,12 @@ KeyKind TypeCharacter(FieldModel& field, char character) {
 
 void PressNamedKey(FieldModel& field, char name) {
     switch (name) {
-        case 'L': if (field.cursor > 0) --field.cursor; break;
-        case 'R': if (field.cursor < field.text.size()) ++field.cursor; break;
+        case 'L':
+            if (field.cursor > 0) --field.cursor;
+            break;
+        case 'R':
+            if (field.cursor < field.text.size()) ++field.cursor;
+            break;
         case 'H': field.cursor = 0; break;
         case 'E': field.cursor = field.text.size(); break;
         case 'B':
@@ -107,7 +110,8 @@ std::string ScriptField(std::string_view keys, std::size_t width, bool last, std
         const char name = keys[i + 1];
         i += 2;
         if (name == 'P') {
-            const KeyKind kind = field.text.empty() ? KeyKind::kPasteIntoEmptyField : KeyKind::kPasteIntoHalfFilledField;
+            const KeyKind kind =
+                field.text.empty() ? KeyKind::kPasteIntoEmptyField : KeyKind::kPasteIntoHalfFilledField;
             const std::string paste = PasteText();
             for (char character : paste) TypeCharacter(field, character);
             script.push_back({kind, paste});
@@ -150,7 +154,8 @@ ApplicationScript MakeApplicationScript() {
     ApplicationScript script;
     AnswerSet answers;
     for (int field = 0; field < kFormFieldCount; ++field) {
-        const std::string answer = ScriptField(kFieldKeys[field], FormFields[field].width, field == kFormFieldCount - 1, script.keys);
+        const std::string answer =
+            ScriptField(kFieldKeys[field], FormFields[field].width, field == kFormFieldCount - 1, script.keys);
         SetAnswerText(answers.*FormFields[field].answer, answer);
     }
     script.record_name = std::string(answers.letter_code.View()) + "-zarn.app";

@@ -8,17 +8,17 @@
 #include <vector>
 
 enum class KeyKind {
-    kCharacterAtEnd,         // typed after the last character of the field's text
-    kCharacterMidField,      // inserted or overwritten before the end of the text
-    kCharacterIntoFullField, // ignored: the field is full
+    kCharacterAtEnd,          // typed after the last character of the field's text
+    kCharacterMidField,       // inserted or overwritten before the end of the text
+    kCharacterIntoFullField,  // ignored: the field is full
     kLeftRight,
     kHomeEnd,
     kBackspace,
     kDelete,
     kInsert,
     kEnterToNextField,
-    kLastEnter,              // ends the application: the record is saved and the program ends
-    kPasteIntoEmptyField,    // 200 characters in one write into an empty 43-wide field
+    kLastEnter,                 // ends the application: the record is saved and the program ends
+    kPasteIntoEmptyField,       // 200 characters in one write into an empty 43-wide field
     kPasteIntoHalfFilledField,  // the same into the middle of a half-filled 43-wide field
 };
 inline constexpr int kKeyKindCount = static_cast<int>(KeyKind::kPasteIntoHalfFilledField) + 1;

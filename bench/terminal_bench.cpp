@@ -37,14 +37,15 @@ struct RoundFigures {
     std::size_t first_frame_bytes = 0;
     std::vector<std::size_t> key_bytes;  // one per scripted key
     double paste_ms[2] = {0, 0};         // into the empty field, into the half-filled one
-    double escape_ms[2] = {0, 0};  // on a terminal that speaks the keyboard protocol, on one that does not
+    double escape_ms[2] = {0, 0};        // on a terminal that speaks the keyboard protocol, on one that does not
     long peak_memory_kib = 0;
 };
 
 std::string Printable(const std::string& bytes) {
     std::string text;
     char escaped[8];
-    for (unsigned char c : bytes) {
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == 0x1b) {
             text += "\\e";
         } else if (c < 0x20 || c >= 0x7f) {
@@ -70,7 +71,8 @@ double LoneEscToExit(const Options& options, const TempDirectory& directory, boo
     PtySession program(options.binary, directory.path(),
                        speaks ? TerminalAnswers::kKeyboardProtocol : TerminalAnswers::kDeviceAttributes);
     program.ReadUntilQuiet(quiet, std::chrono::milliseconds(5000));
-    Require(program.KeyboardFlags() == (speaks ? 1 : 0), "the keyboard protocol's flag is not as the terminal answered");
+    Require(program.KeyboardFlags() == (speaks ? 1 : 0),
+            "the keyboard protocol's flag is not as the terminal answered");
     for (const char* key : {"Z", "e", "d"}) {
         program.Send(key);
         program.ReadUntilQuiet(quiet, quiet);
@@ -114,8 +116,8 @@ RoundFigures RunRound(const Options& options, const ApplicationScript& script, b
             }
             figures.key_bytes.push_back(output.size());
             if (trace) {
-                std::printf("%-45s %-12s -> %3zu  %s\n", KeyKindName(key.kind), Printable(key.bytes.substr(0, 12)).c_str(),
-                            output.size(), Printable(output).c_str());
+                std::printf("%-45s %-12s -> %3zu  %s\n", KeyKindName(key.kind),
+                            Printable(key.bytes.substr(0, 12)).c_str(), output.size(), Printable(output).c_str());
             }
         }
         figures.peak_memory_kib = program.PeakMemoryKiB();
@@ -123,7 +125,8 @@ RoundFigures RunRound(const Options& options, const ApplicationScript& script, b
     Require(ReadFileBytes(directory.path() + "/" + script.record_name) == script.expected_record,
             "the record is not what was typed: a key was lost, doubled or misread");
 
-    for (int kind = 0; kind < 2; ++kind) figures.escape_ms[kind] = LoneEscToExit(options, directory, kind == 0, figures.peak_memory_kib);
+    for (int kind = 0; kind < 2; ++kind)
+        figures.escape_ms[kind] = LoneEscToExit(options, directory, kind == 0, figures.peak_memory_kib);
     return figures;
 }
 
@@ -138,11 +141,13 @@ struct LoadFigures {
 
 LoadFigures RunLoad(const Options& options, const std::vector<ConcurrentApplication>& applications) {
     TempDirectory directory;
-    const ConcurrentRunsOutcome outcome = RunConcurrently(options.binary, directory.path(), applications, LastEnter::WithTheRest);
+    const ConcurrentRunsOutcome outcome =
+        RunConcurrently(options.binary, directory.path(), applications, LastEnter::WithTheRest);
     bool shared_is_one_runs = false;
     const std::string shared = ReadFileBytes(directory.File(kSharedCode + "-zarn.app"));
     for (std::size_t i = 0; i < applications.size(); ++i) {
-        Require(outcome.exit_statuses[i] == 0, "run " + std::to_string(i) + " of " + std::to_string(kLoadRuns) + " did not end with status 0");
+        Require(outcome.exit_statuses[i] == 0,
+                "run " + std::to_string(i) + " of " + std::to_string(kLoadRuns) + " did not end with status 0");
         if (applications[i].record_name == kSharedCode + "-zarn.app") {
             shared_is_one_runs = shared_is_one_runs || shared == applications[i].record;
         } else {
@@ -195,7 +200,8 @@ void PrintTable(const std::vector<TableRow>& rows) {
     std::printf("| Measure | Result | Target | |\n|---|---|---|---|\n");
     for (const TableRow& row : rows) {
         std::printf("| %s | %s | %s | %s |\n", row.measure.c_str(), row.result.c_str(),
-                    row.target.empty() ? "" : row.target.c_str(), row.target.empty() ? "" : (row.met ? "PASS" : "MISS"));
+                    row.target.empty() ? "" : row.target.c_str(),
+                    row.target.empty() ? "" : (row.met ? "PASS" : "MISS"));
     }
 }
 
@@ -213,7 +219,8 @@ Options ParseOptions(int argc, char** argv) {
         } else if (argument == "--trace") {
             options.trace = true;
         } else {
-            throw std::invalid_argument("usage: zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH]");
+            throw std::invalid_argument(
+                "usage: zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH]");
         }
     }
     return options;
@@ -222,7 +229,8 @@ Options ParseOptions(int argc, char** argv) {
 int Run(const Options& options) {
     const ApplicationScript script = MakeApplicationScript();
     std::vector<RoundFigures> rounds;
-    for (int round = 0; round < options.rounds; ++round) rounds.push_back(RunRound(options, script, options.trace && round == 0));
+    for (int round = 0; round < options.rounds; ++round)
+        rounds.push_back(RunRound(options, script, options.trace && round == 0));
     const std::vector<ConcurrentApplication> load_applications =
         MakeConcurrentApplications(kLoadRuns / 2, kLoadRuns / 2, kSharedCode);
     std::vector<double> load_wall_times, load_slowest_times;
@@ -267,14 +275,17 @@ int Run(const Options& options) {
 
     std::vector<TableRow> rows;
     const TimeSpread start_up = SpreadOf(first_frame_times);
-    rows.push_back({"Start-up to the first complete frame (min / median)", FormatTime(start_up), "< 10 ms", start_up.median < 10});
-    rows.push_back({"First frame", std::to_string(first_frame_bytes) + " bytes", "<= 1,100 bytes", first_frame_bytes <= 1100});
+    rows.push_back(
+        {"Start-up to the first complete frame (min / median)", FormatTime(start_up), "< 10 ms", start_up.median < 10});
+    rows.push_back(
+        {"First frame", std::to_string(first_frame_bytes) + " bytes", "<= 1,100 bytes", first_frame_bytes <= 1100});
     for (int k = 0; k < kKeyKindCount; ++k) {
         const auto kind = static_cast<KeyKind>(k);
         const KindFigures& figures = kinds[k];
         if (figures.keys == 0 || IsPaste(kind)) continue;
-        const std::string result = FormatNumber(static_cast<double>(figures.bytes) / figures.keys, 1) + " bytes a key, at most " +
-                                   std::to_string(figures.most) + " (" + std::to_string(figures.keys) + " keys)";
+        const std::string result = FormatNumber(static_cast<double>(figures.bytes) / figures.keys, 1) +
+                                   " bytes a key, at most " + std::to_string(figures.most) + " (" +
+                                   std::to_string(figures.keys) + " keys)";
         if (kind == KeyKind::kCharacterAtEnd) {
             rows.push_back({KeyKindName(kind), result, "<= 2 bytes", figures.most <= 2});
         } else {
@@ -298,20 +309,24 @@ int Run(const Options& options) {
     const TimeSpread escape_waited = SpreadOf(escape_times[1]);
     rows.push_back({"Lone Esc to the process's exit, terminal without it (min / median)", FormatTime(escape_waited),
                     "<= 60 ms", escape_waited.median <= 60});
-    rows.push_back({std::to_string(kLoadRuns) + " runs at once in one directory (half of them sharing a letter code): first key "
-                    "to last exit; the slowest run, last key to exit (min / median)",
+    rows.push_back({std::to_string(kLoadRuns) +
+                        " runs at once in one directory (half of them sharing a letter code): first key "
+                        "to last exit; the slowest run, last key to exit (min / median)",
                     FormatTime(SpreadOf(load_wall_times)) + "; " + FormatTime(SpreadOf(load_slowest_times)), "", true});
-    const double peak_mib = peak_memory_kib / 1024.0;
-    rows.push_back({"Peak memory (VmHWM)", FormatNumber(peak_mib, 2) + " MiB (" + std::to_string(peak_memory_kib) + " KiB)",
-                    "< 2.5 MiB", peak_mib < 2.5});
-    struct stat binary{};
+    const double peak_mib = static_cast<double>(peak_memory_kib) / 1024.0;
+    rows.push_back({"Peak memory (VmHWM)",
+                    FormatNumber(peak_mib, 2) + " MiB (" + std::to_string(peak_memory_kib) + " KiB)", "< 2.5 MiB",
+                    peak_mib < 2.5});
+    struct stat binary {};
     stat(options.binary.c_str(), &binary);
-    rows.push_back({"Binary size", std::to_string(binary.st_size / 1024) + " KiB (" + std::to_string(binary.st_size) + " bytes)",
-                    "", true});
+    rows.push_back({"Binary size",
+                    std::to_string(binary.st_size / 1024) + " KiB (" + std::to_string(binary.st_size) + " bytes)", "",
+                    true});
 
-    std::printf("zarnapp on an 80 x 25 pseudo-terminal (TERM=xterm-256color, LC_ALL=C.UTF-8): %d rounds, a key's\n"
-                "output counted once the terminal has been quiet for %d ms; times min / median, bytes exact.\n\n",
-                options.rounds, options.quiet_ms);
+    std::printf(
+        "zarnapp on an 80 x 25 pseudo-terminal (TERM=xterm-256color, LC_ALL=C.UTF-8): %d rounds, a key's\n"
+        "output counted once the terminal has been quiet for %d ms; times min / median, bytes exact.\n\n",
+        options.rounds, options.quiet_ms);
     PrintTable(rows);
     if (bytes_varied) std::printf("\nNote: byte counts differed between rounds; the table shows the largest.\n");
     const bool all_met = std::all_of(rows.begin(), rows.end(), [](const TableRow& row) { return row.met; });

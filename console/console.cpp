@@ -104,7 +104,8 @@ std::uint8_t ConsoleReadKey() {
         model.second_code_pending = false;
         return model.second_code;
     }
-    if (model.key_text_next < model.key_text_length) return static_cast<std::uint8_t>(model.key_text[model.key_text_next++]);
+    if (model.key_text_next < model.key_text_length)
+        return static_cast<std::uint8_t>(model.key_text[model.key_text_next++]);
     for (;;) {
         CheckBreak();
         const ConsoleKey key = model.device->WaitForKey(CurrentView());
@@ -113,8 +114,7 @@ std::uint8_t ConsoleReadKey() {
                 model.second_code_pending = true;
                 model.second_code = static_cast<std::uint8_t>(key.code);
                 return 0;
-            case ConsoleKeyKind::Ordinary:
-                return static_cast<std::uint8_t>(key.code);
+            case ConsoleKeyKind::Ordinary: return static_cast<std::uint8_t>(key.code);
             case ConsoleKeyKind::Character: {
                 const std::optional<std::string_view> form = FindAsciiForm(key.code);
                 // No code stands for it: the applicant hears that it was not taken.
@@ -126,8 +126,7 @@ std::uint8_t ConsoleReadKey() {
                 return static_cast<std::uint8_t>(form->front());
             }
             case ConsoleKeyKind::Break:
-            case ConsoleKeyKind::Suspend:
-                break;
+            case ConsoleKeyKind::Suspend: break;
         }
         EndWithBreak();
     }

@@ -85,13 +85,15 @@ std::string ScreenSvg(const ScreenCell* cells, int cursor_column, int cursor_row
     const int width = kScreenColumns * kCellWidth;
     const int height = kScreenRows * kCellHeight;
     std::string svg;
-    AppendFormatted(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
+    AppendFormatted(svg,
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
                     width, height, width, height);
-    svg += "<style>text{font-family:\"DejaVu Sans Mono\",Menlo,Consolas,\"Courier New\",monospace;"
-           "font-size:15px;white-space:pre}</style>\n";
+    svg +=
+        "<style>text{font-family:\"DejaVu Sans Mono\",Menlo,Consolas,\"Courier New\",monospace;"
+        "font-size:15px;white-space:pre}</style>\n";
     AppendRect(svg, 0, 0, width, height, kPcPalette[0]);
-    for (int row = 0; row < kScreenRows; ++row) AppendBackgrounds(svg, cells + row * kScreenColumns, row);
-    for (int row = 0; row < kScreenRows; ++row) AppendTexts(svg, cells + row * kScreenColumns, row);
+    for (int row = 0; row < kScreenRows; ++row) AppendBackgrounds(svg, &cells[ScreenCellIndex(1, row + 1)], row);
+    for (int row = 0; row < kScreenRows; ++row) AppendTexts(svg, &cells[ScreenCellIndex(1, row + 1)], row);
     // The PC cursor is an underline in the colour of the character under it.
     const TextAttribute under_cursor = cells[ScreenCellIndex(cursor_column, cursor_row)].attribute;
     AppendRect(svg, (cursor_column - 1) * kCellWidth, (cursor_row - 1) * kCellHeight + kCursorTop, kCellWidth,

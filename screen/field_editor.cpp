@@ -38,11 +38,17 @@ void ApplyExtendedKey(EditState& edit, std::uint8_t second_code) {
     FieldText& text = edit.text;
     switch (second_code) {
         case kKeyHome: edit.cursor = 0; break;
-        case kKeyLeft: if (edit.cursor > 0) --edit.cursor; break;
-        case kKeyRight: if (edit.cursor < text.length) ++edit.cursor; break;
+        case kKeyLeft:
+            if (edit.cursor > 0) --edit.cursor;
+            break;
+        case kKeyRight:
+            if (edit.cursor < text.length) ++edit.cursor;
+            break;
         case kKeyEnd: edit.cursor = text.length; break;
         case kKeyInsert: edit.insert_mode = !edit.insert_mode; break;
-        case kKeyDelete: if (edit.cursor < text.length) RemoveAt(text, edit.cursor); break;
+        case kKeyDelete:
+            if (edit.cursor < text.length) RemoveAt(text, edit.cursor);
+            break;
         default: break;
     }
 }

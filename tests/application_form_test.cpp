@@ -1,10 +1,11 @@
+#include "app/application_form.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/application_form.h"
 #include "app/form_fields.h"
 #include "console/console.h"
 #include "console/memory/memory_console.h"
@@ -38,7 +39,8 @@ FlowResult RunForm(MemoryConsole& console, const std::string& keys, const TempDi
 
 std::string TypedAnswers(int count, const char* board_answer) {
     std::string keys;
-    for (int i = 0; i < count; ++i) keys += (i == 18 ? std::string(board_answer) : kSampleAnswers[static_cast<std::size_t>(i)]) + "\r";
+    for (int i = 0; i < count; ++i)
+        keys += (i == 18 ? std::string(board_answer) : kSampleAnswers[static_cast<std::size_t>(i)]) + "\r";
     return keys;
 }
 
@@ -52,7 +54,8 @@ TEST(ApplicationForm, TakesEveryFieldAtItsPlaceWhenTheApplicantRunsABoard) {
         for (int i = 0; i < kFormFieldCount; ++i) {
             const FormField& field = FormFields[i];
             const std::string expected = i == 18 ? std::string(yes) : kSampleAnswers[static_cast<std::size_t>(i)];
-            EXPECT_EQ(ScreenText(field.column, field.row, static_cast<int>(expected.size())), expected) << "field " << i + 1;
+            EXPECT_EQ(ScreenText(field.column, field.row, static_cast<int>(expected.size())), expected)
+                << "field " << i + 1;
         }
         // Left at column 1 below the sysops field.
         EXPECT_EQ(ConsoleColumn(), 1);

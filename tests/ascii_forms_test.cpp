@@ -1,11 +1,12 @@
 // The table of ASCII forms: what it gives, how it is kept, and that it is what its generator makes.
 
+#include "console/ascii_forms.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "console/ascii_forms.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 
@@ -16,8 +17,8 @@ TEST(AsciiForms, CharactersGiveTheirAsciiForms) {
         std::uint32_t code;
         const char* form;
     } kCases[] = {
-        {0x00E9, "e"},  {0x00DF, "ss"}, {0x00C6, "AE"}, {0x00F8, "o"},  {0x2019, "'"},   {0x201C, "\""},
-        {0x201D, "\""}, {0x2013, "-"},  {0x2014, "-"},  {0x2026, "..."}, {0x00A0, " "},  {0x0301, ""},
+        {0x00E9, "e"},  {0x00DF, "ss"}, {0x00C6, "AE"}, {0x00F8, "o"},   {0x2019, "'"}, {0x201C, "\""},
+        {0x201D, "\""}, {0x2013, "-"},  {0x2014, "-"},  {0x2026, "..."}, {0x00A0, " "}, {0x0301, ""},
         {0x1E9E, "SS"}, {0x01FE, "O"},  {0x212B, "A"},  {0xFF21, "A"},
     };
     for (const auto& c : kCases) {
@@ -47,8 +48,9 @@ TEST(AsciiForms, TableIsSortedAndHoldsOnlyPrintableAscii) {
 
 // The committed table is what the generator makes of the data installed here.
 TEST(AsciiForms, TableIsWhatTheGeneratorMakes) {
-    for (const char* data : {"/usr/share/unicode/cldr/common/transforms/Latin-ASCII.xml", "/usr/share/unicode/UnicodeData.txt",
-                             "/usr/share/unicode/Scripts.txt", "/usr/share/unicode/CompositionExclusions.txt"}) {
+    for (const char* data :
+         {"/usr/share/unicode/cldr/common/transforms/Latin-ASCII.xml", "/usr/share/unicode/UnicodeData.txt",
+          "/usr/share/unicode/Scripts.txt", "/usr/share/unicode/CompositionExclusions.txt"}) {
         if (access(data, R_OK) != 0) GTEST_SKIP() << data << " is missing (packages unicode-cldr-core, unicode-data)";
     }
     if (RunCommand("command -v python3").empty()) GTEST_SKIP() << "python3 is missing";

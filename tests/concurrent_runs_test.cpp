@@ -2,6 +2,8 @@
 // record must come out whole, and runs that share a letter code must leave one of their records,
 // never a mixture.
 
+#include "tests/support/concurrent_runs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/concurrent_runs.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -19,10 +20,12 @@ constexpr int kSharingRuns = 16;
 const std::string kSharedCode = "SHR";
 
 TEST(ConcurrentRuns, EveryRecordIsWholeAndASharedNameHoldsOneRunsRecord) {
-    const std::vector<ConcurrentApplication> applications = MakeConcurrentApplications(kDistinctRuns, kSharingRuns, kSharedCode);
+    const std::vector<ConcurrentApplication> applications =
+        MakeConcurrentApplications(kDistinctRuns, kSharingRuns, kSharedCode);
 
     TempDirectory directory;
-    const ConcurrentRunsOutcome outcome = RunConcurrently(ZARNAPP_BINARY, directory.path(), applications, LastEnter::HeldForAllAtOnce);
+    const ConcurrentRunsOutcome outcome =
+        RunConcurrently(ZARNAPP_BINARY, directory.path(), applications, LastEnter::HeldForAllAtOnce);
 
     for (std::size_t i = 0; i < applications.size(); ++i) {
         EXPECT_EQ(outcome.exit_statuses[i], 0) << "run " << i << " wrote at the end: " << outcome.after_exit[i];
@@ -41,9 +44,11 @@ TEST(ConcurrentRuns, EveryRecordIsWholeAndASharedNameHoldsOneRunsRecord) {
     const auto first_sharing = applications.begin() + kDistinctRuns;
     EXPECT_TRUE(std::any_of(first_sharing, applications.end(),
                             [&](const ConcurrentApplication& application) { return application.record == shared; }))
-        << "the shared record is no run's record:\n" << shared;
-    std::printf("%zu runs: %.1f ms from the first key to the last exit, %.1f ms at most from a run's last key to its exit\n",
-                applications.size(), outcome.first_key_to_last_exit_ms, outcome.slowest_last_key_to_exit_ms);
+        << "the shared record is no run's record:\n"
+        << shared;
+    std::printf(
+        "%zu runs: %.1f ms from the first key to the last exit, %.1f ms at most from a run's last key to its exit\n",
+        applications.size(), outcome.first_key_to_last_exit_ms, outcome.slowest_last_key_to_exit_ms);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "screen/field_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -5,7 +7,6 @@
 
 #include "console/console.h"
 #include "console/memory/memory_console.h"
-#include "screen/field_editor.h"
 #include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 
@@ -17,9 +18,9 @@ constexpr int kRow = 5;
 struct EditCase {
     const char* name;
     int width;
-    const char* keys;          // ends with Enter (\r)
+    const char* keys;  // ends with Enter (\r)
     const char* answer;
-    int cursor_before_enter;   // characters before the cursor when Enter was read
+    int cursor_before_enter;  // characters before the cursor when Enter was read
     int bells = 0;
 };
 
@@ -47,7 +48,8 @@ const EditCase kEditCases[] = {
     {"extended key with second code 13 ends the field", 10, "ab<X:13>cd\r", "ab", 2},
     // Characters beyond ASCII: their ASCII forms, whole or not at all; the bell for one not taken.
     {"letters beyond ascii as their ascii forms", 20, "Se<U:E1>n O<U:2019>Brien-Gro<U:DF>\r", "Sean O'Brien-Gross", 18},
-    {"punctuation beyond ascii", 30, "<U:C6>r<U:F8>sk<U:F8>bing <U:201C>Test<U:201D> <U:2013> ok<U:2026><U:2014><U:A0>!\r",
+    {"punctuation beyond ascii", 30,
+     "<U:C6>r<U:F8>sk<U:F8>bing <U:201C>Test<U:201D> <U:2013> ok<U:2026><U:2014><U:A0>!\r",
      "AEroskobing \"Test\" - ok...- !", 29},
     {"no ascii form rings the bell", 10, "ab<U:4E2D><U:1F600>cd\r", "abcd", 4, 2},
     {"a mark after its letter adds nothing", 10, "e<U:301>t\r", "et", 2},
@@ -145,7 +147,9 @@ TEST(FieldEditor, EscEndsTheProgramWithTheFieldAsDrawn) {
 TEST(FieldEditor, InsertModeIsOnAgainInTheNextField) {
     MemoryConsole console;
     ConsoleClear();
-    TypeScript(console, "abc<H><I>X\r" "abc<H>X\r");
+    TypeScript(console,
+               "abc<H><I>X\r"
+               "abc<H>X\r");
     FieldText first;
     FieldText second;
     ConsoleMoveTo(kColumn, kRow);

@@ -184,8 +184,8 @@ std::vector<ExpectedCell> ExpectedForm(ScreenCell background) {
         }
         for (int offset = 0; offset < width; ++offset) {
             const auto character = static_cast<std::uint8_t>(entry.text == kBlank ? ' ' : entry.text[offset]);
-            ExpectedCell& expected = screen[static_cast<std::size_t>(
-                ScreenCellIndex(entry.first_column + offset, entry.row))];
+            ExpectedCell& expected =
+                screen[static_cast<std::size_t>(ScreenCellIndex(entry.first_column + offset, entry.row))];
             EXPECT_FALSE(expected.drawn) << "overlapping entries at row " << entry.row;
             expected = {{character, entry.colour}, true};
         }
@@ -244,15 +244,14 @@ TEST(FormImage, BracketedFieldsSitBetweenTheirMarks) {
     };
     // Letter code, phone area, exchange and line, and the board question.
     const Enclosure enclosures[] = {
-        {5, 13, 15, '[', ']'}, {10, 16, 18, '(', ')'}, {10, 20, 22, ')', '-'},
+        {5, 13, 15, '[', ']'},  {10, 16, 18, '(', ')'}, {10, 20, 22, ')', '-'},
         {10, 24, 27, '-', ' '}, {9, 54, 54, '[', ']'},
     };
     MemoryConsole console(0x07);
     ConsoleClear();
     DrawForm();
     for (const Enclosure& enclosure : enclosures) {
-        SCOPED_TRACE("row " + std::to_string(enclosure.row) + " from column " +
-                     std::to_string(enclosure.first_column));
+        SCOPED_TRACE("row " + std::to_string(enclosure.row) + " from column " + std::to_string(enclosure.first_column));
         EXPECT_EQ(ScreenCells[ScreenCellIndex(enclosure.first_column - 1, enclosure.row)].character, enclosure.before);
         EXPECT_EQ(ScreenCells[ScreenCellIndex(enclosure.last_column + 1, enclosure.row)].character, enclosure.after);
         for (int column = enclosure.first_column; column <= enclosure.last_column; ++column) {

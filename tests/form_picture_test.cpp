@@ -27,7 +27,7 @@ TEST(ScreenSvg, DrawsEachCellInItsPcColoursOnTheVgaGrid) {
     cells[ScreenCellIndex(11, 1)] = {'&', 0x0B};
     cells[ScreenCellIndex(12, 1)] = {'>', 0x03};
     cells[ScreenCellIndex(80, 25)] = {0xDB, 0x0F};  // the full block
-    cells[ScreenCellIndex(1, 25)] = {0, 0x4F};       // nothing on red
+    cells[ScreenCellIndex(1, 25)] = {0, 0x4F};      // nothing on red
 
     const std::string svg = ScreenSvg(cells, 4, 2);
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"400\"", 0), 0u);
@@ -38,8 +38,7 @@ TEST(ScreenSvg, DrawsEachCellInItsPcColoursOnTheVgaGrid) {
     EXPECT_NE(svg.find("<text x=\"81\" y=\"12\" textLength=\"18\" fill=\"#55FFFF\">&lt;&amp;</text>"),
               std::string::npos);
     EXPECT_NE(svg.find("<text x=\"99\" y=\"12\" textLength=\"9\" fill=\"#00AAAA\">&gt;</text>"), std::string::npos);
-    EXPECT_NE(svg.find("<text x=\"711\" y=\"396\" textLength=\"9\" fill=\"#FFFFFF\">\u2588</text>"),
-              std::string::npos);
+    EXPECT_NE(svg.find("<text x=\"711\" y=\"396\" textLength=\"9\" fill=\"#FFFFFF\">\u2588</text>"), std::string::npos);
     // Blank cells draw nothing; the cursor underlines its cell in that cell's colour.
     EXPECT_EQ(Count(svg, "<text "), 4u);
     EXPECT_EQ(Count(svg, "<rect "), 4u);
@@ -51,9 +50,8 @@ TEST(ScreenSvg, DrawsEachCellInItsPcColoursOnTheVgaGrid) {
 TEST(FormPicture, TheCommittedPictureIsWhatTheProgramDraws) {
     TempDirectory directory;
     const std::string drawn = directory.File("form.svg");
-    const std::string status =
-        RunCommand("cd " + ShellQuote(directory.path()) + " && " + ShellQuote(ZARN_FORM_PICTURE_BINARY) + " " +
-                   ShellQuote(drawn) + "; echo $?");
+    const std::string status = RunCommand("cd " + ShellQuote(directory.path()) + " && " +
+                                          ShellQuote(ZARN_FORM_PICTURE_BINARY) + " " + ShellQuote(drawn) + "; echo $?");
     ASSERT_EQ(status, "0\n");
     const std::string picture = ReadFileBytes(drawn);
     // The title in its colours, a typed answer, and the cursor after the text being typed in the

@@ -30,7 +30,8 @@ void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.folde
 class FuzzRegression : public ::testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzRegression, EveryKeptInputKeepsTheRules) {
-    const std::filesystem::path folder = std::filesystem::path(ZARN_SOURCE_DIR) / "tests/fuzz_regressions" / GetParam().folder;
+    const std::filesystem::path folder =
+        std::filesystem::path(ZARN_SOURCE_DIR) / "tests/fuzz_regressions" / GetParam().folder;
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
@@ -43,6 +44,8 @@ TEST_P(FuzzRegression, EveryKeptInputKeepsTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression, ::testing::ValuesIn(kFuzzTargets),
-                         [](const ::testing::TestParamInfo<FuzzTarget>& param_info) { return std::string(param_info.param.folder); });
+                         [](const ::testing::TestParamInfo<FuzzTarget>& param_info) {
+                             return std::string(param_info.param.folder);
+                         });
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "console/terminal/key_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "console/console_key.h"
-#include "console/terminal/key_decoder.h"
 #include "tests/support/fuzz_checks.h"
 
 namespace {
@@ -30,9 +31,18 @@ std::string Describe(const std::vector<ConsoleKey>& keys) {
     for (ConsoleKey key : keys) {
         if (!text.empty()) text += ' ';
         switch (key.kind) {
-            case ConsoleKeyKind::Ordinary: text += 'O'; text += std::to_string(key.code); break;
-            case ConsoleKeyKind::Extended: text += 'E'; text += std::to_string(key.code); break;
-            case ConsoleKeyKind::Character: text += 'C'; text += std::to_string(key.code); break;
+            case ConsoleKeyKind::Ordinary:
+                text += 'O';
+                text += std::to_string(key.code);
+                break;
+            case ConsoleKeyKind::Extended:
+                text += 'E';
+                text += std::to_string(key.code);
+                break;
+            case ConsoleKeyKind::Character:
+                text += 'C';
+                text += std::to_string(key.code);
+                break;
             case ConsoleKeyKind::Break: text += "Break"; break;
             case ConsoleKeyKind::Suspend: text += "Suspend"; break;
         }
@@ -75,7 +85,8 @@ const std::vector<DecodeCase>& DecodeCases() {
     static const std::vector<DecodeCase> cases = {
         // Single bytes.
         {"printable", {"aZ~ 0"}, {Ordinary('a'), Ordinary('Z'), Ordinary('~'), Ordinary(' '), Ordinary('0')}},
-        {"controls", {"\177\010\003\t\001\037\013"},
+        {"controls",
+         {"\177\010\003\t\001\037\013"},
          {kBackspace, kBackspace, Ordinary(3), Ordinary(9), Ordinary(1), Ordinary(31), Ordinary(11)}},
         // Enter as CR, as LF (Ctrl-J, some keypads, and CR turned LF by the driver before the
         // terminal was taken over), and as CR LF from terminals in newline mode.
@@ -88,32 +99,40 @@ const std::vector<DecodeCase>& DecodeCases() {
         {"cr lf twice", {"\r\n\r\n"}, {kEnter, kEnter}},
         {"cr then lf after a pause", {"\r", "\n"}, {kEnter, kEnter}},
         {"text between cr and lf", {"\ra\n"}, {kEnter, Ordinary('a'), kEnter}},
-        {"typed ahead through the driver", {"Jo\naf\n"}, {Ordinary('J'), Ordinary('o'), kEnter, Ordinary('a'), Ordinary('f'), kEnter}},
+        {"typed ahead through the driver",
+         {"Jo\naf\n"},
+         {Ordinary('J'), Ordinary('o'), kEnter, Ordinary('a'), Ordinary('f'), kEnter}},
         {"keypad enter then lf", {"\033OM\n"}, {kEnter, kEnter}},
         {"cr cutting a sequence, then lf", {"\033[1;\r\n"}, {kEnter}},
         {"nul dropped", {std::string("a\0b", 3)}, {Ordinary('a'), Ordinary('b')}},
         {"break and suspend", {"\034x\032"}, {kBreak, Ordinary('x'), kSuspend}},
         // UTF-8 text: each character one key; a byte that cannot begin or continue one is an
         // invalid character, and a byte that cuts one short is taken afresh.
-        {"utf-8 characters of every length", {"a\303\251b\342\200\231\360\237\230\200c\302\240"},
-         {Ordinary('a'), Character(0xE9), Ordinary('b'), Character(0x2019), Character(0x1F600), Ordinary('c'), Character(0xA0)}},
-        {"stray bytes, c1 controls among them", {"\200\377\233[Dx\217\302\233D"},
-         {kInvalid, kInvalid, kInvalid, Ordinary('['), Ordinary('D'), Ordinary('x'), kInvalid, Character(0x9B), Ordinary('D')}},
-        {"over-long, surrogate and beyond the last plane", {"\300\257\340\200\257\355\240\200\364\220\200\200"},
+        {"utf-8 characters of every length",
+         {"a\303\251b\342\200\231\360\237\230\200c\302\240"},
+         {Ordinary('a'), Character(0xE9), Ordinary('b'), Character(0x2019), Character(0x1F600), Ordinary('c'),
+          Character(0xA0)}},
+        {"stray bytes, c1 controls among them",
+         {"\200\377\233[Dx\217\302\233D"},
+         {kInvalid, kInvalid, kInvalid, Ordinary('['), Ordinary('D'), Ordinary('x'), kInvalid, Character(0x9B),
+          Ordinary('D')}},
+        {"over-long, surrogate and beyond the last plane",
+         {"\300\257\340\200\257\355\240\200\364\220\200\200"},
          {kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid,
           kInvalid}},
-        {"character cut short by a key, an esc or another character", {"\343\201a\342\033[D\303\344\270\255"},
+        {"character cut short by a key, an esc or another character",
+         {"\343\201a\342\033[D\303\344\270\255"},
          {kInvalid, Ordinary('a'), kInvalid, kLeft, kInvalid, Character(0x4E2D)}},
         {"character cut short by the break key", {"\360\237\034"}, {kInvalid, kBreak}},
         {"character cut short by the wait", {"\360\237\230", "b"}, {kInvalid, Ordinary('b')}},
         // Every form of the six keys.
         {"csi letters", {"\033[D\033[C\033[H\033[F"}, {kLeft, kRight, kHome, kEnd}},
-        {"tilde forms", {"\033[1~\033[2~\033[3~\033[4~\033[7~\033[8~"},
-         {kHome, kInsert, kDelete, kEnd, kHome, kEnd}},
+        {"tilde forms", {"\033[1~\033[2~\033[3~\033[4~\033[7~\033[8~"}, {kHome, kInsert, kDelete, kEnd, kHome, kEnd}},
         {"ss3 forms", {"\033OD\033OC\033OH\033OF"}, {kLeft, kRight, kHome, kEnd}},
         {"st outside keypad-transmit mode", {"\033[P\033[4h"}, {kDelete, kInsert}},
         {"other editing functions", {"\033[2P\033[4l\033[@\033[L"}, {}},
-        {"keypad application mode", {"\033OM\033Op\033Oy\033Ok\033On\033OX"},
+        {"keypad application mode",
+         {"\033OM\033Op\033Oy\033Ok\033On\033OX"},
          {kEnter, Ordinary('0'), Ordinary('9'), Ordinary('+'), Ordinary('.'), Ordinary('=')}},
         // Consumed whole, giving nothing.
         {"other cursor and paging keys", {"\033[A\033[B\033OA\033[5~\033[6~\033[E\033[G"}, {}},
@@ -124,15 +143,20 @@ const std::vector<DecodeCase>& DecodeCases() {
         {"alt with non-ascii text", {"\033\303\251x\033\200y"}, {Ordinary('x'), Ordinary('y')}},
         {"alt before a sequence", {"\033\033[D\033\033OH\033\033[3;5~"}, {}},
         {"unknown csi", {"\033[<0;12;5M\033[?1;2c\033[12;40R\033[200~\033[ q\033[M"}, {}},
- // Mouse reports from a terminal left reporting, even with bytes that look like keys in them.
-        {"x10 mouse reports", {"a\033[M #!b\033[M\043\177\033c\033[M\340\240\377d"}, {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}},
-        {"sgr mouse reports", {"a\033[<0;12;5Mb\033[<0;12;5mc\033[<64;200;100Md"}, {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}},
+        // Mouse reports from a terminal left reporting, even with bytes that look like keys in them.
+        {"x10 mouse reports",
+         {"a\033[M #!b\033[M\043\177\033c\033[M\340\240\377d"},
+         {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}},
+        {"sgr mouse reports",
+         {"a\033[<0;12;5Mb\033[<0;12;5mc\033[<64;200;100Md"},
+         {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}},
         {"x10 mouse report cut off by the wait", {"\033[M ", "a"}, {Ordinary('a')}},
         {"unknown ss3", {"\033Oa\033OZ\033O~"}, {}},
         {"terminal replies", {"\033]11;rgb:0000/0000/0000\007\033P1$r0m\033\\\033_x\033\\\033^y\007"}, {}},
         // Keys among text.
         {"mixed run", {"ab\033[Dc"}, {Ordinary('a'), Ordinary('b'), kLeft, Ordinary('c')}},
-        {"mixed forms", {"x\033[3~y\033OHz\033[1;5C\r"},
+        {"mixed forms",
+         {"x\033[3~y\033OHz\033[1;5C\r"},
          {Ordinary('x'), kDelete, Ordinary('y'), kHome, Ordinary('z'), kEnter}},
         // The wait after the line goes quiet.
         {"lone esc", {"\033"}, {kEsc}},
@@ -176,11 +200,11 @@ TEST(KeyDecoderKeypadForms, TheNumLockOffFormsAreTheEditingKeys) {
     KeyDecoder decoder;
     KeyDecoderInit(decoder, true);
     KeyDecoderReadKeypadFormsAsEditingKeys(decoder);
-    const std::vector<ConsoleKey> keys = DecodeBursts(
-        decoder, {"\033Ow\033Oq\033Ot\033Ov\033Op\033On", "\033Ou\033Ox\033Or\033Oy\033Os", "12.\033OM\033Ok\033Oj\033OH\033OD",
-                  "\033\033Ow\033O5w"});
-    EXPECT_EQ(Describe(keys), Describe({kHome, kEnd, kLeft, kRight, kInsert, kDelete, Ordinary('1'), Ordinary('2'), Ordinary('.'),
-                                        kEnter, Ordinary('+'), Ordinary('*'), kHome, kLeft}));
+    const std::vector<ConsoleKey> keys =
+        DecodeBursts(decoder, {"\033Ow\033Oq\033Ot\033Ov\033Op\033On", "\033Ou\033Ox\033Or\033Oy\033Os",
+                               "12.\033OM\033Ok\033Oj\033OH\033OD", "\033\033Ow\033O5w"});
+    EXPECT_EQ(Describe(keys), Describe({kHome, kEnd, kLeft, kRight, kInsert, kDelete, Ordinary('1'), Ordinary('2'),
+                                        Ordinary('.'), kEnter, Ordinary('+'), Ordinary('*'), kHome, kLeft}));
 }
 
 TEST(KeyDecoderState, SequenceSplitAcrossFeedsWaitsThenCompletes) {
@@ -221,8 +245,9 @@ TEST(KeyDecoderState, CharacterSplitAcrossReadsIsOneKey) {
 TEST(KeyDecoderState, BytesBeyondAsciiOutsideUtf8AreEachUnknown) {
     KeyDecoder decoder;
     KeyDecoderInit(decoder, false);
-    EXPECT_EQ(Describe(DecodeBursts(decoder, {"a\351\303\251\233Db\033\351c"})),
-              Describe({Ordinary('a'), kInvalid, kInvalid, kInvalid, kInvalid, Ordinary('D'), Ordinary('b'), Ordinary('c')}));
+    EXPECT_EQ(
+        Describe(DecodeBursts(decoder, {"a\351\303\251\233Db\033\351c"})),
+        Describe({Ordinary('a'), kInvalid, kInvalid, kInvalid, kInvalid, Ordinary('D'), Ordinary('b'), Ordinary('c')}));
 }
 
 TEST(KeyDecoderState, CrLfSplitAcrossReadsOfOneBurstIsOneEnter) {
@@ -288,10 +313,11 @@ TEST(KeyDecoderExtras, TableFullIgnoresFurtherSequences) {
 // Bytes drawn mostly from those that build sequences, so that odd mixtures of them get tried,
 // and now and then a whole `CSI ... u` key; every key must keep the rule the fuzz target checks.
 TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
-    static const char kSequenceBytes[] = "\033\033\033[[OO~;:0123456789DCHFPMuc]\\_^\007\r\177\034\032\000\303\251\377ax";
+    static const char kSequenceBytes[] =
+        "\033\033\033[[OO~;:0123456789DCHFPMuc]\\_^\007\r\177\034\032\000\303\251\377ax";
     const std::string alphabet(kSequenceBytes, sizeof kSequenceBytes - 1);
     // Esc, Ctrl-Z, Ctrl-backslash, a Ctrl letter, a keypad key, a release, alternate keys, too large.
-    const std::string csi_u_keys[] = {"\033[27u",     "\033[122;5u",  "\033[92;5u",    "\033[99;5u",
+    const std::string csi_u_keys[] = {"\033[27u",    "\033[122;5u",  "\033[92;5u",    "\033[99;5u",
                                       "\033[57417u", "\033[99;5:3u", "\033[99:67;5u", "\033[1114112u"};
     KeyDecoder decoder;
     KeyDecoderInit(decoder, true);
@@ -303,7 +329,8 @@ TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
     auto check = [&](int count, bool from_timeout, int at, std::uint8_t byte) {
         ASSERT_LE(count, from_timeout ? 1 : kKeyDecoderMaxOutput);
         for (int k = 0; k < count; ++k) {
-            ASSERT_TRUE(IsKeyTheConsoleKnows(out[k], from_timeout, byte)) << "after byte " << at << ": " << Describe({out[k]});
+            ASSERT_TRUE(IsKeyTheConsoleKnows(out[k], from_timeout, byte))
+                << "after byte " << at << ": " << Describe({out[k]});
             if (!from_timeout && byte == 'u' && out[k] == kEsc) ++csi_u_esc_seen;
         }
         keys_seen += count;
@@ -332,32 +359,50 @@ TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
 
 const std::vector<DecodeCase>& CsiUCases() {
     static const std::vector<DecodeCase> cases = {
-        {"esc at once, any modifiers", {"\033[27u\033[27;2u\033[27;3u\033[27;5u\033[27;1:1u"}, {kEsc, kEsc, kEsc, kEsc, kEsc}},
-        {"ctrl letters are their codes", {"\033[99;5u\033[97;5u\033[122;5u\033[104;5u\033[109;5u\033[105;5u\033[106;5u"},
+        {"esc at once, any modifiers",
+         {"\033[27u\033[27;2u\033[27;3u\033[27;5u\033[27;1:1u"},
+         {kEsc, kEsc, kEsc, kEsc, kEsc}},
+        {"ctrl letters are their codes",
+         {"\033[99;5u\033[97;5u\033[122;5u\033[104;5u\033[109;5u\033[105;5u\033[106;5u"},
          {Ordinary(3), Ordinary(1), kSuspend, kBackspace, kEnter, Ordinary(9), Ordinary(10)}},
         {"ctrl symbols and digits as terminals map them",
-         {"\033[92;5u\033[52;5u\033[91;5u\033[93;5u\033[47;5u\033[56;5u\033[54;5u\033[32;5u\033[50;5u\033[59;5u\033[49;5u"},
+         {"\033[92;5u\033[52;5u\033[91;5u\033[93;5u\033[47;5u\033[56;5u\033[54;5u\033[32;5u\033[50;5u\033[59;5u\033[49;"
+          "5u"},
          {kBreak, kBreak, kEsc, Ordinary(29), Ordinary(31), kBackspace, Ordinary(30), Ordinary(';'), Ordinary('1')}},
         {"lock keys change nothing", {"\033[99;69u\033[99;133u\033[99;197u"}, {Ordinary(3), Ordinary(3), Ordinary(3)}},
         {"alt and ctrl+alt mean nothing, but the break key and ctrl-z",
          {"\033[120;3u\033[120;4u\033[99;7u\033[13;3u\033[127;3u\033[9;3u\033[92;7u\033[122;7u\033[91;7u"},
          {kBreak, kSuspend, kEsc}},
-        {"ctrl+shift, super, hyper and meta mean nothing", {"\033[99;6u\033[99;9u\033[99;13u\033[99;17u\033[99;33u\033[27;9u"}, {}},
-        {"enter, tab and backspace with modifiers", {"\033[13;2u\033[13;5u\033[127;2u\033[127;5u\033[9;5u\033[9;2u\033[9;6u"},
+        {"ctrl+shift, super, hyper and meta mean nothing",
+         {"\033[99;6u\033[99;9u\033[99;13u\033[99;17u\033[99;33u\033[27;9u"},
+         {}},
+        {"enter, tab and backspace with modifiers",
+         {"\033[13;2u\033[13;5u\033[127;2u\033[127;5u\033[9;5u\033[9;2u\033[9;6u"},
          {kEnter, kEnter, kBackspace, kBackspace, Ordinary(9)}},
-        {"keypad characters", {"\033[57399u\033[57400u\033[57408u\033[57409u\033[57410u\033[57411u\033[57412u\033[57413u\033[57415u\033[57416u"},
-         {Ordinary('0'), Ordinary('1'), Ordinary('9'), Ordinary('.'), Ordinary('/'), Ordinary('*'), Ordinary('-'), Ordinary('+'), Ordinary('='), Ordinary(',')}},
+        {"keypad characters",
+         {"\033[57399u\033[57400u\033[57408u\033[57409u\033[57410u\033[57411u\033[57412u\033[57413u\033[57415u\033["
+          "57416u"},
+         {Ordinary('0'), Ordinary('1'), Ordinary('9'), Ordinary('.'), Ordinary('/'), Ordinary('*'), Ordinary('-'),
+          Ordinary('+'), Ordinary('='), Ordinary(',')}},
         {"keypad editing keys and enter",
          {"\033[57414u\033[57417u\033[57418u\033[57423u\033[57424u\033[57425u\033[57426u\033[57414;2u"},
          {kEnter, kLeft, kRight, kHome, kEnd, kInsert, kDelete, kEnter}},
-        {"other keypad keys and modified keypad editing keys", {"\033[57419u\033[57420u\033[57421u\033[57422u\033[57427u\033[57423;5u\033[57417;2u\033[57411;5u"}, {}},
-        {"press and repeat are keys, release is not", {"\033[99;5:1u\033[99;5:2u\033[99;5:3u\033[27;1:3u\033[57417;1:3u"}, {Ordinary(3), Ordinary(3)}},
-        {"alternate keys and text fields", {"\033[99:67;5u\033[99::99;5;99u\033[97;;97u"}, {Ordinary(3), Ordinary(3), Ordinary('a')}},
+        {"other keypad keys and modified keypad editing keys",
+         {"\033[57419u\033[57420u\033[57421u\033[57422u\033[57427u\033[57423;5u\033[57417;2u\033[57411;5u"},
+         {}},
+        {"press and repeat are keys, release is not",
+         {"\033[99;5:1u\033[99;5:2u\033[99;5:3u\033[27;1:3u\033[57417;1:3u"},
+         {Ordinary(3), Ordinary(3)}},
+        {"alternate keys and text fields",
+         {"\033[99:67;5u\033[99::99;5;99u\033[97;;97u"},
+         {Ordinary(3), Ordinary(3), Ordinary('a')}},
         {"unknown csi u swallowed",
          {"\033[57376u\033[57428u\033[57441;2u\033[233u\033[233;5u\033[u\033[;5u\033[>1u\033[<u\033[=1;1u\033[1114111u"
           "\033[99999999999999999999;5u\033[1 ;5u\033[ u"},
          {}},
-        {"among typed keys", {"a\033[99;5ub\033[57400uc\033[27u"}, {Ordinary('a'), Ordinary(3), Ordinary('b'), Ordinary('1'), Ordinary('c'), kEsc}},
+        {"among typed keys",
+         {"a\033[99;5ub\033[57400uc\033[27u"},
+         {Ordinary('a'), Ordinary(3), Ordinary('b'), Ordinary('1'), Ordinary('c'), kEsc}},
         {"alt before a csi u key", {"\033\033[99;5u\033\033[27u"}, {}},
         {"over-long csi u", {"\033[" + std::string(40, '9') + ";5ux"}, {Ordinary('x')}},
     };
@@ -398,8 +443,10 @@ TEST(KeyDecoderCsiU, AnswersAreSwallowedAndReported) {
         {"both, kitty's", {"\033[?0u\033[?62;c"}, {}, {kFlags, kAttributes}},
         {"attributes alone", {"\033[?1;2c"}, {}, {kAttributes}},
         {"a long attributes answer", {"\033[?64;1;2;6;9;15;16;17;18;21;22;28c"}, {}, {kAttributes}},
-        {"split across reads, between keys", {"ab\033[?", "1", "5uc\033", "[?6", "2;22c", "d"},
-         {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}, {kFlags, kAttributes}},
+        {"split across reads, between keys",
+         {"ab\033[?", "1", "5uc\033", "[?6", "2;22c", "d"},
+         {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')},
+         {kFlags, kAttributes}},
         {"split byte by byte", {"\033", "[", "?", "3", "1", "u"}, {}, {kFlags}},
         {"an esc just before them is the esc key", {"\033\033[?1u\033\033[?62c"}, {kEsc, kEsc}, {kFlags, kAttributes}},
         {"not answers", {"\033[?u\033[?c\033[c\033[>0;95;0c\033[?1;2$y\033[?1a\033[?1;2R\033[?1;2h"}, {}, {}},

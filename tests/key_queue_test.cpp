@@ -1,3 +1,5 @@
+#include "console/key_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "console/console_key.h"
-#include "console/key_queue.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ constexpr ConsoleKey kSuspend{ConsoleKeyKind::Suspend, 0};
 
 std::string Name(ConsoleKey key) {
     switch (key.kind) {
-        case ConsoleKeyKind::Ordinary:
-            return key == kEsc ? "Esc" : std::string(1, static_cast<char>(key.code));
+        case ConsoleKeyKind::Ordinary: return key == kEsc ? "Esc" : std::string(1, static_cast<char>(key.code));
         case ConsoleKeyKind::Extended: return "E" + std::to_string(key.code);
         case ConsoleKeyKind::Character: return "C" + std::to_string(key.code);
         case ConsoleKeyKind::Break: return "Break";
@@ -76,6 +76,7 @@ struct QueueCase {
 };
 
 const std::vector<QueueCase>& QueueCases() {
+    // clang-format off
     static const std::vector<QueueCase> cases = {
         {"keys come out in order", {Push(Key('a')), Push(kLeft), Push(kEsc), kTakeNext, kTakeNext}, "a E75", 0, "Esc"},
         {"an empty queue gives nothing", {kTakeNext, kTakeActingAtOnce}, "-*2", 0, ""},
@@ -109,6 +110,7 @@ const std::vector<QueueCase>& QueueCases() {
          {Push(Key('a'), kKeyQueueCapacity), Push(kSuspend), Push(Key('b')), kTakeActingAtOnce, Push(Key('c'))},
          "Suspend", 1, "a*4096"},
     };
+    // clang-format on
     return cases;
 }
 

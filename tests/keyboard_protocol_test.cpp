@@ -2,6 +2,8 @@
 // on pseudo-terminals that answer as kitty does, as a terminal without the protocol does, and not
 // at all.
 
+#include "console/terminal/keyboard_protocol.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "console/terminal/keyboard_protocol.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
@@ -52,18 +53,29 @@ TEST(KeyboardProtocolSteps, EachEventSendsWhatItShould) {
         {"speaks: push once, pop at the end", {"start", "flags", "attributes", "leave"}, kQuery + kPush + kPop, false},
         {"suspend pops, resume pushes again",
          {"start", "flags", "attributes", "suspend", "resume", "suspend", "resume", "leave"},
-         kQuery + kPush + kPop + kPush + kPop + kPush + kPop, false},
-        {"does not speak: nothing after the query", {"start", "attributes", "suspend", "resume", "leave"}, kQuery, false},
-        {"never answers: nothing after the query, still awaited", {"start", "suspend", "resume", "leave"}, kQuery, true},
+         kQuery + kPush + kPop + kPush + kPop + kPush + kPop,
+         false},
+        {"does not speak: nothing after the query",
+         {"start", "attributes", "suspend", "resume", "leave"},
+         kQuery,
+         false},
+        {"never answers: nothing after the query, still awaited",
+         {"start", "suspend", "resume", "leave"},
+         kQuery,
+         true},
         {"flags after the attributes are not an answer", {"start", "attributes", "flags", "leave"}, kQuery, false},
-        {"a second flags answer pushes nothing more", {"start", "flags", "flags", "attributes", "leave"},
-         kQuery + kPush + kPop, false},
+        {"a second flags answer pushes nothing more",
+         {"start", "flags", "flags", "attributes", "leave"},
+         kQuery + kPush + kPop,
+         false},
         {"the query goes out once", {"start", "start", "attributes", "start"}, kQuery, false},
         {"answers before any query are not ours", {"flags", "attributes", "start", "leave"}, kQuery, true},
         {"an answer while leaving pushes nothing", {"start", "leave", "flags", "attributes", "resume"}, kQuery, false},
         {"leaving twice pops once", {"start", "flags", "leave", "leave"}, kQuery + kPush + kPop, true},
-        {"a suspend before the answer: the push waits for nothing", {"start", "suspend", "flags", "attributes", "leave"},
-         kQuery + kPush + kPop, false},
+        {"a suspend before the answer: the push waits for nothing",
+         {"start", "suspend", "flags", "attributes", "leave"},
+         kQuery + kPush + kPop,
+         false},
     };
     for (const ProtocolCase& protocol_case : cases) {
         SCOPED_TRACE(protocol_case.name);
@@ -79,10 +91,10 @@ TEST(KeyboardProtocolSteps, WhatMayStartAnAnswerWaitsForTheRest) {
         bool may_start;
     };
     const std::vector<StartCase> cases = {
-        {"\x1b", true},        {"\x1b[", true},          {"\x1b[?", true},       {"\x1b[?62;", true},
-        {"\x1b[?0", true},     {"\x1b[?1:2", true},      {"\x1b\x1b", true},     {"\x1b\x1b[?6", true},
-        {"", false},           {"\x1b[1;", false},       {"\x1bO", false},       {"\x1b[?6x", false},
-        {"\x1b\x1b\x1b", false}, {"\x1b[[", false},        {"\x1bP", false},       {"[?62", false},
+        {"\x1b", true},      {"\x1b[", true},     {"\x1b[?", true},        {"\x1b[?62;", true}, {"\x1b[?0", true},
+        {"\x1b[?1:2", true}, {"\x1b\x1b", true},  {"\x1b\x1b[?6", true},   {"", false},         {"\x1b[1;", false},
+        {"\x1bO", false},    {"\x1b[?6x", false}, {"\x1b\x1b\x1b", false}, {"\x1b[[", false},   {"\x1bP", false},
+        {"[?62", false},
     };
     for (const StartCase& start : cases) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(start.bytes.data());
@@ -131,6 +143,7 @@ struct Terminal {
 
 // The same answers as a terminal that tells keys apart sends them, corrections and keys that
 // mean nothing here included, each field ended by another form of Enter.
+// clang-format off
 const std::vector<std::string> kDisambiguatedAnswers = {
     "Zex\x1b[104;5ud",                                  // Ctrl+H is Backspace
     "Group\x1b[57423u\x1b[57424u One",                  // keypad Home, End
@@ -140,6 +153,7 @@ const std::vector<std::string> kDisambiguatedAnswers = {
     "Ann Example", "\x1b[57404u\x1b[57404u\x1b[57404u", // keypad digits
     "123", "4567", "1 Main St", "Apt 2", "Springfield", "IL", "62704", "USA", "ann@example.org",
     "http://example.org/~ann", "e-mail", "y", "The Board", "555\x1b[57412u0100", "Board Affils", "Sys Op"};
+// clang-format on
 const std::vector<std::string> kEnters = {"\r", "\x1b[57414u", "\x1b[13;2u", "\x1b[109;5u"};
 
 std::string TypeApplication(TerminalAnswers answers, const std::vector<std::string>& fields, bool vary_enter) {
@@ -150,8 +164,7 @@ std::string TypeApplication(TerminalAnswers answers, const std::vector<std::stri
         terminal.program.Send(vary_enter ? kEnters[i % kEnters.size()] : "\r");
     }
     EXPECT_EQ(terminal.Exit(), 0);
-    EXPECT_EQ(Requests(terminal.program),
-              answers == TerminalAnswers::kKeyboardProtocol ? "?u c >1u <u" : "?u c");
+    EXPECT_EQ(Requests(terminal.program), answers == TerminalAnswers::kKeyboardProtocol ? "?u c >1u <u" : "?u c");
     return ReadFileBytes(terminal.directory.File("ABC-zarn.app"));
 }
 
@@ -165,7 +178,7 @@ struct WayOut {
     const char* name;
     std::string key;  // empty: the signal
     int signal_number;
-    int status;       // -1: killed by the signal
+    int status;  // -1: killed by the signal
 };
 
 TEST(KeyboardProtocolProgram, EveryWayOutPopsTheFlagOnce) {
@@ -215,7 +228,8 @@ TEST(KeyboardProtocolProgram, CtrlZPopsAndTheResumePushesAgain) {
 TEST(KeyboardProtocolProgram, TheErrorLineComesAfterThePop) {
     Terminal terminal(TerminalAnswers::kKeyboardProtocol);
     ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
-    for (std::size_t i = 0; i < kSampleAnswers.size(); ++i) terminal.program.Send((i == 3 ? "a/b" : kSampleAnswers[i]) + "\r");
+    for (std::size_t i = 0; i < kSampleAnswers.size(); ++i)
+        terminal.program.Send((i == 3 ? "a/b" : kSampleAnswers[i]) + "\r");
     EXPECT_EQ(terminal.Exit(), 22);
     const std::size_t pop = terminal.output.rfind(kPop);
     const std::size_t error = terminal.output.find("Runtime error 022 at 0001:0000.");

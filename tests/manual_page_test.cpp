@@ -48,7 +48,7 @@ std::string Section(const std::string& rendered, const std::string& heading) {
 
 TEST(ManualPage, RendersWithoutWarnings) {
     for (const std::string& command : {"groff -ww -z -t -man -Tutf8 " + ShellQuote(kManualPage),
-                                      "MANWIDTH=80 man --warnings=all -E UTF-8 -l " + ShellQuote(kManualPage)}) {
+                                       "MANWIDTH=80 man --warnings=all -E UTF-8 -l " + ShellQuote(kManualPage)}) {
         const CommandRun run = RunShell(command);
         EXPECT_EQ(run.status, "0") << command;
         EXPECT_EQ(run.err, "") << command;
@@ -65,7 +65,7 @@ TEST(ManualPage, RendersWithoutWarnings) {
         if (line_end == std::string::npos) line_end = page.size();
         const std::string line = page.substr(line_start, line_end - line_start);
         std::size_t columns = 0;
-        for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+        for (char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         EXPECT_LE(columns, 80u) << line;
         line_start = line_end + 1;
     }
@@ -89,10 +89,12 @@ TEST(ManualPage, ListsEveryExitStatusAndFailingStepOfTheReadme) {
     const std::string exit_status = Section(Rendered(kManualPage, 200), "EXIT STATUS");
     const std::regex table_row("\n\\| ([0-9]+|other) \\|");
     int rows = 0;
-    for (auto row = std::sregex_iterator(readme.begin(), readme.end(), table_row); row != std::sregex_iterator(); ++row) {
+    for (auto row = std::sregex_iterator(readme.begin(), readme.end(), table_row); row != std::sregex_iterator();
+         ++row) {
         const std::string value = (*row)[1];
         EXPECT_TRUE(std::regex_search(exit_status, std::regex("(^|\n) +" + value + " ")))
-            << value << " is in the README's tables, not in EXIT STATUS:\n" << exit_status;
+            << value << " is in the README's tables, not in EXIT STATUS:\n"
+            << exit_status;
         ++rows;
     }
     EXPECT_GE(rows, 10) << "the README's status and step tables were not found";
@@ -101,10 +103,11 @@ TEST(ManualPage, ListsEveryExitStatusAndFailingStepOfTheReadme) {
 TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
     TempDirectory root;
     const CommandRun install = RunShell("DESTDIR=" + ShellQuote(root.path()) + " cmake --install " +
-                                   ShellQuote(ZARN_BINARY_DIR) + " --prefix /opt/zarn");
+                                        ShellQuote(ZARN_BINARY_DIR) + " --prefix /opt/zarn");
     ASSERT_EQ(install.status, "0") << install.out << install.err;
     const std::string prefix = root.path() + "/opt/zarn";
-    EXPECT_EQ(RunShell("gzip -dc " + ShellQuote(prefix + "/share/man/man1/zarnapp.1.gz")).out, ReadFileBytes(kManualPage));
+    EXPECT_EQ(RunShell("gzip -dc " + ShellQuote(prefix + "/share/man/man1/zarnapp.1.gz")).out,
+              ReadFileBytes(kManualPage));
     EXPECT_NE(ReadFileBytes(prefix + "/bin/zarnapp"), "<missing>");
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/README.md"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md"));

@@ -41,7 +41,8 @@ struct RepositoryCopy {
         const std::string copy = ShellQuote(root);
         RunCommand("mkdir " + copy + " && cd " + ShellQuote(kSource) + " && " + kGit +
                    " ls-files -z --cached --others --exclude-standard"
-                   " | tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C " + copy);
+                   " | tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C " +
+                   copy);
         Git("init -q && " + kGit + " add -A && " + kGit +
             " -c user.name=zarn -c user.email=zarn@example.invalid commit -qm copy");
     }

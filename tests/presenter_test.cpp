@@ -1,9 +1,11 @@
+#include "console/terminal/presenter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -15,9 +17,8 @@
 #include "app/form_image.h"
 #include "console/console.h"
 #include "console/terminal/cp437.h"
-#include "console/terminal/presenter.h"
-#include "console/terminal/terminfo.h"
 #include "console/terminal/terminal_caps.h"
+#include "console/terminal/terminfo.h"
 #include "screen/screen_image.h"
 #include "tests/support/emulated_terminal.h"
 #include "tests/support/tmux_session.h"
@@ -25,6 +26,8 @@
 namespace {
 
 using Frame = std::array<ScreenCell, kScreenCellCount>;
+
+std::size_t FrameIndex(int column, int row) { return static_cast<std::size_t>(ScreenCellIndex(column, row)); }
 
 constexpr TextAttribute kLightGrey = 0x07;
 constexpr TextAttribute kCyan = 0x03;
@@ -40,8 +43,8 @@ struct TerminalSetup {
     bool utf8;
     int lines;
     int columns;
-    Brightness brightness;          // how bright foregrounds must show
-    bool indexed_colour_strings;    // setaf/setab replaced by the 256-colour forms
+    Brightness brightness;        // how bright foregrounds must show
+    bool indexed_colour_strings;  // setaf/setab replaced by the 256-colour forms
 };
 
 void PrintTo(const TerminalSetup& setup, std::ostream* stream) { *stream << setup.name; }
@@ -81,7 +84,8 @@ Frame BlankFrame(TextAttribute attribute) {
 
 void Put(Frame& frame, int column, int row, const std::string& text, TextAttribute attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        frame[ScreenCellIndex(column + static_cast<int>(i), row)] = ScreenCell{static_cast<std::uint8_t>(text[i]), attribute};
+        frame[FrameIndex(column + static_cast<int>(i), row)] =
+            ScreenCell{static_cast<std::uint8_t>(text[i]), attribute};
     }
 }
 
@@ -99,7 +103,8 @@ bool ShowsBlank(char32_t character) { return character == U' ' || character == U
 
 // What is wrong with `shown` as a picture of `wanted`; empty when nothing is.
 std::string Difference(const EmulatedCell& shown, ScreenCell wanted, const TerminalSetup& setup) {
-    const char32_t character = setup.utf8 ? Cp437ToUnicode(wanted.character) : static_cast<char32_t>(Cp437ToAscii(wanted.character));
+    const char32_t character = setup.utf8 ? static_cast<char32_t>(Cp437ToUnicode(wanted.character))
+                                          : static_cast<char32_t>(Cp437ToAscii(wanted.character));
     const bool blank = ShowsBlank(character);
     if (blank ? !ShowsBlank(shown.character) : shown.character != character) {
         return "character U+" + std::to_string(shown.character) + " for U+" + std::to_string(character);
@@ -111,13 +116,15 @@ std::string Difference(const EmulatedCell& shown, ScreenCell wanted, const Termi
         return "";
     }
     const int background = kAnsiOfPc[Background(wanted.attribute)];
-    if (shown.background != background) return "background " + std::to_string(shown.background) + " for " + std::to_string(background);
+    if (shown.background != background)
+        return "background " + std::to_string(shown.background) + " for " + std::to_string(background);
     if (blank) return "";
     int foreground = kAnsiOfPc[Foreground(wanted.attribute) % 8];
     bool bold = false;
     if (setup.brightness == Brightness::kOwnColours && bright) foreground += 8;
     if (setup.brightness == Brightness::kBold) bold = bright;
-    if (shown.foreground != foreground) return "foreground " + std::to_string(shown.foreground) + " for " + std::to_string(foreground);
+    if (shown.foreground != foreground)
+        return "foreground " + std::to_string(shown.foreground) + " for " + std::to_string(foreground);
     if (shown.bold != bold) return "bold wrong";
     if (shown.blink != blink) return "blink wrong";
     return "";
@@ -170,9 +177,10 @@ public:
                 } else if (corner_unwritable && c == setup_.columns && r == setup_.lines) {
                     if (shown.written) why = "the corner written: this terminal would scroll";
                 } else {
-                    why = Difference(shown, frame[ScreenCellIndex(c, r)], setup_);
+                    why = Difference(shown, frame[FrameIndex(c, r)], setup_);
                 }
-                if (!why.empty() && ++wrong <= 5) ADD_FAILURE() << setup_.name << ": cell " << c << "," << r << ": " << why;
+                if (!why.empty() && ++wrong <= 5)
+                    ADD_FAILURE() << setup_.name << ": cell " << c << "," << r << ": " << why;
             }
         }
         EXPECT_EQ(wrong, 0) << setup_.name;
@@ -226,12 +234,12 @@ TEST(PresenterCp437, KnownCharacters) {
         char ascii;
     };
     const Known known[] = {
-        {0x00, u' ', ' '},       {0x01, u'\u263A', '?'}, {0x03, u'\u2665', '?'}, {0x1F, u'\u25BC', 'v'},
-        {'A', u'A', 'A'},        {'~', u'~', '~'},       {0x7F, u'\u2302', '?'}, {0x80, u'\u00C7', 'C'},
-        {0x82, u'\u00E9', 'e'},  {0x9A, u'\u00DC', 'U'}, {0xA4, u'\u00F1', 'n'}, {0xB0, u'\u2591', '#'},
-        {0xB3, u'\u2502', '|'},  {0xBA, u'\u2551', '|'}, {0xC4, u'\u2500', '-'}, {0xCD, u'\u2550', '-'},
-        {0xC9, u'\u2554', '+'},  {0xDA, u'\u250C', '+'}, {0xDB, u'\u2588', '#'}, {0xE1, u'\u00DF', 's'},
-        {0xE3, u'\u03C0', '?'},  {0xFE, u'\u25A0', '#'}, {0xFF, u'\u00A0', ' '},
+        {0x00, u' ', ' '},      {0x01, u'\u263A', '?'}, {0x03, u'\u2665', '?'}, {0x1F, u'\u25BC', 'v'},
+        {'A', u'A', 'A'},       {'~', u'~', '~'},       {0x7F, u'\u2302', '?'}, {0x80, u'\u00C7', 'C'},
+        {0x82, u'\u00E9', 'e'}, {0x9A, u'\u00DC', 'U'}, {0xA4, u'\u00F1', 'n'}, {0xB0, u'\u2591', '#'},
+        {0xB3, u'\u2502', '|'}, {0xBA, u'\u2551', '|'}, {0xC4, u'\u2500', '-'}, {0xCD, u'\u2550', '-'},
+        {0xC9, u'\u2554', '+'}, {0xDA, u'\u250C', '+'}, {0xDB, u'\u2588', '#'}, {0xE1, u'\u00DF', 's'},
+        {0xE3, u'\u03C0', '?'}, {0xFE, u'\u25A0', '#'}, {0xFF, u'\u00A0', ' '},
     };
     for (const Known& entry : known) {
         EXPECT_EQ(Cp437ToUnicode(entry.code), entry.unicode) << "code " << int{entry.code};
@@ -319,8 +327,9 @@ std::map<std::string, std::string> DescribedCapabilities(const std::string& term
 
 TEST(PresenterCaps, ReadsTheDescription) {
     if (RunCommand("command -v infocmp").empty()) GTEST_SKIP() << "infocmp (ncurses-bin) is not installed";
-    const std::pair<const char*, bool> terminals[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"screen", false},
-                                                      {"linux", false},         {"ansi", false},        {"vt100", false}};
+    const std::pair<const char*, bool> terminals[] = {{"xterm-256color", true}, {"tmux-256color", true},
+                                                      {"screen", false},        {"linux", false},
+                                                      {"ansi", false},          {"vt100", false}};
     for (const auto& [term, xterm_like] : terminals) {
         SCOPED_TRACE(term);
         ASSERT_TRUE(LoadTerminfo(-1, term));
@@ -332,13 +341,27 @@ TEST(PresenterCaps, ReadsTheDescription) {
             return found != described.end() ? found->second : std::string();
         };
         const std::pair<const char*, const char*> strings[] = {
-            {"clear", caps.clear_screen},     {"cup", caps.cursor_address},        {"home", caps.cursor_home},
-            {"hpa", caps.column_address},     {"vpa", caps.row_address},           {"cuf", caps.parm_right_cursor},
-            {"cub", caps.parm_left_cursor},   {"cuf1", caps.cursor_right},         {"cub1", caps.cursor_left},
-            {"cud1", caps.cursor_down},       {"cr", caps.carriage_return},        {"ech", caps.erase_chars},
-            {"el", caps.clr_eol},             {"sgr0", caps.exit_attribute_mode},  {"bold", caps.enter_bold_mode},
-            {"blink", caps.enter_blink_mode}, {"setaf", caps.set_a_foreground},    {"setab", caps.set_a_background},
-            {"cnorm", caps.cursor_normal},    {"bel", caps.bell},                  {"rmkx", caps.keypad_local},
+            {"clear", caps.clear_screen},
+            {"cup", caps.cursor_address},
+            {"home", caps.cursor_home},
+            {"hpa", caps.column_address},
+            {"vpa", caps.row_address},
+            {"cuf", caps.parm_right_cursor},
+            {"cub", caps.parm_left_cursor},
+            {"cuf1", caps.cursor_right},
+            {"cub1", caps.cursor_left},
+            {"cud1", caps.cursor_down},
+            {"cr", caps.carriage_return},
+            {"ech", caps.erase_chars},
+            {"el", caps.clr_eol},
+            {"sgr0", caps.exit_attribute_mode},
+            {"bold", caps.enter_bold_mode},
+            {"blink", caps.enter_blink_mode},
+            {"setaf", caps.set_a_foreground},
+            {"setab", caps.set_a_background},
+            {"cnorm", caps.cursor_normal},
+            {"bel", caps.bell},
+            {"rmkx", caps.keypad_local},
         };
         for (const auto& [name, value] : strings) EXPECT_EQ(value, text(name)) << name;
         // smkx less the keypad's application mode, so that the keypad stays numeric.
@@ -358,7 +381,8 @@ TEST(PresenterCaps, BrightCodeFamiliesByName) {
     for (const char* term : {"xterm", "xterm-kitty", "tmux", "rxvt", "rxvt-unicode-256color"}) {
         EXPECT_TRUE(ReadTerminalCaps(term).xterm_like) << term;
     }
-    for (const char* term : {"screen", "linux", "vt100", "ansi", "dumb", ""}) EXPECT_FALSE(ReadTerminalCaps(term).xterm_like) << term;
+    for (const char* term : {"screen", "linux", "vt100", "ansi", "dumb", ""})
+        EXPECT_FALSE(ReadTerminalCaps(term).xterm_like) << term;
 }
 
 TEST(PresenterCaps, ControlSequencesWhereTheCursorIsAddressedByOne) {
@@ -404,22 +428,22 @@ TEST(PresenterColours, ChangesOnlyWhatDiffers) {
         const char* sgr;
     };
     const Change changes[] = {
-        {&kXterm, 0x07, 0x01, "\x1b[34m"},          // blue
-        {&kXterm, 0x07, 0x04, "\x1b[31m"},          // red
-        {&kXterm, 0x07, 0x03, "\x1b[36m"},          // cyan
-        {&kXterm, 0x07, 0x06, "\x1b[33m"},          // brown
-        {&kXterm, 0x07, 0x0B, "\x1b[96m"},          // light cyan
-        {&kXterm, 0x07, 0x1E, "\x1b[93;44m"},       // yellow on blue
-        {&kXterm, 0x07, 0x8F, "\x1b[97;5m"},        // blinking white
-        {&kXterm, 0x8F, 0x07, "\x1b[37;25m"},       // blink off
+        {&kXterm, 0x07, 0x01, "\x1b[34m"},     // blue
+        {&kXterm, 0x07, 0x04, "\x1b[31m"},     // red
+        {&kXterm, 0x07, 0x03, "\x1b[36m"},     // cyan
+        {&kXterm, 0x07, 0x06, "\x1b[33m"},     // brown
+        {&kXterm, 0x07, 0x0B, "\x1b[96m"},     // light cyan
+        {&kXterm, 0x07, 0x1E, "\x1b[93;44m"},  // yellow on blue
+        {&kXterm, 0x07, 0x8F, "\x1b[97;5m"},   // blinking white
+        {&kXterm, 0x8F, 0x07, "\x1b[37;25m"},  // blink off
         {&kXterm, 0x07, 0x07, ""},
-        {&linux_console, 0x07, 0x0F, "\x1b[1m"},    // bright as bold
+        {&linux_console, 0x07, 0x0F, "\x1b[1m"},  // bright as bold
         {&linux_console, 0x07, 0x1E, "\x1b[1;33;44m"},
         {&linux_console, 0x0F, 0x07, "\x1b[22m"},
         {&linux_console, 0x0F, 0x87, "\x1b[22;5m"},
         {&linux_console, 0x9E, 0x07, "\x1b[0;37;40m"},  // starting over is shorter here
-        {&vt100, 0x07, 0x0F, "\x1b[1m"},            // padding never sent
-        {&vt100, 0x07, 0x17, ""},                   // no colours to change
+        {&vt100, 0x07, 0x0F, "\x1b[1m"},                // padding never sent
+        {&vt100, 0x07, 0x17, ""},                       // no colours to change
     };
     for (const Change& change : changes) {
         PresenterRig rig(*change.setup);
@@ -489,8 +513,9 @@ TEST(PresenterBuffer, LongRepaintSpreadsOverUpdates) {
     foreground += rig.Caps().set_a_foreground;
     rig.SetForegroundString(foreground);
     Frame frame;
-    for (int index = 0; index < kScreenCellCount; ++index) {
-        frame[index] = ScreenCell{static_cast<std::uint8_t>('a' + index % 26), static_cast<TextAttribute>(1 + index % 15)};
+    for (std::size_t index = 0; index < frame.size(); ++index) {
+        frame[index] =
+            ScreenCell{static_cast<std::uint8_t>('a' + index % 26), static_cast<TextAttribute>(1 + index % 15)};
     }
     int updates = 0;
     std::size_t longest = 0;
@@ -524,8 +549,9 @@ TEST(PresenterMessage, WrappedAtPlainSpacesThenRepaintedInFull) {
     const Frame form = FormFrame();
     rig.Present(form, 8, 2);
     // The request as the terminal device words it: no-break spaces hold the sizes together.
-    const char* const request = "Please make this window at least 80\u00a0x\u00a019 "
-                                "(it\u00a0is\u00a020\u00a0x\u00a08\u00a0now); Esc\u00a0quits.";
+    const char* const request =
+        "Please make this window at least 80\u00a0x\u00a019 "
+        "(it\u00a0is\u00a020\u00a0x\u00a08\u00a0now); Esc\u00a0quits.";
     const std::u32string rows[] = {U"Please make this    ", U"window at least     ", U"80 x 19             ",
                                    U"(it is 20 x 8 now); ", U"Esc quits.          "};
     const std::string sent = rig.Message(request);
@@ -547,7 +573,9 @@ TEST(PresenterMessage, WordsWiderThanTheRowAreCutAndRowsBeyondTheTerminalLeftOut
     tiny.columns = 6;
     tiny.lines = 2;
     PresenterRig rig(tiny);
-    const char* const message = "gr\xc3\xb6\xc3\x9f" "erer Platz";  // "größerer Platz"
+    const char* const message =
+        "gr\xc3\xb6\xc3\x9f"
+        "erer Platz";  // "größerer Platz"
     rig.Message(message);
     EXPECT_EQ(MessageRows(rig.Caps(), message), 3);
     EXPECT_EQ(RowText(rig.Terminal(), 1), U"größer");
@@ -634,7 +662,8 @@ TEST_P(PresenterRoundTrip, Scenarios) {
 
 std::uint8_t RandomCharacter(std::mt19937& random) {
     static const std::string pool = std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789:.-[]()  ") +
-                                    "\xb3\xba\xc4\xcd\xc9\xbb\xc8\xbc\xb0\xdb\x01\x02\x1f\x7f\x82\x9a\xe1\xff" + std::string(1, '\0');
+                                    "\xb3\xba\xc4\xcd\xc9\xbb\xc8\xbc\xb0\xdb\x01\x02\x1f\x7f\x82\x9a\xe1\xff" +
+                                    std::string(1, '\0');
     return static_cast<std::uint8_t>(pool[random() % pool.size()]);
 }
 
@@ -648,29 +677,32 @@ void RandomEdit(Frame& frame, std::mt19937& random) {
     const int row = 1 + static_cast<int>(random() % kScreenRows);
     const int column = 1 + static_cast<int>(random() % kScreenColumns);
     const int room = kScreenColumns - column + 1;
+    const auto room_cells = static_cast<std::size_t>(room);
     const TextAttribute attribute = RandomAttribute(random);
     switch (random() % 5) {
-    case 0: {  // typing
-        std::string text;
-        for (int i = 1 + static_cast<int>(random() % 12); i > 0 && static_cast<int>(text.size()) < room; --i) {
-            text += static_cast<char>(RandomCharacter(random));
+        case 0: {  // typing
+            std::string text;
+            for (int i = 1 + static_cast<int>(random() % 12); i > 0 && static_cast<int>(text.size()) < room; --i) {
+                text += static_cast<char>(RandomCharacter(random));
+            }
+            Put(frame, column, row, text, attribute);
+            break;
         }
-        Put(frame, column, row, text, attribute);
-        break;
-    }
-    case 1:  // a stretch blanked, often to the end of the row
-        Put(frame, column, row, std::string(random() % 2 ? room : 1 + random() % room, ' '), attribute);
-        break;
-    case 2:  // a block of colour
-        for (int r = row; r <= std::min(kScreenRows, row + 3); ++r) Put(frame, column, r, std::string(std::min(room, 10), ' '), attribute);
-        break;
-    case 3:  // the right edge and the corner
-        Put(frame, kScreenColumns, row, std::string(1, static_cast<char>(RandomCharacter(random))), attribute);
-        Put(frame, kScreenColumns, kScreenRows, std::string(1, static_cast<char>(RandomCharacter(random))), attribute);
-        break;
-    default:  // a single cell
-        Put(frame, column, row, std::string(1, static_cast<char>(RandomCharacter(random))), attribute);
-        break;
+        case 1:  // a stretch blanked, often to the end of the row
+            Put(frame, column, row, std::string(random() % 2 ? room_cells : 1 + random() % room_cells, ' '), attribute);
+            break;
+        case 2:  // a block of colour
+            for (int r = row; r <= std::min(kScreenRows, row + 3); ++r)
+                Put(frame, column, r, std::string(std::min<std::size_t>(room_cells, 10), ' '), attribute);
+            break;
+        case 3:  // the right edge and the corner
+            Put(frame, kScreenColumns, row, std::string(1, static_cast<char>(RandomCharacter(random))), attribute);
+            Put(frame, kScreenColumns, kScreenRows, std::string(1, static_cast<char>(RandomCharacter(random))),
+                attribute);
+            break;
+        default:  // a single cell
+            Put(frame, column, row, std::string(1, static_cast<char>(RandomCharacter(random))), attribute);
+            break;
     }
 }
 
@@ -697,7 +729,7 @@ TEST_P(PresenterRoundTrip, WorstRepaintFitsTheBuffer) {
     std::mt19937 random(7);
     Frame frames[2];
     for (Frame& frame : frames) {
-        for (int index = 0; index < kScreenCellCount; ++index) {
+        for (std::size_t index = 0; index < frame.size(); ++index) {
             const auto character = static_cast<std::uint8_t>(0xB0 + random() % 0x50);
             const auto attribute = static_cast<TextAttribute>((index % 2 == 0 ? 0x80 : 0x08) | (random() % 0x78));
             frame[index] = ScreenCell{character, attribute};
@@ -711,6 +743,8 @@ TEST_P(PresenterRoundTrip, WorstRepaintFitsTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PresenterTerminals, PresenterRoundTrip, testing::ValuesIn(kSetups),
-                         [](const testing::TestParamInfo<TerminalSetup>& param_info) { return std::string(param_info.param.name); });
+                         [](const testing::TestParamInfo<TerminalSetup>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The command line: the parser's table of cases, then the built program answering --help,
 // --version and an unknown option without a terminal, and starting the form past other arguments.
 
+#include "app/program_options.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/program_options.h"
 #include "tests/support/exit_status_file.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
@@ -63,10 +64,9 @@ ProgramRun RunWithoutTerminal(const std::string& arguments, const std::string& o
     TempDirectory directory;
     const std::string out = directory.File("out");
     const std::string err = directory.File("err");
-    const std::string status =
-        RunCommand("cd " + ShellQuote(directory.path()) + " && " + ShellQuote(ZARNAPP_BINARY) + " " + arguments +
-                   " < /dev/null > " + (output == "out" ? ShellQuote(out) : output) + " 2> " + ShellQuote(err) +
-                   "; echo $?");
+    const std::string status = RunCommand(
+        "cd " + ShellQuote(directory.path()) + " && " + ShellQuote(ZARNAPP_BINARY) + " " + arguments +
+        " < /dev/null > " + (output == "out" ? ShellQuote(out) : output) + " 2> " + ShellQuote(err) + "; echo $?");
     return {status.substr(0, status.find('\n')), ReadFileBytes(out), ReadFileBytes(err)};
 }
 

@@ -4,7 +4,6 @@
 // system refuses O_TMPFILE, which strace makes it do by failing that one call with EOPNOTSUPP.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -148,16 +147,19 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
         const std::vector<std::string> lines = Lines(trace);
         std::smatch match;
         // The new file, by either way; then its sync.
-        const int created = Find(lines, 0,
-                                 kind == NewFile::Unnamed ? std::regex(R"(^openat\(AT_FDCWD, "\.", O_WRONLY.*O_TMPFILE.*\) = (\d+))")
-                                                          : std::regex(R"(^openat\(AT_FDCWD, "\.LRK-zarn\.app\.\d+\.0\.tmp", .*O_EXCL.*\) = (\d+))"));
+        const int created =
+            Find(lines, 0,
+                 kind == NewFile::Unnamed
+                     ? std::regex(R"(^openat\(AT_FDCWD, "\.", O_WRONLY.*O_TMPFILE.*\) = (\d+))")
+                     : std::regex(R"(^openat\(AT_FDCWD, "\.LRK-zarn\.app\.\d+\.0\.tmp", .*O_EXCL.*\) = (\d+))"));
         ASSERT_GE(created, 0) << Shown(lines);
-        std::regex_search(lines[static_cast<std::size_t>(created)], match,
-                          std::regex(R"(= (\d+)$)"));
+        std::regex_search(lines[static_cast<std::size_t>(created)], match, std::regex(R"(= (\d+)$)"));
         const std::string record_fd = match[1];
         const int record_synced = Find(lines, created, std::regex("^fsync\\(" + record_fd + "\\) += 0"));
-        const int renamed = Find(lines, created, std::regex(R"(^rename.*"\.LRK-zarn\.app\.\d+\.0\.tmp".*"LRK-zarn\.app"\) += 0)"));
-        const int directory_opened = Find(lines, renamed, std::regex(R"(^openat\(AT_FDCWD, "\.", O_RDONLY.*O_DIRECTORY.*\) = (\d+))"), &match);
+        const int renamed =
+            Find(lines, created, std::regex(R"(^rename.*"\.LRK-zarn\.app\.\d+\.0\.tmp".*"LRK-zarn\.app"\) += 0)"));
+        const int directory_opened =
+            Find(lines, renamed, std::regex(R"(^openat\(AT_FDCWD, "\.", O_RDONLY.*O_DIRECTORY.*\) = (\d+))"), &match);
         ASSERT_GE(directory_opened, 0) << Shown(lines);
         const std::string directory_fd = match[1];
         const int directory_synced = Find(lines, directory_opened, std::regex("^fsync\\(" + directory_fd + "\\) += 0"));
@@ -172,7 +174,8 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
         if (kind == NewFile::Unnamed) {
             // Linked in under a hidden name only once it is on disk.
             const int linked = Find(lines, record_synced,
-                                    std::regex("^linkat\\(AT_FDCWD, \"/proc/self/fd/" + record_fd + "\", AT_FDCWD, \"\\.LRK-zarn\\.app\\.\\d+\\.0\\.tmp\""));
+                                    std::regex("^linkat\\(AT_FDCWD, \"/proc/self/fd/" + record_fd +
+                                               "\", AT_FDCWD, \"\\.LRK-zarn\\.app\\.\\d+\\.0\\.tmp\""));
             EXPECT_GE(linked, 0) << Shown(lines);
             EXPECT_LT(linked, renamed) << Shown(lines);
         }
@@ -186,7 +189,8 @@ TEST(RecordDurability, AFailedDirectorySyncIsReportedWithTheRecordInPlace) {
     std::ofstream(directory.File(kRecordName), std::ios::binary) << kOldRecord;
     // The second fsync is the directory's, after the rename.
     const std::string trace = directory.File("trace");
-    PtySession program(StraceCommand(trace, {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"}), directory.path());
+    PtySession program(StraceCommand(trace, {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"}),
+                       directory.path());
     TypeApplication(program);
     const ProgramExitSeen exit = program.WaitForExit(kTimeout);
     EXPECT_EQ(exit.exit_status, EIO);
@@ -208,7 +212,8 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
     TypeApplication(program);
     pid_t pid = -1;
     ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())) > 0; }, kTimeout, milliseconds(1)));
-    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(pid) == SYS_fsync; }, kTimeout, milliseconds(1))) << "the save never reached its sync";
+    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
+        << "the save never reached its sync";
     const sigset_t blocked = BlockedSignals(pid);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) {
         EXPECT_TRUE(sigismember(&blocked, signal_number)) << "signal " << signal_number << " could interrupt the save";

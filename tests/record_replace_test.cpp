@@ -1,10 +1,9 @@
 // Replacing a record as an ordinary user: the old record's protection holds. The writer runs in a
 // child that has become "nobody", on real files in a real directory.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -25,7 +24,6 @@
 
 #include "app/answer_set.h"
 #include "app/record_writer.h"
-#include "tests/support/expected_record.h"
 #include "console/memory/memory_console.h"
 #include "console/terminal/terminal_signals.h"
 #include "tests/support/child_process.h"
@@ -84,9 +82,7 @@ protected:
     }
 
     // Gives the directories back to the test, so that they can be cleared away whatever a case left.
-    void TearDown() override {
-        chmod(work_.c_str(), 0755);
-    }
+    void TearDown() override { chmod(work_.c_str(), 0755); }
 
     // The work directory owned by the user, with `mode`.
     void GiveWorkDirectoryToUser(mode_t mode) {
@@ -124,8 +120,9 @@ protected:
     }
 
     // Saves `answers` as the user, with umask `mask`, in the work directory, after `prepare`.
-    ChildOutcome SaveAsUser(const std::vector<gid_t>& extra_groups = {}, const AnswerSet& answers = LarkAnswers(),
-                            mode_t mask = 022, const std::function<void()>& prepare = [] {}) {
+    ChildOutcome SaveAsUser(
+        const std::vector<gid_t>& extra_groups = {}, const AnswerSet& answers = LarkAnswers(), mode_t mask = 022,
+        const std::function<void()>& prepare = [] {}) {
         return RunInChild([&] {
             console_.ThrowOnLeave(false);
             BecomeUser(extra_groups);
@@ -161,7 +158,7 @@ protected:
 
 TEST_F(RecordReplaceAsUserTest, AReplacedRecordOfTheUsersOwnKeepsItsPermissionBits) {
     // Under umask 022 a new file would be 0644: each of these shows that the old bits won.
-    for (mode_t mode : {0600, 0640, 0664, 0606}) {
+    for (mode_t mode : {0600u, 0640u, 0664u, 0606u}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         GiveWorkDirectoryToUser(0755);
         PlaceOldRecord(mode);
@@ -321,7 +318,8 @@ TEST_F(RecordReplaceAsUserTest, ConcurrentSavesInPlaceLeaveOneWholeRecord) {
     std::vector<std::string> records;
     for (int run = 0; run < kRuns; ++run) {
         AnswerSet answers = LarkAnswers();
-        SetAnswerText(answers.web_page, std::string(static_cast<std::size_t>(1 + run * 7), static_cast<char>('a' + run)));
+        SetAnswerText(answers.web_page,
+                      std::string(static_cast<std::size_t>(1 + run * 7), static_cast<char>('a' + run)));
         applications.push_back(answers);
         records.push_back(ExpectedRecord(answers));
     }
@@ -361,7 +359,8 @@ TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryWithoutAWritableRecordRefusesT
     const Case cases[] = {
         {"no record", [](const fs::path&, const fs::path&) {}},
         // Writing through the link would change a file that is not the record.
-        {"a link to a writable file", [](const fs::path& record, const fs::path& outside) { fs::create_symlink(outside, record); }},
+        {"a link to a writable file",
+         [](const fs::path& record, const fs::path& outside) { fs::create_symlink(outside, record); }},
     };
     const fs::path outside = fs::path(base_.path()) / "outside";
     for (const Case& setting : cases) {

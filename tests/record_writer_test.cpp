@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "app/record_writer.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "app/answer_set.h"
-#include "app/record_writer.h"
 #include "console/memory/memory_console.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_record.h"
@@ -134,7 +134,8 @@ protected:
 
     // Writes the record in a child process whose console really ends the process, after
     // `prepare` has set the child up for the failure.
-    ChildOutcome WriteInChild(const AnswerSet& answers, const std::function<void()>& prepare = [] {}) {
+    ChildOutcome WriteInChild(
+        const AnswerSet& answers, const std::function<void()>& prepare = [] {}) {
         return RunInChild([&] {
             console_.ThrowOnLeave(false);
             prepare();
@@ -215,7 +216,7 @@ TEST_F(RecordWriterTest, AsRootAReplacedRecordKeepsItsOwnerGroupAndBits) {
     // it may write whatever its bits.
     const passwd* user = getpwnam("nobody");
     ASSERT_NE(user, nullptr);
-    for (mode_t mode : {0640, 0444}) {
+    for (mode_t mode : {0640u, 0444u}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         WriteWholeFile("NOW-zarn.app", kPreviousRecord);
         ASSERT_EQ(chown("NOW-zarn.app", user->pw_uid, user->pw_gid), 0);

@@ -260,27 +260,27 @@ TEST_F(SshLogin, ACommandOnTheCommandLineDoesNotRun) {
 }
 
 TEST_F(SshLogin, SixApplicantsAtOnceWithOneLetterCodeGiveSixRecords) {
-    constexpr int kApplicants = 6;
+    constexpr std::size_t kApplicants = 6;
     const std::string started = UtcStamp();
     std::vector<ConcurrentApplication> applications;
     std::vector<std::unique_ptr<ApplicantTerminal>> applicants;
-    for (int i = 0; i < kApplicants; ++i) {
-        applications.push_back(MakeConcurrentApplication(i, "SHR"));
+    for (std::size_t i = 0; i < kApplicants; ++i) {
+        applications.push_back(MakeConcurrentApplication(static_cast<int>(i), "SHR"));
         applicants.push_back(std::make_unique<ApplicantTerminal>(sshd_->ClientCommand("-t")));
     }
     for (auto& applicant : applicants) {
         ASSERT_TRUE(applicant->tmux.WaitForText(kTitle, 10000ms)) << applicant->tmux.Capture() << sshd_->Log();
     }
-    for (int i = 0; i < kApplicants; ++i) applicants[i]->tmux.SendBytes(applications[i].keys);
-    for (int i = 0; i < kApplicants; ++i) {
+    for (std::size_t i = 0; i < kApplicants; ++i) applicants[i]->tmux.SendBytes(applications[i].keys);
+    for (std::size_t i = 0; i < kApplicants; ++i) {
         EXPECT_EQ(applicants[i]->WaitForStatus(), "0") << "applicant " << i << "\n" << applicants[i]->tmux.Capture();
     }
 
     const std::vector<std::string> records = ListedRecords();
-    ASSERT_EQ(records.size(), static_cast<std::size_t>(kApplicants)) << RunCommand("ls -laR " + ShellQuote(records_));
+    ASSERT_EQ(records.size(), kApplicants) << RunCommand("ls -laR " + ShellQuote(records_));
     std::vector<std::string> saved;
     std::vector<std::string> expected;
-    for (int i = 0; i < kApplicants; ++i) {
+    for (std::size_t i = 0; i < kApplicants; ++i) {
         EXPECT_EQ(records[i].substr(records[i].rfind('/') + 1), "SHR-zarn.app");
         ExpectDocumentedSession(records[i], started, UtcStamp());
         saved.push_back(ReadFileBytes(records[i]));

@@ -1,9 +1,9 @@
+#include "console/terminal/terminal_description.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-
-#include "console/terminal/terminal_description.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "tests/support/exit_status_file.h"
+#include "tests/support/pane_look.h"
 #include "tests/support/pane_program.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
-#include "tests/support/pane_look.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -98,11 +98,20 @@ TEST_F(EndToEnd, TheFormShowsInItsColours) {
     ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
     const auto terminal = CapturedCells(tmux);
     EXPECT_TRUE(terminal->Unreadable().empty()) << terminal->Unreadable().front();
-    ExpectLooks(*terminal, 1, {{23, 23, kWhite, false}, {24, 25, kLightGrey, false}, {26, 26, kLightCyan, false},
-                              {27, 52, kCyan, false}, {53, 53, kLightCyan, false}, {54, 55, kLightGrey, false},
-                              {56, 56, kWhite, false}});
-    ExpectLooks(*terminal, 2, {{1, 2, kLightCyan, false}, {3, 5, kCyan, false}, {6, 6, kLightGrey, false},
-                              {7, 7, kWhite, false}, {8, 10, kLightGrey, false}});
+    ExpectLooks(*terminal, 1,
+                {{23, 23, kWhite, false},
+                 {24, 25, kLightGrey, false},
+                 {26, 26, kLightCyan, false},
+                 {27, 52, kCyan, false},
+                 {53, 53, kLightCyan, false},
+                 {54, 55, kLightGrey, false},
+                 {56, 56, kWhite, false}});
+    ExpectLooks(*terminal, 2,
+                {{1, 2, kLightCyan, false},
+                 {3, 5, kCyan, false},
+                 {6, 6, kLightGrey, false},
+                 {7, 7, kWhite, false},
+                 {8, 10, kLightGrey, false}});
     ExpectLooks(*terminal, 7, {{1, 2, kWhite, false}, {3, 30, kLightGrey, false}, {31, 31, kWhite, false}});
     // Blank cells, written or not, are black too.
     for (int row : {1, 6, 19, 25}) EXPECT_EQ(terminal->CellAt(1, row).background, 0) << "row " << row;
@@ -132,12 +141,12 @@ TEST_F(EndToEnd, EditingKeysInTheirTerminalForms) {
     tmux.Press("End Left");
     tmux.Press("IC");
     tmux.Type("c");
-    tmux.SendBytes("\x1b[1~");       // Home, VT220
-    tmux.SendBytes("\x1bOC");        // Right, SS3
-    tmux.SendBytes("\x1b[3~");       // Del
-    tmux.SendBytes("\x1b[1;5D");     // Ctrl+Left: ignored
-    tmux.SendBytes("\x1b[15~");      // F5: ignored
-    tmux.SendBytes("\x1bx");         // Alt+x: ignored
+    tmux.SendBytes("\x1b[1~");    // Home, VT220
+    tmux.SendBytes("\x1bOC");     // Right, SS3
+    tmux.SendBytes("\x1b[3~");    // Del
+    tmux.SendBytes("\x1b[1;5D");  // Ctrl+Left: ignored
+    tmux.SendBytes("\x1b[15~");   // F5: ignored
+    tmux.SendBytes("\x1bx");      // Alt+x: ignored
     tmux.Press("BSpace");
     tmux.Press("IC");
     tmux.Type("!");
@@ -154,8 +163,8 @@ TEST(EndToEndBreak, TheBreakKeyAndTerminatingSignalsEndWith255) {
         const char* how;
         int signal_number;  // 0: press Ctrl-\ .
     };
-    for (const Break& way : {Break{"Ctrl-backslash", 0}, Break{"SIGINT", SIGINT}, Break{"SIGTERM", SIGTERM},
-                             Break{"SIGHUP", SIGHUP}}) {
+    for (const Break& way :
+         {Break{"Ctrl-backslash", 0}, Break{"SIGINT", SIGINT}, Break{"SIGTERM", SIGTERM}, Break{"SIGHUP", SIGHUP}}) {
         TempDirectory run_directory;
         TmuxSession tmux(ProgramCommand(), run_directory.path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << way.how;
@@ -219,7 +228,8 @@ TEST_F(EndToEnd, CtrlZSuspendsToTheShellAndFgRepaints) {
         return screen.find("Stopped") == std::string::npos &&
                screen.find("zarn application generator") != std::string::npos &&
                screen.find("Handle:Zed") != std::string::npos;
-    })) << "not repainted:\n" << tmux.Capture();
+    })) << "not repainted:\n"
+        << tmux.Capture();
     tmux.Type("!");
     ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
     tmux.Press("Escape");
@@ -229,7 +239,7 @@ TEST_F(EndToEnd, CtrlZSuspendsToTheShellAndFgRepaints) {
 
 TEST(EndToEndSave, AFailureShowsTheErrorLineBelowTheForm) {
     struct Failure {
-        const char* limit;        // shell commands run just before the program
+        const char* limit;  // shell commands run just before the program
         const char* letter_code;
         const char* line;
         const char* status;
@@ -249,7 +259,8 @@ TEST(EndToEndSave, AFailureShowsTheErrorLineBelowTheForm) {
         EXPECT_EQ(tmux.Row(19), failure.line) << tmux.Capture();
         EXPECT_EQ(tmux.Row(2), "Handle:Zed");
         ExpectTerminalRestored(run_directory);
-        EXPECT_EQ(RunCommand("ls -A " + ShellQuote(run_directory.path())), "status\nstty.after\nstty.before\ntmux.conf\n");
+        EXPECT_EQ(RunCommand("ls -A " + ShellQuote(run_directory.path())),
+                  "status\nstty.after\nstty.before\ntmux.conf\n");
     }
 }
 

@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "console/terminal/terminal_io.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -10,8 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#include "console/terminal/terminal_io.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "console/terminal/terminfo.h"
 #include "tests/support/exit_status_file.h"
-#include "tests/support/pane_program.h"
 #include "tests/support/pane_look.h"
+#include "tests/support/pane_program.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
@@ -138,14 +138,15 @@ TEST(ReachTerminalTypes, AWholeApplicationUnderEachTerminalType) {
     // unknown to a system without extra descriptions and get a fallback; where this system has
     // its own description of one, that one is used, and the run must come out the same.
     const Type types[] = {
-        {"xterm-kitty", true},  {"alacritty", true},      {"foot", true},           {"xterm-ghostty", true},
-        {"wezterm", true},      {"st-256color", true},    {"putty-256color", true}, {"xterm-16color", true},
-        {"zarn-invented-terminal", false},
+        {"xterm-kitty", true},    {"alacritty", true},     {"foot", true},
+        {"xterm-ghostty", true},  {"wezterm", true},       {"st-256color", true},
+        {"putty-256color", true}, {"xterm-16color", true}, {"zarn-invented-terminal", false},
     };
     // The program's loader finds no description of the invented name, so its run is drawn from the fallback.
     EXPECT_FALSE(LoadTerminfo(-1, "zarn-invented-terminal"));
     for (const Type& type : types) {
-        SCOPED_TRACE(std::string(type.term) + (SystemDescribes(type.term) ? ", by this system's description" : ", by the fallback"));
+        SCOPED_TRACE(std::string(type.term) +
+                     (SystemDescribes(type.term) ? ", by this system's description" : ", by the fallback"));
         TempDirectory directory;
         TmuxSession tmux(ProgramCommand(), directory.path(), type.term, 80, 24);
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
@@ -195,16 +196,33 @@ TEST(ReachTerminalTypes, FallbackDescriptionsByFamily) {
         const char* description;
     };
     const Fallback fallbacks[] = {
-        {"xterm-direct", "xterm-256color"}, {"xterm-kitty", "xterm-256color"},   {"my-kitty", "xterm-256color"},
-        {"alacritty-direct", "xterm-256color"}, {"foot-extra", "xterm-256color"}, {"xterm-ghostty", "xterm-256color"},
-        {"ghostty", "xterm-256color"},      {"wezterm", "xterm-256color"},       {"st", "xterm-256color"},
-        {"st-256color", "xterm-256color"},  {"contour-latest", "xterm-256color"}, {"rio", "xterm-256color"},
-        {"vte-256color", "xterm-256color"}, {"gnome-256color", "xterm-256color"}, {"konsole-direct", "xterm-256color"},
-        {"putty-256color", "xterm-256color"}, {"iterm2", "xterm-256color"},      {"rxvt-unicode-256color", "xterm-256color"},
-        {"tmux-direct", "tmux-256color"},   {"screen.xterm-256color", "screen"}, {"screen-256color-bce", "screen"},
-        {"stterm", "ansi"},                 {"eterm-color", "ansi"},             {"zarn-invented-terminal", "ansi"},
+        {"xterm-direct", "xterm-256color"},
+        {"xterm-kitty", "xterm-256color"},
+        {"my-kitty", "xterm-256color"},
+        {"alacritty-direct", "xterm-256color"},
+        {"foot-extra", "xterm-256color"},
+        {"xterm-ghostty", "xterm-256color"},
+        {"ghostty", "xterm-256color"},
+        {"wezterm", "xterm-256color"},
+        {"st", "xterm-256color"},
+        {"st-256color", "xterm-256color"},
+        {"contour-latest", "xterm-256color"},
+        {"rio", "xterm-256color"},
+        {"vte-256color", "xterm-256color"},
+        {"gnome-256color", "xterm-256color"},
+        {"konsole-direct", "xterm-256color"},
+        {"putty-256color", "xterm-256color"},
+        {"iterm2", "xterm-256color"},
+        {"rxvt-unicode-256color", "xterm-256color"},
+        {"tmux-direct", "tmux-256color"},
+        {"screen.xterm-256color", "screen"},
+        {"screen-256color-bce", "screen"},
+        {"stterm", "ansi"},
+        {"eterm-color", "ansi"},
+        {"zarn-invented-terminal", "ansi"},
     };
-    for (const Fallback& fallback : fallbacks) EXPECT_STREQ(FallbackTerminalType(fallback.term), fallback.description) << fallback.term;
+    for (const Fallback& fallback : fallbacks)
+        EXPECT_STREQ(FallbackTerminalType(fallback.term), fallback.description) << fallback.term;
     // Every one of them is on this system, as on any with ncurses-base.
     for (const char* description : {"xterm-256color", "tmux-256color", "screen", "ansi"}) {
         EXPECT_TRUE(LoadTerminfo(-1, description)) << description;
@@ -225,13 +243,15 @@ TEST(ReachTerminalTypes, TerminalsThatCannotPlaceTheCursorAreRefused) {
         {"dumb", "TERM=dumb", "zarnapp: this terminal type cannot place the cursor"},
         {"empty", "TERM=", "zarnapp: the terminal type in $TERM is unknown"},
         {"unset", "env -u TERM", "zarnapp: the terminal type in $TERM is unknown"},
-        {"described without cursor addressing", own + " TERM=zarn-nocup", "zarnapp: this terminal type cannot place the cursor"},
+        {"described without cursor addressing", own + " TERM=zarn-nocup",
+         "zarnapp: this terminal type cannot place the cursor"},
     };
     for (const Refused& way : refused) {
         SCOPED_TRACE(way.how);
         TempDirectory directory;
-        TmuxSession tmux(way.environment + " " + ShellQuote(ZARNAPP_BINARY) + " 2> error; echo $? > status; exec sleep 600",
-                         directory.path());
+        TmuxSession tmux(
+            way.environment + " " + ShellQuote(ZARNAPP_BINARY) + " 2> error; echo $? > status; exec sleep 600",
+            directory.path());
         EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "1");
         EXPECT_EQ(ReadFileBytes(directory.File("error")), std::string(way.message) + "\n");
     }
@@ -252,14 +272,16 @@ TEST(ReachTypeAhead, AnswersAndEntersTypedBeforeTheStartLandInTheirFields) {
     ASSERT_TRUE(tmux.WaitForText("affils")) << "the terminal driver echoes what it holds\n" << tmux.Capture();
     std::ofstream(directory.File("go")) << "";
     ASSERT_TRUE(tmux.WaitForText("Handle:John")) << tmux.Capture();
-    ASSERT_TRUE(tmux.WaitForScreen([](const std::string& screen) { return screen.find("Affils:affils") != std::string::npos; }))
-        << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitForScreen([](const std::string& screen) {
+        return screen.find("Affils:affils") != std::string::npos;
+    })) << tmux.Capture();
     EXPECT_EQ(tmux.Row(2), "Handle:John");
     EXPECT_EQ(tmux.Row(3), "Current Affils:affils");
     for (int field = 3; field <= 19; ++field) tmux.Press("Enter");
     EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
     const std::string record = ReadFileBytes(directory.File("-zarn.app"));
-    EXPECT_EQ(record.substr(0, record.find("Lame ass previous")), "Ripped handle:  John\r\nLame ass affils:  affils\r\n");
+    EXPECT_EQ(record.substr(0, record.find("Lame ass previous")),
+              "Ripped handle:  John\r\nLame ass affils:  affils\r\n");
     ExpectTerminalRestored(directory);
 }
 
@@ -330,12 +352,9 @@ TEST(ReachKeypadMode, OnWithTheFirstFrameAndOffAtEveryEnding) {
     std::vector<std::string> failing = application;
     failing[3] = "a/b\r";
     const Ending endings[] = {
-        {"saved", application, 0, 0},
-        {"error line at saving", failing, 0, 22},
-        {"esc", {"\x1b"}, 0, 0},
-        {"break key", {"\x1c"}, 0, 255},
-        {"SIGTERM", {}, SIGTERM, 255},
-        {"crash", {}, SIGSEGV, -1},
+        {"saved", application, 0, 0},  {"error line at saving", failing, 0, 22},
+        {"esc", {"\x1b"}, 0, 0},       {"break key", {"\x1c"}, 0, 255},
+        {"SIGTERM", {}, SIGTERM, 255}, {"crash", {}, SIGSEGV, -1},
     };
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.how);
@@ -378,9 +397,9 @@ TEST(ReachKeypadMode, UnderMltermTheApplicationModeStaysAndItsFormsAreTheEditing
     ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
     // abc Home X End Y Left Z Right W Left Left Del Ins V Ins Begin Up Down PgUp PgDn !, as mlterm
     // sends them with NumLock off; then 1 2 with NumLock on.
-    const char* const keys[] = {"abc", "\033Ow", "X", "\033Oq", "Y", "\033Ot", "Z", "\033Ov", "W", "\033Ot",
-                                "\033Ot", "\033On", "\033Op", "V", "\033Op", "\033Ou", "\033Ox", "\033Or",
-                                "\033Oy", "\033Os", "!\r", "12\r"};
+    const char* const keys[] = {"abc",    "\033Ow", "X",      "\033Oq", "Y",      "\033Ot", "Z",      "\033Ov",
+                                "W",      "\033Ot", "\033Ot", "\033On", "\033Op", "V",      "\033Op", "\033Ou",
+                                "\033Ox", "\033Or", "\033Oy", "\033Os", "!\r",    "12\r"};
     for (const char* bytes : keys) tmux.SendBytes(bytes);
     ASSERT_TRUE(tmux.WaitForText("Current Affils:12")) << tmux.Capture();
     EXPECT_EQ(tmux.Row(2), "Handle:XabcZV!");
@@ -401,7 +420,8 @@ TEST(ReachKeypadMode, OffForASuspendAndOnAgainAfterIt) {
     ASSERT_NE(wire.find(smkx), std::string::npos);
     const std::size_t before_the_stop = wire.size();
     program.Send("\x1a");
-    ASSERT_TRUE(ReadUntilSeen(program, wire, rmkx, before_the_stop)) << testing::PrintToString(wire.substr(before_the_stop));
+    ASSERT_TRUE(ReadUntilSeen(program, wire, rmkx, before_the_stop))
+        << testing::PrintToString(wire.substr(before_the_stop));
     EXPECT_TRUE(ReadUntilSeen(program, wire, smkx, wire.find(rmkx, before_the_stop)))
         << testing::PrintToString(wire.substr(before_the_stop));
     program.Send("\x1b");

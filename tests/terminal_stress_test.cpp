@@ -2,8 +2,8 @@
 // terminal that goes away, output on a second terminal, signals of every kind, a job stopped and
 // continued from the shell, a queue of keys longer than the window can take.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -219,7 +219,8 @@ TEST(TerminalStress, ABreakSignalLeavesTheSharedTerminalFileBlocking) {
     EXPECT_NE(ShownScreen(shell.Output()).find("^C"), std::string::npos);
     const std::size_t flags = shell.Output().find("flags:\t");
     ASSERT_NE(flags, std::string::npos) << shell.Output();
-    EXPECT_EQ(std::strtoul(shell.Output().c_str() + flags + 7, nullptr, 8) & O_NONBLOCK, 0u) << shell.Output().substr(flags);
+    EXPECT_EQ(std::strtoul(shell.Output().c_str() + flags + 7, nullptr, 8) & O_NONBLOCK, 0u)
+        << shell.Output().substr(flags);
 }
 
 // What the program writes last goes as written: output processing, which would make each CR LF a
@@ -288,10 +289,10 @@ struct EndingSignal {
 
 std::vector<EndingSignal> EndingSignals() {
     std::vector<EndingSignal> signals = {
-        {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},   {"SIGVTALRM", SIGVTALRM},
-        {"SIGPROF", SIGPROF}, {"SIGXCPU", SIGXCPU}, {"SIGPWR", SIGPWR},     {"SIGSTKFLT", SIGSTKFLT},
-        {"SIGPIPE", SIGPIPE}, {"SIGIO", SIGIO},     {"SIGQUIT", SIGQUIT},   {"SIGABRT", SIGABRT},
-        {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS},   {"SIGSYS", SIGSYS},     {"SIGTRAP", SIGTRAP}};
+        {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM}, {"SIGVTALRM", SIGVTALRM},
+        {"SIGPROF", SIGPROF}, {"SIGXCPU", SIGXCPU}, {"SIGPWR", SIGPWR},   {"SIGSTKFLT", SIGSTKFLT},
+        {"SIGPIPE", SIGPIPE}, {"SIGIO", SIGIO},     {"SIGQUIT", SIGQUIT}, {"SIGABRT", SIGABRT},
+        {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS},   {"SIGSYS", SIGSYS},   {"SIGTRAP", SIGTRAP}};
     signals.push_back({"SIGRTMIN", SIGRTMIN});
     signals.push_back({"SIGRTMIN+5", SIGRTMIN + 5});
     signals.push_back({"SIGRTMAX", SIGRTMAX});
@@ -351,7 +352,8 @@ TEST(TerminalStress, ASignalWhileTheFlagsAreTakenIsNotLost) {
         " -ex 'break TakeTerminalSignals' -ex run -ex delete"
         " -ex \"awatch *(int*)&'_ZN12_GLOBAL__N_111resize_flagE'\" -ex continue -ex delete"
         " -ex 'queue-signal SIGWINCH' -ex continue --args " +
-        ShellQuote(self) + " --gtest_also_run_disabled_tests --gtest_filter=TerminalSignalRace.DISABLED_TakesTheFlagsTwice 2>&1");
+        ShellQuote(self) +
+        " --gtest_also_run_disabled_tests --gtest_filter=TerminalSignalRace.DISABLED_TakesTheFlagsTwice 2>&1");
     // No signal has come before it: the first access is the take's own read of the flag.
     ASSERT_NE(output.find("Value = 0"), std::string::npos) << "the watchpoint was not reached:\n" << output;
     EXPECT_NE(output.find("resizes seen: 1"), std::string::npos) << output;
@@ -364,8 +366,8 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
     // Which ioctl call makes the terminal raw (TCSETSW, from tcsetattr with TCSADRAIN).
     int raw_call = 0;
     {
-        PtySession program({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", directory.File("calls"),
-                            "-e", "trace=ioctl", ZARNAPP_BINARY},
+        PtySession program({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o",
+                            directory.File("calls"), "-e", "trace=ioctl", ZARNAPP_BINARY},
                            directory.path());
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
         ASSERT_NO_THROW(program.Send("\x1b"));
@@ -379,12 +381,13 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
         }
         ASSERT_GT(raw_call, 0) << ReadFileBytes(directory.File("calls"));
     }
-    PtySession program({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", "/dev/null", "-e",
-                        "trace=ioctl", "-e", "inject=ioctl:delay_exit=2000000:when=" + std::to_string(raw_call),
-                        ZARNAPP_BINARY},
-                       directory.path());
+    PtySession program(
+        {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", "/dev/null", "-e", "trace=ioctl", "-e",
+         "inject=ioctl:delay_exit=2000000:when=" + std::to_string(raw_call), ZARNAPP_BINARY},
+        directory.path());
     const termios before = program.InitialSettings();
-    ASSERT_TRUE(WaitUntil([&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms)) << "never went raw";
+    ASSERT_TRUE(WaitUntil([&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms))
+        << "never went raw";
     const std::string pid_text = RunCommand("pgrep -P " + std::to_string(program.Pid()));
     ASSERT_EQ(kill(std::atoi(pid_text.c_str()), SIGTERM), 0);
     const ProgramExitSeen exit = program.WaitForExit(10000ms);
@@ -399,8 +402,9 @@ TEST(TerminalStress, TheTerminalIsGivenBackWhenASignalBreaksOffTheDrain) {
     if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
     TempDirectory directory;
     const auto traced = [&](const std::string& inject) {
-        std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o",
-                                            directory.File("calls"), "-e", "trace=ioctl"};
+        std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace",
+                                            "-o",           directory.File("calls"),       "-e",
+                                            "trace=ioctl"};
         if (!inject.empty()) command.insert(command.end(), {"-e", inject});
         command.push_back(ZARNAPP_BINARY);
         return command;
@@ -550,8 +554,8 @@ TEST(JobControl, CtrlZWhereTheJobCannotStopLeavesTheFormWorking) {
     for (const bool orphaned : {false, true}) {
         SCOPED_TRACE(orphaned ? "orphaned process group" : "under a script that ignores the stop");
         TempDirectory directory;
-        const std::string command = orphaned ? program + "; echo $? > status; exec sleep 600"
-                                             : "PS1='[shell]' exec bash --norc --noprofile -i";
+        const std::string command =
+            orphaned ? program + "; echo $? > status; exec sleep 600" : "PS1='[shell]' exec bash --norc --noprofile -i";
         TmuxSession tmux(command, directory.path());
         if (!orphaned) {
             ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
@@ -646,10 +650,12 @@ TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {
 // A paste longer than the form: it fills the 23 fields and is saved (or fails to save, or meets
 // the break key), and the shell that started the program runs none of the lines left over.
 TEST(JobControl, APasteLongerThanTheFormLeavesNothingForTheShell) {
+    // clang-format off
     const std::vector<std::string> answers = {
         "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
         "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
         "The Board", "555-0100", "Board Affils", "Sys Op"};
+    // clang-format on
     std::string application;
     for (const std::string& answer : answers) application += answer + "\r";
     std::string unsavable = application;

@@ -15,19 +15,20 @@ struct AttributeReading {
 
 // Bits 0-3 foreground (bit 3 bright), bits 4-6 background, bit 7 blink.
 constexpr AttributeReading kReadings[] = {
-    {0x07, 7, 0, false, false},   // light grey on black
-    {0x1E, 14, 1, true, false},   // yellow on blue
-    {0x9E, 14, 1, true, true},    // the same, blinking: the blink bit is not part of the background
-    {0x70, 0, 7, false, false},   // black on light grey
-    {0x08, 8, 0, true, false},    // dark grey
-    {0x80, 0, 0, false, true},    // blink alone
+    {0x07, 7, 0, false, false},  // light grey on black
+    {0x1E, 14, 1, true, false},  // yellow on blue
+    {0x9E, 14, 1, true, true},   // the same, blinking: the blink bit is not part of the background
+    {0x70, 0, 7, false, false},  // black on light grey
+    {0x08, 8, 0, true, false},   // dark grey
+    {0x80, 0, 0, false, true},   // blink alone
     {0xFF, 15, 7, true, true},
 };
 
 constexpr bool ReadsAsDocumented() {
     for (const AttributeReading& reading : kReadings) {
-        if (Foreground(reading.attribute) != reading.foreground || Background(reading.attribute) != reading.background ||
-            Bright(reading.attribute) != reading.bright || Blinks(reading.attribute) != reading.blinks) {
+        if (Foreground(reading.attribute) != reading.foreground ||
+            Background(reading.attribute) != reading.background || Bright(reading.attribute) != reading.bright ||
+            Blinks(reading.attribute) != reading.blinks) {
             return false;
         }
     }

@@ -1,7 +1,8 @@
 // The tmux driver the terminal tests share: it must leave nothing behind on the machine.
 
-#include <gtest/gtest.h>
+#include "tests/support/tmux_session.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -12,7 +13,6 @@
 #include <thread>
 
 #include "tests/support/temp_directory.h"
-#include "tests/support/tmux_session.h"
 
 namespace {
 

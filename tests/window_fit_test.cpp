@@ -1,10 +1,11 @@
+#include "console/window_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "console/console_device.h"
-#include "console/window_fit.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(WindowFit, ParkingRowAndRowsNeededFollowTheLowestText) {
     for (const FitCase& fit_case : kFitCases) {
         SCOPED_TRACE(fit_case.name);
         for (ScreenCell& cell : cells) cell = {' ', 0x1F};
-        for (const Mark& mark : fit_case.marks) cells[ScreenCellIndex(mark.column, mark.row)].character = mark.character;
+        for (const Mark& mark : fit_case.marks)
+            cells[ScreenCellIndex(mark.column, mark.row)].character = mark.character;
         const ConsoleView view{cells, 1, static_cast<std::uint8_t>(fit_case.cursor_row), 0x07};
         EXPECT_EQ(ParkingRow(cells), fit_case.parking_row);
         EXPECT_EQ(RowsNeeded(view), fit_case.rows_needed);

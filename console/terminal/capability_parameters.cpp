@@ -1,6 +1,6 @@
-#include "console/terminal/terminal_bytes.h"
-
 #include <curses.h>
+
+#include "console/terminal/terminal_bytes.h"
 
 // Parameters filled in by terminfo's own formatter, for descriptions read from the system.
 

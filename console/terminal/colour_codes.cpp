@@ -112,7 +112,8 @@ void AppendTerminfoPenChange(Pen pen, CellLook from, const CellLook& to, const T
         const int colour = to.foreground + (to.bright && scheme.bright_codes ? 8 : 0);
         AppendCapability(text, FormatCapability(caps.set_a_foreground, colour));
     }
-    if (from.background != to.background) AppendCapability(text, FormatCapability(caps.set_a_background, to.background));
+    if (from.background != to.background)
+        AppendCapability(text, FormatCapability(caps.set_a_background, to.background));
 }
 
 }  // namespace
@@ -154,7 +155,8 @@ CellLook LookOfPen(Pen pen, const ColourScheme& scheme) {
 
 bool LooksAlike(const CellLook& drawn, const CellLook& wanted, bool blank) {
     if (drawn.background != wanted.background) return false;
-    return blank || (drawn.foreground == wanted.foreground && drawn.bright == wanted.bright && drawn.blink == wanted.blink);
+    return blank ||
+           (drawn.foreground == wanted.foreground && drawn.bright == wanted.bright && drawn.blink == wanted.blink);
 }
 
 TextAttribute PenForCell(Pen pen, TextAttribute wanted, bool blank) {
@@ -167,7 +169,8 @@ CellLook LookOfShownCell(const PresentedScreen& shown, int index, const ColourSc
     return LookOfAttribute(shown.cells[index].attribute, scheme);
 }
 
-void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text) {
+void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme,
+                     ControlText& text) {
     const CellLook from = LookOfPen(pen, scheme);
     const CellLook to = LookOfAttribute(target, scheme);
     if (!pen.IsUnknown() && LooksAlike(from, to, false)) return;

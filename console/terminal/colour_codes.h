@@ -44,4 +44,5 @@ TextAttribute PenForCell(Pen pen, TextAttribute wanted, bool blank);
 CellLook LookOfShownCell(const PresentedScreen& shown, int index, const ColourScheme& scheme);
 // Appends the bytes that make the terminal draw in `target` instead of `pen`; none if the two
 // look alike.
-void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text);
+void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme,
+                     ControlText& text);

@@ -4,22 +4,22 @@ namespace {
 
 // The PC's glyphs: 1-31 and 127 are pictures on the PC screen, not control codes.
 constexpr char16_t kUnicodeOfCp437[256] = {
-    u' ', u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',  // 00
+    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',  // 00
     u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',  // 08
     u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',  // 10
     u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',  // 18
-    u' ', u'!', u'"', u'#', u'$', u'%', u'&', u'\'',  // 20
-    u'(', u')', u'*', u'+', u',', u'-', u'.', u'/',  // 28
-    u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7',  // 30
-    u'8', u'9', u':', u';', u'<', u'=', u'>', u'?',  // 38
-    u'@', u'A', u'B', u'C', u'D', u'E', u'F', u'G',  // 40
-    u'H', u'I', u'J', u'K', u'L', u'M', u'N', u'O',  // 48
-    u'P', u'Q', u'R', u'S', u'T', u'U', u'V', u'W',  // 50
-    u'X', u'Y', u'Z', u'[', u'\\', u']', u'^', u'_',  // 58
-    u'`', u'a', u'b', u'c', u'd', u'e', u'f', u'g',  // 60
-    u'h', u'i', u'j', u'k', u'l', u'm', u'n', u'o',  // 68
-    u'p', u'q', u'r', u's', u't', u'u', u'v', u'w',  // 70
-    u'x', u'y', u'z', u'{', u'|', u'}', u'~', u'\u2302',  // 78
+    u' ',      u'!',      u'"',      u'#',      u'$',      u'%',      u'&',      u'\'',      // 20
+    u'(',      u')',      u'*',      u'+',      u',',      u'-',      u'.',      u'/',       // 28
+    u'0',      u'1',      u'2',      u'3',      u'4',      u'5',      u'6',      u'7',       // 30
+    u'8',      u'9',      u':',      u';',      u'<',      u'=',      u'>',      u'?',       // 38
+    u'@',      u'A',      u'B',      u'C',      u'D',      u'E',      u'F',      u'G',       // 40
+    u'H',      u'I',      u'J',      u'K',      u'L',      u'M',      u'N',      u'O',       // 48
+    u'P',      u'Q',      u'R',      u'S',      u'T',      u'U',      u'V',      u'W',       // 50
+    u'X',      u'Y',      u'Z',      u'[',      u'\\',     u']',      u'^',      u'_',       // 58
+    u'`',      u'a',      u'b',      u'c',      u'd',      u'e',      u'f',      u'g',       // 60
+    u'h',      u'i',      u'j',      u'k',      u'l',      u'm',      u'n',      u'o',       // 68
+    u'p',      u'q',      u'r',      u's',      u't',      u'u',      u'v',      u'w',       // 70
+    u'x',      u'y',      u'z',      u'{',      u'|',      u'}',      u'~',      u'\u2302',  // 78
     u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',  // 80
     u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',  // 88
     u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',  // 90
@@ -41,22 +41,22 @@ constexpr char16_t kUnicodeOfCp437[256] = {
 // Box drawing becomes + - |, blocks #, accented letters their base letter; the rest '?'
 // (written \? so that no pair of them reads as a trigraph).
 constexpr char kAsciiOfCp437[] =
-    " \?\?\?\?\?\?*\?o\?\?\?\?\?*"  // 00
-    "><|!\?\?-\?^v><\?-^v"  // 10
-    " !\"#$%&'()*+,-./"  // 20
-    "0123456789:;<=>\?"  // 30
-    "@ABCDEFGHIJKLMNO"  // 40
-    "PQRSTUVWXYZ[\\]^_"  // 50
-    "`abcdefghijklmno"  // 60
-    "pqrstuvwxyz{|}~\?"  // 70
-    "CueaaaaceeeiiiAA"  // 80
-    "EaAooouuyOUcLY\?f"  // 90
-    "aiounNao\?--\?\?!<>"  // A0
-    "###|++++++|+++++"  // B0
-    "++++-++++++++-++"  // C0
-    "+++++++++++#####"  // D0
+    " \?\?\?\?\?\?*\?o\?\?\?\?\?*"   // 00
+    "><|!\?\?-\?^v><\?-^v"           // 10
+    " !\"#$%&'()*+,-./"              // 20
+    "0123456789:;<=>\?"              // 30
+    "@ABCDEFGHIJKLMNO"               // 40
+    "PQRSTUVWXYZ[\\]^_"              // 50
+    "`abcdefghijklmno"               // 60
+    "pqrstuvwxyz{|}~\?"              // 70
+    "CueaaaaceeeiiiAA"               // 80
+    "EaAooouuyOUcLY\?f"              // 90
+    "aiounNao\?--\?\?!<>"            // A0
+    "###|++++++|+++++"               // B0
+    "++++-++++++++-++"               // C0
+    "+++++++++++#####"               // D0
     "as\?\?\?\?u\?\?\?\?\?\?\?\?\?"  // E0
-    "=+><\?\?/~o..\?n2# "  // F0
+    "=+><\?\?/~o..\?n2# "            // F0
     ;
 static_assert(sizeof kAsciiOfCp437 == 257, "one stand-in for each of the 256 codes");
 

@@ -20,9 +20,8 @@ struct CtrlByte {
 };
 
 constexpr CtrlByte kCtrlBytes[] = {
-    {' ', 0},  {'/', 31}, {'2', 0},  {'3', 27}, {'4', 28}, {'5', 29}, {'6', 30}, {'7', 31},
-    {'8', 127}, {'?', 127}, {'@', 0}, {'[', 27}, {'\\', 28}, {']', 29}, {'^', 30}, {'_', 31},
-    {'~', 30},
+    {' ', 0},   {'/', 31}, {'2', 0},  {'3', 27},  {'4', 28}, {'5', 29}, {'6', 30}, {'7', 31}, {'8', 127},
+    {'?', 127}, {'@', 0},  {'[', 27}, {'\\', 28}, {']', 29}, {'^', 30}, {'_', 31}, {'~', 30},
 };
 
 // The keys the legacy encoding sends as bytes with Ctrl and with Alt; others then send `CSI u`.
@@ -36,6 +35,7 @@ struct KeypadKey {
     std::uint8_t extended;   // 0: nothing
 };
 
+// clang-format off
 constexpr KeypadKey kKeypadKeys[] = {
     {57399, '0', 0}, {57400, '1', 0}, {57401, '2', 0}, {57402, '3', 0}, {57403, '4', 0},
     {57404, '5', 0}, {57405, '6', 0}, {57406, '7', 0}, {57407, '8', 0}, {57408, '9', 0},
@@ -46,6 +46,7 @@ constexpr KeypadKey kKeypadKeys[] = {
     {57423, 0, kKeyHome},   {57424, 0, kKeyEnd},   {57425, 0, kKeyInsert}, {57426, 0, kKeyDelete},
     {57427, 0, 0},                                                                      // Begin
 };
+// clang-format on
 
 constexpr std::uint32_t kEscapeCode = 27, kEnterCode = 13, kTabCode = 9, kBackspaceCode = 127;
 

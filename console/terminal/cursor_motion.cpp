@@ -62,14 +62,20 @@ HorizontalPlan CheapestFrom(const PresentedScreen& shown, int from, int to, int 
         Consider(best, carriage_return, HorizontalMove::kStay, prefix);
         return best;
     }
-    Consider(best, carriage_return, HorizontalMove::kColumnAddress, prefix + ParameterisedCost(caps.column_address, to - 1));
+    Consider(best, carriage_return, HorizontalMove::kColumnAddress,
+             prefix + ParameterisedCost(caps.column_address, to - 1));
     if (to < from) {
-        Consider(best, carriage_return, HorizontalMove::kBackspaces, prefix + RepeatedCost(caps.cursor_left, from - to));
-        Consider(best, carriage_return, HorizontalMove::kLeftCount, prefix + ParameterisedCost(caps.parm_left_cursor, from - to));
+        Consider(best, carriage_return, HorizontalMove::kBackspaces,
+                 prefix + RepeatedCost(caps.cursor_left, from - to));
+        Consider(best, carriage_return, HorizontalMove::kLeftCount,
+                 prefix + ParameterisedCost(caps.parm_left_cursor, from - to));
     } else {
-        Consider(best, carriage_return, HorizontalMove::kForwardSteps, prefix + RepeatedCost(caps.cursor_right, to - from));
-        Consider(best, carriage_return, HorizontalMove::kRightCount, prefix + ParameterisedCost(caps.parm_right_cursor, to - from));
-        Consider(best, carriage_return, HorizontalMove::kRewrite, prefix + RewriteCost(shown, from, to, row, caps, scheme));
+        Consider(best, carriage_return, HorizontalMove::kForwardSteps,
+                 prefix + RepeatedCost(caps.cursor_right, to - from));
+        Consider(best, carriage_return, HorizontalMove::kRightCount,
+                 prefix + ParameterisedCost(caps.parm_right_cursor, to - from));
+        Consider(best, carriage_return, HorizontalMove::kRewrite,
+                 prefix + RewriteCost(shown, from, to, row, caps, scheme));
     }
     return best;
 }
@@ -98,29 +104,25 @@ void AppendVertical(const VerticalPlan& plan, int from, int to, const TerminalCa
 void AppendHorizontal(const HorizontalPlan& plan, const PresentedScreen& shown, int from, int to, int row,
                       const TerminalCaps& caps, OutputBuffer& out) {
     switch (plan.move) {
-    case HorizontalMove::kStay:
-        break;
-    case HorizontalMove::kBackspaces:
-        AppendRepeated(out, caps.cursor_left, from - to);
-        break;
-    case HorizontalMove::kForwardSteps:
-        AppendRepeated(out, caps.cursor_right, to - from);
-        break;
-    case HorizontalMove::kLeftCount:
-        AppendCapability(out, FormatCapability(caps.parm_left_cursor, from - to));
-        break;
-    case HorizontalMove::kRightCount:
-        AppendCapability(out, FormatCapability(caps.parm_right_cursor, to - from));
-        break;
-    case HorizontalMove::kColumnAddress:
-        AppendCapability(out, FormatCapability(caps.column_address, to - 1));
-        break;
-    case HorizontalMove::kRewrite:
-        for (int column = from; column < to; ++column) {
-            const CellGlyph glyph = GlyphOfCharacter(shown.cells[ScreenCellIndex(column, row)].character, caps.utf8);
-            AppendBytes(out, glyph.bytes, static_cast<std::size_t>(glyph.length));
-        }
-        break;
+        case HorizontalMove::kStay: break;
+        case HorizontalMove::kBackspaces: AppendRepeated(out, caps.cursor_left, from - to); break;
+        case HorizontalMove::kForwardSteps: AppendRepeated(out, caps.cursor_right, to - from); break;
+        case HorizontalMove::kLeftCount:
+            AppendCapability(out, FormatCapability(caps.parm_left_cursor, from - to));
+            break;
+        case HorizontalMove::kRightCount:
+            AppendCapability(out, FormatCapability(caps.parm_right_cursor, to - from));
+            break;
+        case HorizontalMove::kColumnAddress:
+            AppendCapability(out, FormatCapability(caps.column_address, to - 1));
+            break;
+        case HorizontalMove::kRewrite:
+            for (int column = from; column < to; ++column) {
+                const CellGlyph glyph =
+                    GlyphOfCharacter(shown.cells[ScreenCellIndex(column, row)].character, caps.utf8);
+                AppendBytes(out, glyph.bytes, static_cast<std::size_t>(glyph.length));
+            }
+            break;
     }
 }
 

@@ -53,6 +53,7 @@ struct KnownSequence {
 
 // The forms xterm-like, VT220, rxvt and Linux console terminals send, in both cursor-key modes.
 // The numeric keypad in application mode sends SS3 forms for its characters.
+// clang-format off
 constexpr KnownSequence kKnownSequences[] = {
     {"[D", Extended(kKeyLeft)},   {"[C", Extended(kKeyRight)},
     {"[H", Extended(kKeyHome)},   {"[F", Extended(kKeyEnd)},
@@ -70,12 +71,13 @@ constexpr KnownSequence kKnownSequences[] = {
     {"Ol", Ordinary(',')}, {"Om", Ordinary('-')}, {"On", Ordinary('.')}, {"Oo", Ordinary('/')},
     {"OX", Ordinary('=')},
 };
+// clang-format on
 
 // mlterm and rxvt in the keypad's application mode: the NumLock-off keys send the forms above
 // (ESC O w for Home, the key that is 7 with NumLock on) and the NumLock-on keys plain digits, so
 // the forms are the editing keys. Begin, Up, Down and the paging keys (0) mean nothing here.
 struct KeypadEditingForm {
-    char final_byte;  // after ESC O
+    std::uint8_t final_byte;  // after ESC O
     std::uint8_t second_code;
 };
 
@@ -126,7 +128,8 @@ Phase PendingPhase(const KeyDecoder& decoder) {
     if (length == introducer_at) return Phase::EscapeEscape;
     const std::uint8_t introducer = decoder.pending[introducer_at];
     if (IsStringIntroducer(introducer)) {
-        const bool ends_in_escape = length > introducer_at + 1 && decoder.pending[KeptLength(decoder) - 1] == kEscapeByte;
+        const bool ends_in_escape =
+            length > introducer_at + 1 && decoder.pending[KeptLength(decoder) - 1] == kEscapeByte;
         return ends_in_escape ? Phase::StringEscape : Phase::String;
     }
     if (introducer == 'O') return Phase::SingleShift;
@@ -146,7 +149,8 @@ void Keep(KeyDecoder& decoder, std::uint8_t byte) {
 }
 
 bool PendingEquals(const KeyDecoder& decoder, const std::uint8_t* bytes, int length) {
-    return decoder.pending_length == length && std::memcmp(decoder.pending, bytes, static_cast<std::size_t>(length)) == 0;
+    return decoder.pending_length == length &&
+           std::memcmp(decoder.pending, bytes, static_cast<std::size_t>(length)) == 0;
 }
 
 // `CSI ... u` keys and the terminal's answers (csi_u_keys.h). An answer never comes with Alt, so
@@ -181,7 +185,8 @@ void Complete(KeyDecoder& decoder, Output& output) {
                 found = true;
             }
         }
-        if (decoder.keypad_forms_are_editing_keys && !found && decoder.pending_length == 3 && decoder.pending[1] == 'O') {
+        if (decoder.keypad_forms_are_editing_keys && !found && decoder.pending_length == 3 &&
+            decoder.pending[1] == 'O') {
             for (const KeypadEditingForm& form : kKeypadEditingForms) {
                 if (decoder.pending[2] != form.final_byte) continue;
                 if (form.second_code != 0) Emit(output, Extended(form.second_code));
@@ -212,22 +217,20 @@ void EmitCharacter(KeyDecoder& decoder, std::uint32_t code, Output& output) {
 // A byte >= 0x80 outside any sequence: a whole character, or the lead byte of one.
 void StartCharacter(KeyDecoder& decoder, std::uint8_t byte, bool after_alt, Output& output) {
     decoder.character_after_alt = after_alt;
-    int continuations = 0;
+    int continuations = -1;  // outside UTF-8, or a byte no character starts with
     std::uint8_t lowest = 0x80, highest = 0xBF;
-    if (!decoder.utf8) {
-        continuations = -1;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-        continuations = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        continuations = 2;
-        if (byte == 0xE0) lowest = 0xA0;   // shorter forms are over-long
-        if (byte == 0xED) highest = 0x9F;  // beyond are the surrogates
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        continuations = 3;
-        if (byte == 0xF0) lowest = 0x90;
-        if (byte == 0xF4) highest = 0x8F;  // beyond U+10FFFF
-    } else {
-        continuations = -1;
+    if (decoder.utf8) {
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            continuations = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            continuations = 2;
+            if (byte == 0xE0) lowest = 0xA0;   // shorter forms are over-long
+            if (byte == 0xED) highest = 0x9F;  // beyond are the surrogates
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            continuations = 3;
+            if (byte == 0xF0) lowest = 0x90;
+            if (byte == 0xF4) highest = 0x8F;  // beyond U+10FFFF
+        }
     }
     if (continuations < 0) {
         EmitCharacter(decoder, kReplacementCharacter, output);
@@ -308,12 +311,8 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
         return;
     }
     switch (PendingPhase(decoder)) {
-        case Phase::Idle:
-            TakeFresh(decoder, byte, output);
-            break;
-        case Phase::Escape:
-            TakeAfterEscape(decoder, byte, output);
-            break;
+        case Phase::Idle: TakeFresh(decoder, byte, output); break;
+        case Phase::Escape: TakeAfterEscape(decoder, byte, output); break;
         case Phase::EscapeEscape:
             if (byte == '[' || byte == 'O') {
                 Keep(decoder, byte);
@@ -341,12 +340,11 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
             break;
         case Phase::MouseReport:
             Keep(decoder, byte);
-            if (decoder.pending_length == (HasAltPrefix(decoder) ? 4 : 3) + kMouseReportBytes) decoder.pending_length = 0;
+            if (decoder.pending_length == (HasAltPrefix(decoder) ? 4 : 3) + kMouseReportBytes)
+                decoder.pending_length = 0;
             break;
         case Phase::ControlBody:
-        case Phase::SingleShift:
-            TakeInControlSequence(decoder, byte, output);
-            break;
+        case Phase::SingleShift: TakeInControlSequence(decoder, byte, output); break;
         case Phase::String:
             if (byte == kBellByte) {
                 decoder.pending_length = 0;
@@ -408,7 +406,9 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 
 void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = false; }
 
-bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0 || decoder.continuations_left > 0; }
+bool KeyDecoderWaiting(const KeyDecoder& decoder) {
+    return decoder.pending_length > 0 || decoder.continuations_left > 0;
+}
 
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
     const TerminalReply reply = decoder.reply;

@@ -234,8 +234,7 @@ void InvalidatePresentedScreen(PresentedScreen& shown) {
 }
 
 void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, int cursor_row,
-                   TextAttribute typing_colours, PresentedScreen& shown, const TerminalCaps& caps,
-                   OutputBuffer& out) {
+                   TextAttribute typing_colours, PresentedScreen& shown, const TerminalCaps& caps, OutputBuffer& out) {
     const ColourScheme scheme = ReadColourScheme(caps);
     const ModelArea area = ModelAreaOf(caps);
     const bool cleared = shown.valid || ClearForRepaint(cells, shown, caps, scheme, out);

@@ -17,8 +17,7 @@ void InvalidatePresentedScreen(PresentedScreen& shown);
 // A repaint from scratch (the first, and after anything else has used the terminal) also turns
 // keypad-transmit mode on, so that the keys send the strings the terminal's description lists.
 void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, int cursor_row,
-                   TextAttribute typing_colours, PresentedScreen& shown, const TerminalCaps& caps,
-                   OutputBuffer& out);
+                   TextAttribute typing_colours, PresentedScreen& shown, const TerminalCaps& caps, OutputBuffer& out);
 // Appends the bytes that reset the colours, show the cursor, end keypad-transmit mode and put
 // the cursor on column 1 of `row`.
 void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, OutputBuffer& out);

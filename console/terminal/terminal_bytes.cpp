@@ -36,9 +36,7 @@ std::size_t CopyCapability(const char* capability, char* destination, std::size_
 
 }  // namespace
 
-int CapabilityLength(const char* capability) {
-    return static_cast<int>(CopyCapability(capability, nullptr, 0));
-}
+int CapabilityLength(const char* capability) { return static_cast<int>(CopyCapability(capability, nullptr, 0)); }
 
 void AppendCapability(ControlText& text, const char* capability) {
     const std::size_t room = sizeof text.bytes - static_cast<std::size_t>(text.length);

@@ -4,37 +4,37 @@
 // Strings are never null: a capability the terminal lacks is an empty string.
 
 struct TerminalCaps {
-    const char* clear_screen;         // clear
-    const char* cursor_address;       // cup, parameterised (row, column from 0)
-    const char* cursor_home;          // home
-    const char* column_address;       // hpa, parameterised
-    const char* row_address;          // vpa, parameterised
-    const char* parm_right_cursor;    // cuf, parameterised
-    const char* parm_left_cursor;     // cub, parameterised
-    const char* cursor_right;         // cuf1
-    const char* cursor_left;          // cub1
-    const char* cursor_down;          // cud1
-    const char* carriage_return;      // cr
-    const char* erase_chars;          // ech, parameterised
-    const char* clr_eol;              // el
-    const char* exit_attribute_mode;  // sgr0
-    const char* enter_bold_mode;      // bold
-    const char* enter_blink_mode;     // blink
-    const char* set_a_foreground;     // setaf, parameterised
-    const char* set_a_background;     // setab, parameterised
-    const char* cursor_normal;        // cnorm
-    const char* bell;                 // bel
-    const char* keypad_xmit;          // smkx: keys send the strings the description lists
-    const char* keypad_local;         // rmkx
+    const char* clear_screen;            // clear
+    const char* cursor_address;          // cup, parameterised (row, column from 0)
+    const char* cursor_home;             // home
+    const char* column_address;          // hpa, parameterised
+    const char* row_address;             // vpa, parameterised
+    const char* parm_right_cursor;       // cuf, parameterised
+    const char* parm_left_cursor;        // cub, parameterised
+    const char* cursor_right;            // cuf1
+    const char* cursor_left;             // cub1
+    const char* cursor_down;             // cud1
+    const char* carriage_return;         // cr
+    const char* erase_chars;             // ech, parameterised
+    const char* clr_eol;                 // el
+    const char* exit_attribute_mode;     // sgr0
+    const char* enter_bold_mode;         // bold
+    const char* enter_blink_mode;        // blink
+    const char* set_a_foreground;        // setaf, parameterised
+    const char* set_a_background;        // setab, parameterised
+    const char* cursor_normal;           // cnorm
+    const char* bell;                    // bel
+    const char* keypad_xmit;             // smkx: keys send the strings the description lists
+    const char* keypad_local;            // rmkx
     bool keypad_forms_are_editing_keys;  // smkx keeps the keypad's application mode: see KeyDecoder
-    int colors;                       // colors, 0 when absent
-    bool back_color_erase;            // bce
-    bool auto_right_margin;           // am
-    bool eat_newline_glitch;          // xenl
-    bool xterm_like;                  // $TERM names an xterm-compatible terminal
-    bool control_sequences;           // reads ECMA-48 control sequences: its cup starts with CSI
-    bool utf8;                        // the locale's character set is UTF-8
-    int lines;                        // the terminal's current size
+    int colors;                          // colors, 0 when absent
+    bool back_color_erase;               // bce
+    bool auto_right_margin;              // am
+    bool eat_newline_glitch;             // xenl
+    bool xterm_like;                     // $TERM names an xterm-compatible terminal
+    bool control_sequences;              // reads ECMA-48 control sequences: its cup starts with CSI
+    bool utf8;                           // the locale's character set is UTF-8
+    int lines;                           // the terminal's current size
     int columns;
 };
 

@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/window_fit.h"
 #include "console/terminal/raw_mode.h"
 #include "console/terminal/terminal_description.h"
 #include "console/terminal/terminal_io.h"
-#include "console/terminal/terminfo.h"
 #include "console/terminal/terminal_signals.h"
+#include "console/terminal/terminfo.h"
+#include "console/window_fit.h"
 
 namespace {
 
@@ -86,7 +86,8 @@ bool TerminalConsole::AwaitRestOfSequence() {
     auto deadline = std::chrono::steady_clock::now() + kEscapeWait;
     if (MayBeKeyboardAnswer() && keyboard_answer_due_ > deadline) deadline = keyboard_answer_due_;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || TerminalBreakRequested()) return false;
         const int got = ReadInput(static_cast<int>(left.count()));
         if (got < 0) end_of_input_ = true;
@@ -229,8 +230,8 @@ void TerminalConsole::QueueKeyboardText(const char* text) {
 
 void TerminalConsole::AwaitKeyboardAnswer() {
     while (KeyboardProtocolAwaitingAnswer(keyboard_) && !end_of_input_) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(keyboard_answer_due_ - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(keyboard_answer_due_ -
+                                                                                std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         // Keys typed meanwhile go with the answer: the form is done with them.
         queue_.Clear();

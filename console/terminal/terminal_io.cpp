@@ -15,10 +15,10 @@ bool WriteAll(int fd, const char* bytes, std::size_t length) {
         if (n > 0) {
             bytes += n;
             length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return false;
-        } else if (!AwaitTerminalOutputRoom(fd)) {
-            return false;
+        } else {
+            // Interrupted, or the terminal takes nothing for now: wait for room; any other failure ends it.
+            const bool may_retry = n == 0 || errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+            if (!may_retry || !AwaitTerminalOutputRoom(fd)) return false;
         }
     }
     return true;

@@ -87,9 +87,18 @@ void OnBreakSignal(int) {
     if (!output_given_back.load() && ProcessInForegroundOf(crash_fd)) StopWaitingForOutput();
     Wake();
 }
-void OnResize(int) { resize_flag.store(1); Wake(); }
-void OnStop(int) { stop_flag.store(1); Wake(); }
-void OnContinue(int) { continue_flag.store(1); Wake(); }
+void OnResize(int) {
+    resize_flag.store(1);
+    Wake();
+}
+void OnStop(int) {
+    stop_flag.store(1);
+    Wake();
+}
+void OnContinue(int) {
+    continue_flag.store(1);
+    Wake();
+}
 
 void OnCrash(int signal_number) {
     RemoveUnfinishedFile();
@@ -107,6 +116,10 @@ void OnCrash(int signal_number) {
     // SA_RESETHAND has put the default action back: raising again ends the process as the signal would.
     raise(signal_number);
 }
+
+// Once and unblocked, so the handler can re-raise the signal to end the process by its default action.
+// glibc spells these flags as unsigned values while sa_flags is an int.
+constexpr int kCrashHandlerFlags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
 
 bool Install(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action;
@@ -134,10 +147,10 @@ bool InstallTerminalSignals(int tty_fd, const char* crash_reset) {
     // Every other signal whose default action ends the process.
     for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,
                               SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGIO, SIGPWR, SIGSTKFLT}) {
-        ok &= Install(signal_number, OnCrash, SA_RESETHAND | SA_NODEFER);
+        ok &= Install(signal_number, OnCrash, kCrashHandlerFlags);
     }
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        ok &= Install(signal_number, OnCrash, SA_RESETHAND | SA_NODEFER);
+        ok &= Install(signal_number, OnCrash, kCrashHandlerFlags);
     }
     return ok;
 }

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -60,8 +61,9 @@ const char* FallbackTerminalType(const char* term) {
 
 const char* TerminfoString(const char* name) {
     const char* value = tigetstr(const_cast<char*>(name));
-    // (char*)-1 answers a name that is no string capability; 0 one the terminal lacks.
-    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+    // (char*)-1, the all-ones address, answers a name that is no string capability; 0 one the terminal lacks.
+    constexpr std::uintptr_t kNotAStringCapability = ~std::uintptr_t{0};
+    return reinterpret_cast<std::uintptr_t>(value) == kNotAStringCapability ? nullptr : value;
 }
 
 int TerminfoNumber(const char* name) {

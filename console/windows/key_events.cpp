@@ -15,12 +15,12 @@ struct EditingKey {
 };
 
 constexpr EditingKey kEditingKeys[] = {
-    {0x24, kKeyHome},  // VK_HOME
-    {0x23, kKeyEnd},   // VK_END
-    {0x25, kKeyLeft},  // VK_LEFT
-    {0x27, kKeyRight}, // VK_RIGHT
-    {0x2D, kKeyInsert},// VK_INSERT
-    {0x2E, kKeyDelete},// VK_DELETE
+    {0x24, kKeyHome},    // VK_HOME
+    {0x23, kKeyEnd},     // VK_END
+    {0x25, kKeyLeft},    // VK_LEFT
+    {0x27, kKeyRight},   // VK_RIGHT
+    {0x2D, kKeyInsert},  // VK_INSERT
+    {0x2E, kKeyDelete},  // VK_DELETE
 };
 
 // Keys whose character some consoles leave out of the event (wine's gives Esc with none).
@@ -77,7 +77,8 @@ int KeysOfEvent(KeyEventDecoder& decoder, const KeyEventFields& event, ConsoleKe
     ConsoleKey key{};
     if (!event.key_down) {
         // Alt held while digits are typed on the keypad: the character comes as Alt goes up.
-        if (event.virtual_key == kVkMenu && KeyOfCharacter(decoder, event.character, key)) return Repeated(key, 1, keys);
+        if (event.virtual_key == kVkMenu && KeyOfCharacter(decoder, event.character, key))
+            return Repeated(key, 1, keys);
         return 0;
     }
     const bool alt = (event.control_keys & (kLeftAltPressed | kRightAltPressed)) != 0;

@@ -26,7 +26,10 @@ const char* Format(const char* capability, int first, int second) {
         if (*at == '\0') break;
         switch (*at) {
             case '%': put('%'); break;
-            case 'i': ++parameters[0]; ++parameters[1]; break;
+            case 'i':
+                ++parameters[0];
+                ++parameters[1];
+                break;
             case 'p':
                 if (at[1] == '1' || at[1] == '2') pushed = parameters[*++at - '1'];
                 break;
@@ -47,4 +50,6 @@ const char* Format(const char* capability, int first, int second) {
 
 const char* FormatCapability(const char* capability, int parameter) { return Format(capability, parameter, 0); }
 
-const char* FormatCapability(const char* capability, int first, int second) { return Format(capability, first, second); }
+const char* FormatCapability(const char* capability, int first, int second) {
+    return Format(capability, first, second);
+}

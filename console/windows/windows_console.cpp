@@ -32,8 +32,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
             SetEvent(wake_event);
             WaitForSingleObject(left_event, kCloseWaitMs);
             return TRUE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -56,7 +55,8 @@ bool InterpretsSequences(HANDLE output) {
         !GetConsoleScreenBufferInfo(output, &after)) {
         return false;
     }
-    if (after.dwCursorPosition.X == before.dwCursorPosition.X && after.dwCursorPosition.Y == before.dwCursorPosition.Y) {
+    if (after.dwCursorPosition.X == before.dwCursorPosition.X &&
+        after.dwCursorPosition.Y == before.dwCursorPosition.Y) {
         return true;
     }
     SetConsoleCursorPosition(output, before.dwCursorPosition);
@@ -252,7 +252,8 @@ void WindowsConsole::PresentSizeRequest() {
     FillConsoleOutputCharacterW(output_, L' ', cells, window_origin_, &done);
     FillConsoleOutputAttribute(output_, saved_attributes_, cells, window_origin_, &done);
     wchar_t wide[sizeof request.text];
-    const int length = MultiByteToWideChar(CP_UTF8, 0, request.text, -1, wide, static_cast<int>(sizeof request.text)) - 1;
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, request.text, -1, wide, static_cast<int>(sizeof request.text)) - 1;
     if (length > 0) WriteConsoleOutputCharacterW(output_, wide, static_cast<DWORD>(length), window_origin_, &done);
     legacy_shown_.valid = false;
 }
@@ -301,8 +302,9 @@ void WindowsConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_vi
         Flush();
     } else {
         if (fits) PresentCells();
-        SetConsoleCursorPosition(output_, COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y +
-                                                                                    (row <= lines_ ? row : lines_) - 1)});
+        SetConsoleCursorPosition(
+            output_,
+            COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y + (row <= lines_ ? row : lines_) - 1)});
         if (row > lines_) WriteConsoleW(output_, L"\r\n", 2, nullptr, nullptr);
     }
     Restore();

@@ -5,9 +5,9 @@
 
 #include <regex>
 #include <set>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
@@ -48,7 +48,8 @@ TEST(DebianPackage, DependsOnThePackagesOfTheLibrariesTheProgramNeeds) {
          library != std::sregex_iterator(); ++library) {
         const std::string path = (*library)[2];
         std::string owner = RunCommand("dpkg -S " + ShellQuote(path) + " 2>/dev/null");
-        if (owner.empty() && path.rfind("/usr/", 0) == 0) owner = RunCommand("dpkg -S " + ShellQuote(path.substr(4)) + " 2>/dev/null");
+        if (owner.empty() && path.rfind("/usr/", 0) == 0)
+            owner = RunCommand("dpkg -S " + ShellQuote(path.substr(4)) + " 2>/dev/null");
         ASSERT_FALSE(owner.empty()) << "no package owns " << path;
         const std::string package = owner.substr(0, owner.find_first_of(":,"));
         EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )" + package + "( \\(>= [^)]+\\))?(,|$)")))
@@ -79,11 +80,10 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
         EXPECT_EQ(mode, path == "usr/bin/zarnapp" ? "-rwxr-xr-x" : "-rw-r--r--") << path;
         files.insert(path);
     }
-    EXPECT_EQ(files, (std::set<std::string>{"usr/bin/zarnapp", "usr/share/doc/zarnapp/README.md",
-                                            "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
-                                            "usr/share/doc/zarnapp/examples/sshd_config",
-                                            "usr/share/doc/zarnapp/examples/zarnapp-session",
-                                            "usr/share/man/man1/zarnapp.1.gz"}))
+    EXPECT_EQ(files, (std::set<std::string>{
+                         "usr/bin/zarnapp", "usr/share/doc/zarnapp/README.md", "usr/share/doc/zarnapp/changelog.gz",
+                         "usr/share/doc/zarnapp/copyright", "usr/share/doc/zarnapp/examples/sshd_config",
+                         "usr/share/doc/zarnapp/examples/zarnapp-session", "usr/share/man/man1/zarnapp.1.gz"}))
         << listing;
 }
 

@@ -38,14 +38,36 @@ ConcurrentApplication MakeConcurrentApplication(int index, const std::string& le
     const bool board = index % 2 == 1;
     // The answer each field ends with, and the keys that give it.
     const std::string answers[kFormFieldCount] = {
-        "Applicant " + n, "Crew " + n + ", Group " + n, "Old Crew " + n, letter_code, "coder " + n,
-        "Real Name " + n, "5" + n, "0" + n, n + n, n + " Main St", "Flat " + n, "Town " + n, n, n + "000",
-        "Land " + n, "a" + n + "@example.org", "http://example.org/~" + n, "mail, evenings " + n,
-        board ? "y" : "n", "Board " + n, "555-01" + n, "Board Affils " + n, "Sysop " + n,
+        "Applicant " + n,
+        "Crew " + n + ", Group " + n,
+        "Old Crew " + n,
+        letter_code,
+        "coder " + n,
+        "Real Name " + n,
+        "5" + n,
+        "0" + n,
+        n + n,
+        n + " Main St",
+        "Flat " + n,
+        "Town " + n,
+        n,
+        n + "000",
+        "Land " + n,
+        "a" + n + "@example.org",
+        "http://example.org/~" + n,
+        "mail, evenings " + n,
+        board ? "y" : "n",
+        "Board " + n,
+        "555-01" + n,
+        "Board Affils " + n,
+        "Sysop " + n,
     };
     const std::string typed[kFormFieldCount] = {
-        "pplicant " + n + kHome + "A" + kEnd, "Crew " + n + ", Grop" + kBackspace + "up " + n, answers[2],
-        letter_code, "coder" + n + kLeft + kLeft + " " + kEnd,
+        "pplicant " + n + kHome + "A" + kEnd,
+        "Crew " + n + ", Grop" + kBackspace + "up " + n,
+        answers[2],
+        letter_code,
+        "coder" + n + kLeft + kLeft + " " + kEnd,
     };
 
     ConcurrentApplication application;
@@ -61,7 +83,8 @@ ConcurrentApplication MakeConcurrentApplication(int index, const std::string& le
     return application;
 }
 
-std::vector<ConcurrentApplication> MakeConcurrentApplications(int distinct, int sharing, const std::string& shared_code) {
+std::vector<ConcurrentApplication> MakeConcurrentApplications(int distinct, int sharing,
+                                                              const std::string& shared_code) {
     std::vector<ConcurrentApplication> applications;
     for (int i = 0; i < distinct + sharing; ++i) {
         // Three characters, unique per index; "D", a capital and a small letter, so a shared code of

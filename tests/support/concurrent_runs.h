@@ -22,7 +22,8 @@ ConcurrentApplication MakeConcurrentApplication(int index, const std::string& le
 
 // `distinct` applications with letter codes of their own, then `sharing` ones that all use
 // `shared_code`.
-std::vector<ConcurrentApplication> MakeConcurrentApplications(int distinct, int sharing, const std::string& shared_code);
+std::vector<ConcurrentApplication> MakeConcurrentApplications(int distinct, int sharing,
+                                                              const std::string& shared_code);
 
 struct ConcurrentRunsOutcome {
     std::vector<int> exit_statuses;       // per application; -1 for a signal or no exit in time
@@ -32,7 +33,7 @@ struct ConcurrentRunsOutcome {
 };
 
 enum class LastEnter {
-    WithTheRest,    // each application's keys go in one write, one terminal after the other
+    WithTheRest,       // each application's keys go in one write, one terminal after the other
     HeldForAllAtOnce,  // the same without the last Enter; once every terminal has been quiet for a
                        // moment, the last Enters go out one right after the other, so that every
                        // run saves its record at about the same time

@@ -12,11 +12,13 @@ int ColourNumber(const VTermColor& colour, bool foreground) {
     return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : 1000;
 }
 
-std::string Printable(std::string text) {
+std::string Printable(const std::string& text) {
     std::string shown;
     for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20) shown += "^" + std::string(1, static_cast<char>(c + 0x40));
-        else shown += c;
+        if (static_cast<unsigned char>(c) < 0x20)
+            shown += "^" + std::string(1, static_cast<char>(c + 0x40));
+        else
+            shown += c;
     }
     return shown;
 }
@@ -37,7 +39,8 @@ struct EmulatedTerminalCallbacks {
         static_cast<EmulatedTerminal*>(user)->Note(Printable(std::string(1, static_cast<char>(control))));
         return 1;
     }
-    static int Csi(const char* leader, const long args[], int argcount, const char* intermed, char command, void* user) {
+    static int Csi(const char* leader, const long args[], int argcount, const char* intermed, char command,
+                   void* user) {
         std::string sequence = "^[[";
         if (leader != nullptr) sequence += leader;
         for (int i = 0; i < argcount; ++i) {
@@ -62,13 +65,24 @@ struct EmulatedTerminalCallbacks {
 namespace {
 
 const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr, nullptr, nullptr, EmulatedTerminalCallbacks::SetTermProp, nullptr, nullptr,
-    EmulatedTerminalCallbacks::PushLine, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    EmulatedTerminalCallbacks::SetTermProp,
+    nullptr,
+    nullptr,
+    EmulatedTerminalCallbacks::PushLine,
+    nullptr,
 };
 
 const VTermParserCallbacks kUnrecognised = {
-    nullptr, EmulatedTerminalCallbacks::Control, nullptr, EmulatedTerminalCallbacks::Csi,
-    EmulatedTerminalCallbacks::Osc, EmulatedTerminalCallbacks::Dcs, nullptr,
+    nullptr,
+    EmulatedTerminalCallbacks::Control,
+    nullptr,
+    EmulatedTerminalCallbacks::Csi,
+    EmulatedTerminalCallbacks::Osc,
+    EmulatedTerminalCallbacks::Dcs,
+    nullptr,
 };
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "app/application_form.h"
 #include "app/form_fields.h"
 #include "app/record_captions.h"
-
 #include "console/console.h"
 #include "console/console_key.h"
 #include "console/memory/memory_console.h"
@@ -233,8 +232,9 @@ void RemovePrivateDirectory() {
 const std::string& PrivateDirectory() {
     if (private_directory.empty()) {
         const bool in_memory = access("/dev/shm", W_OK | X_OK) == 0;
-        std::string pattern = (in_memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()).string() +
-                              "/zarn-fuzz-XXXXXX";
+        std::string pattern =
+            (in_memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()).string() +
+            "/zarn-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
@@ -295,7 +295,8 @@ const FormField& FieldOf(FieldText AnswerSet::*answer) {
 // spaces (the fill).
 std::string ShownInField(const FormField& field) {
     std::string shown;
-    for (int i = 0; i < field.width; ++i) shown += static_cast<char>(ScreenCells[ScreenCellIndex(field.column + i, field.row)].character);
+    for (int i = 0; i < field.width; ++i)
+        shown += static_cast<char>(ScreenCells[ScreenCellIndex(field.column + i, field.row)].character);
     return shown;
 }
 
@@ -312,7 +313,8 @@ bool MatchesPieces(std::string_view text, const RecordLine& line, int piece) {
     text.remove_prefix(caption.size());
     const std::string shown = ShownInField(FieldOf(line.pieces[piece].answer));
     for (std::size_t length = 0; length <= shown.size() && length <= text.size(); ++length) {
-        if (IsShownAnswer(text.substr(0, length), shown) && MatchesPieces(text.substr(length), line, piece + 1)) return true;
+        if (IsShownAnswer(text.substr(0, length), shown) && MatchesPieces(text.substr(length), line, piece + 1))
+            return true;
     }
     return false;
 }
@@ -329,20 +331,23 @@ std::string RecordFault(const std::string& record) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         for (char c : lines[i]) {
             const auto code = static_cast<std::uint8_t>(c);
-            if (code < 32 || code > 126) return "line " + std::to_string(i + 1) + " holds the code " + std::to_string(code);
+            if (code < 32 || code > 126)
+                return "line " + std::to_string(i + 1) + " holds the code " + std::to_string(code);
         }
         if (i < static_cast<std::size_t>(kRecordLineCount) && !MatchesPieces(lines[i], RecordLines[i], 0)) {
             return "line " + std::to_string(i + 1) + " is not its caption and the answers the form shows: \"" +
                    std::string(lines[i]) + "\"";
         }
     }
-    if (lines.size() < static_cast<std::size_t>(kRecordLinesWithoutBoard)) return "the record has " + std::to_string(lines.size()) + " lines";
+    if (lines.size() < static_cast<std::size_t>(kRecordLinesWithoutBoard))
+        return "the record has " + std::to_string(lines.size()) + " lines";
     const std::string_view board_line = lines[kRecordLinesWithoutBoard - 1];
     const std::string board_caption(RecordLines[kRecordLinesWithoutBoard - 1].pieces[0].text);
     const bool board = board_line == board_caption + "y" || board_line == board_caption + "Y";
     const std::size_t expected = board ? kRecordLineCount : kRecordLinesWithoutBoard;
     if (lines.size() != expected) {
-        return "the record has " + std::to_string(lines.size()) + " lines for the board answer \"" + std::string(board_line) + "\"";
+        return "the record has " + std::to_string(lines.size()) + " lines for the board answer \"" +
+               std::string(board_line) + "\"";
     }
     return "";
 }
@@ -359,15 +364,20 @@ std::string WholeRunOutcomeFault(const ProgramEnded& ended, const WholeRunKeys& 
         return entries.empty() ? "" : "a break left " + entries.front();
     }
     if (ended.status != 0 || !ended.line_after.empty()) {
-        return "the run ended with status " + std::to_string(ended.status) + " and the line \"" + ended.line_after + "\"";
+        return "the run ended with status " + std::to_string(ended.status) + " and the line \"" + ended.line_after +
+               "\"";
     }
     if (entries.empty()) return keys.has_escape ? "" : "nothing was saved, and no Esc was typed";
-    if (entries.size() > 1) return "the run left " + std::to_string(entries.size()) + " files, among them " + entries[0] + " and " + entries[1];
+    if (entries.size() > 1)
+        return "the run left " + std::to_string(entries.size()) + " files, among them " + entries[0] + " and " +
+               entries[1];
     const std::string& name = entries.front();
-    if (name.size() < kRecordSuffix.size() || name.compare(name.size() - kRecordSuffix.size(), kRecordSuffix.size(), kRecordSuffix) != 0) {
+    if (name.size() < kRecordSuffix.size() ||
+        name.compare(name.size() - kRecordSuffix.size(), kRecordSuffix.size(), kRecordSuffix) != 0) {
         return "the run left \"" + name + "\"";
     }
-    if (code_has_slash || !IsShownAnswer(std::string_view(name).substr(0, name.size() - kRecordSuffix.size()), code_shown)) {
+    if (code_has_slash ||
+        !IsShownAnswer(std::string_view(name).substr(0, name.size() - kRecordSuffix.size()), code_shown)) {
         return "the record \"" + name + "\" is not named after the letter code \"" + code_shown + "\"";
     }
     return RecordFault(ReadFileBytes(directory + "/" + name));
@@ -379,7 +389,7 @@ std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
     const std::string& directory = PrivateDirectory();
     for (const std::string& name : EntriesOf(directory)) {
         std::error_code ignored;
-        std::filesystem::remove_all(directory + "/" + name, ignored);
+        std::filesystem::remove_all(std::filesystem::path(directory) / name, ignored);
     }
     const int caller_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (caller_directory < 0 || chdir(directory.c_str()) != 0) return "cannot enter " + directory;
@@ -421,7 +431,8 @@ std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size) {
     std::size_t next_length = 0;
     for (std::size_t start = 0; start < byte_count;) {
         std::size_t read_length = byte_count - start;
-        if (length_count > 0) read_length = std::min<std::size_t>(read_length, 1 + chunk_lengths[next_length++ % length_count] % 32);
+        if (length_count > 0)
+            read_length = std::min<std::size_t>(read_length, 1 + chunk_lengths[next_length++ % length_count] % 32);
         KeyDecoder reading = carried;
         for (std::size_t i = start; i < start + read_length; ++i) FeedByte(reading, bytes[i], i, split);
         carried = reading;
@@ -449,7 +460,8 @@ std::string FindScreenImageFault(const std::uint8_t* data, std::size_t size) {
     for (int index = 0; index < destination; ++index) {
         if (ScreenCells[index].character != kUntouchedCell.character ||
             ScreenCells[index].attribute != kUntouchedCell.attribute) {
-            return "cell " + std::to_string(index) + " before the destination " + std::to_string(destination) + " changed";
+            return "cell " + std::to_string(index) + " before the destination " + std::to_string(destination) +
+                   " changed";
         }
     }
     if (ConsoleColumn() != 33 || ConsoleRow() != 12) return "the cursor moved";
@@ -488,7 +500,8 @@ std::string FindFieldEditorFault(const std::uint8_t* data, std::size_t size) {
     }
     for (const auto& [cursor_column, cursor_row] : console.CursorAtWaits()) {
         if (cursor_row != row || cursor_column < column || cursor_column > column + width) {
-            return "the cursor stood at column " + std::to_string(cursor_column) + ", row " + std::to_string(cursor_row);
+            return "the cursor stood at column " + std::to_string(cursor_column) + ", row " +
+                   std::to_string(cursor_row);
         }
     }
     if (ended_by_enter && (ConsoleColumn() != 1 || ConsoleRow() != row + 1)) return "Enter left the cursor elsewhere";

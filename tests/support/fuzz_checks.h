@@ -18,8 +18,9 @@
 bool IsKeyTheConsoleKnows(ConsoleKey key, bool from_timeout, std::uint8_t fed_byte = 0);
 
 // data[0] % 8 is the number of chunk-length bytes that follow it, and its top bit set chooses a
-// terminal whose encoding is not UTF-8; the rest is what the terminal sends. The keys must be ones the console knows, never more than kKeyDecoderMaxOutput a call,
-// and the same whether the bytes come whole or in the chunks those lengths give.
+// terminal whose encoding is not UTF-8; the rest is what the terminal sends. The keys must be ones the console knows,
+// never more than kKeyDecoderMaxOutput a call, and the same whether the bytes come whole or in the chunks those lengths
+// give.
 std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size);
 
 // data[0..1] choose the destination cell; the rest is the stream, expanded whole. Nothing before

@@ -13,7 +13,8 @@ ConsoleKey NamedKey(std::string_view name) {
     if (name == "I") return Extended(kKeyInsert);
     if (name == "D") return Extended(kKeyDelete);
     if (name == "B") return Ordinary(kKeyBackspace);
-    if (name.substr(0, 2) == "U:") return Character(static_cast<std::uint32_t>(std::stoul(std::string(name.substr(2)), nullptr, 16)));
+    if (name.substr(0, 2) == "U:")
+        return Character(static_cast<std::uint32_t>(std::stoul(std::string(name.substr(2)), nullptr, 16)));
     if (name.substr(0, 2) == "X:") return Extended(static_cast<std::uint8_t>(std::stoi(std::string(name.substr(2)))));
     return Ordinary(static_cast<std::uint8_t>(std::stoi(std::string(name))));
 }

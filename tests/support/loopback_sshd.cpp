@@ -52,9 +52,9 @@ LoopbackSshd::LoopbackSshd(const std::string& directory, const TestAccount& acco
     // against what a host's own configuration allows after it.
     const std::string config = "Include " + drop_in + "\n" +
                                "ListenAddress 127.0.0.1\n"
-                               "HostKey " + directory_ + "/host_key\n" +
-                               "PidFile " + directory_ + "/sshd.pid\n" +
-                               "AllowUsers " + user_ + "\n" +
+                               "HostKey " +
+                               directory_ + "/host_key\n" + "PidFile " + directory_ + "/sshd.pid\n" + "AllowUsers " +
+                               user_ + "\n" +
                                "UsePAM no\n"
                                "PubkeyAuthentication yes\n"
                                "PasswordAuthentication no\n"

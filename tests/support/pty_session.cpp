@@ -52,6 +52,7 @@ PtySession::PtySession(const std::vector<std::string>& command, const std::strin
     if (command.empty()) throw std::invalid_argument("no program to start");
     // Formed before the fork: the child only calls what is safe there.
     std::vector<char*> arguments;
+    arguments.reserve(command.size() + 1);
     for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
     arguments.push_back(nullptr);
     char* const environment[] = {const_cast<char*>("TERM=xterm-256color"), const_cast<char*>("LC_ALL=C.UTF-8"),
@@ -233,6 +234,7 @@ void PtySession::ReadAllUntilQuiet(const std::vector<PtySession*>& sessions, std
     const auto give_up = BenchClock::now() + timeout;
     auto last_byte = BenchClock::now();
     std::vector<pollfd> fds;
+    fds.reserve(sessions.size());
     for (PtySession* session : sessions) fds.push_back({session->ReadFrom(), POLLIN, 0});
     for (;;) {
         const auto now = BenchClock::now();
@@ -296,7 +298,9 @@ void PtySession::Answer(const char* bytes, std::size_t length) {
                 if (byte == '\x1b') scan_state_ = ScanState::kEscape;
                 break;
             case ScanState::kEscape:
-                scan_state_ = byte == '[' ? ScanState::kControl : byte == '\x1b' ? ScanState::kEscape : ScanState::kText;
+                scan_state_ = byte == '['      ? ScanState::kControl
+                              : byte == '\x1b' ? ScanState::kEscape
+                                               : ScanState::kText;
                 control_parameters_.clear();
                 break;
             case ScanState::kControl:
@@ -312,8 +316,9 @@ void PtySession::Answer(const char* bytes, std::size_t length) {
 }
 
 void PtySession::AnswerRequest(const std::string& parameters, char final_byte) {
-    const bool keyboard = final_byte == 'u' && !parameters.empty() &&
-                          (parameters[0] == '?' || parameters[0] == '>' || parameters[0] == '<' || parameters[0] == '=');
+    const bool keyboard =
+        final_byte == 'u' && !parameters.empty() &&
+        (parameters[0] == '?' || parameters[0] == '>' || parameters[0] == '<' || parameters[0] == '=');
     const bool device_attributes = final_byte == 'c' && (parameters.empty() || parameters == "0");
     if (!keyboard && !device_attributes) return;
     keyboard_requests_.push_back(parameters + final_byte);
@@ -325,17 +330,13 @@ void PtySession::AnswerRequest(const std::string& parameters, char final_byte) {
     if (answers_ != TerminalAnswers::kKeyboardProtocol) return;
     const int number = std::atoi(parameters.c_str() + 1);
     switch (parameters[0]) {
-        case '?':
-            Send("\x1b[?" + std::to_string(KeyboardFlags()) + "u");
-            break;
-        case '>':
-            keyboard_stack_.push_back(number);
-            break;
+        case '?': Send("\x1b[?" + std::to_string(KeyboardFlags()) + "u"); break;
+        case '>': keyboard_stack_.push_back(number); break;
         case '<':
             // Popping past the bottom leaves every flag off.
-            for (int popped = 0; popped < std::max(number, 1) && !keyboard_stack_.empty(); ++popped) keyboard_stack_.pop_back();
+            for (int popped = 0; popped < std::max(number, 1) && !keyboard_stack_.empty(); ++popped)
+                keyboard_stack_.pop_back();
             break;
-        default:
-            break;
+        default: break;
     }
 }

@@ -14,7 +14,8 @@ namespace {
 
 std::string DescribeCell(ScreenCell cell) {
     const bool printable = cell.character >= 0x20 && cell.character < 0x7F;
-    return (printable ? "'" + std::string(1, static_cast<char>(cell.character)) + "'" : std::to_string(cell.character)) +
+    return (printable ? "'" + std::string(1, static_cast<char>(cell.character)) + "'"
+                      : std::to_string(cell.character)) +
            "/" + std::to_string(cell.attribute);
 }
 

@@ -12,8 +12,10 @@
 std::string ShellQuote(const std::string& word) {
     std::string quoted = "'";
     for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
@@ -29,8 +31,8 @@ std::string RunCommand(const std::string& command) {
     return output;
 }
 
-TmuxSession::TmuxSession(const std::string& command, const std::string& directory, const std::string& term,
-                         int columns, int rows) {
+TmuxSession::TmuxSession(const std::string& command, const std::string& directory, const std::string& term, int columns,
+                         int rows) {
     // tmux leaves its socket behind when the server ends, so it goes in a directory of our own.
     socket_ = socket_directory_.File("tmux");
     config_ = directory + "/tmux.conf";
@@ -65,8 +67,8 @@ void TmuxSession::Press(const std::string& key_names) { Tmux("send-keys " + key_
 void TmuxSession::SendBytes(const std::string& bytes) {
     std::string hex;
     char byte_text[8];
-    for (unsigned char c : bytes) {
-        std::snprintf(byte_text, sizeof byte_text, " 0x%02x", c);
+    for (char c : bytes) {
+        std::snprintf(byte_text, sizeof byte_text, " 0x%02x", static_cast<unsigned char>(c));
         hex += byte_text;
     }
     Tmux("send-keys -H" + hex);
@@ -76,9 +78,13 @@ void TmuxSession::Resize(int columns, int rows) {
     Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
-void TmuxSession::PipeOutputTo(const std::string& file) { Tmux("pipe-pane -O " + ShellQuote("cat >> " + ShellQuote(file))); }
+void TmuxSession::PipeOutputTo(const std::string& file) {
+    Tmux("pipe-pane -O " + ShellQuote("cat >> " + ShellQuote(file)));
+}
 
-std::string TmuxSession::Capture(bool colours) { return Tmux(std::string("capture-pane -p") + (colours ? " -e -N" : "")); }
+std::string TmuxSession::Capture(bool colours) {
+    return Tmux(std::string("capture-pane -p") + (colours ? " -e -N" : ""));
+}
 
 std::string TmuxSession::Row(int row) {
     const std::string screen = Capture();

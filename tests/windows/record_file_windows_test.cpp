@@ -12,8 +12,8 @@
 
 #include "app/answer_set.h"
 #include "app/record_writer.h"
-#include "tests/support/expected_record.h"
 #include "console/memory/memory_console.h"
+#include "tests/support/expected_record.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -73,9 +73,10 @@ TEST_F(WindowsRecord, ReplacesAnOldRecord) {
     {
         FILE* old = std::fopen("NOW-zarn.app", "wb");
         ASSERT_NE(old, nullptr);
-        std::fputs("an old record, longer than the new one will be, and then some more text besides\r\n"
-                   "and a second line\r\n and more and more and more and more and more and more and more\r\n",
-                   old);
+        std::fputs(
+            "an old record, longer than the new one will be, and then some more text besides\r\n"
+            "and a second line\r\n and more and more and more and more and more and more and more\r\n",
+            old);
         std::fclose(old);
     }
     const AnswerSet answers = Answers("NOW", "");

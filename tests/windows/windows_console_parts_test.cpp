@@ -109,7 +109,7 @@ TEST(WindowsCellWrites, OnlyTheChangedRowsAreWrittenWithTheirGlyphs) {
 
     cells[ScreenCellIndex(3, 4)] = {0xC9, 0x1B};   // the box corner
     cells[ScreenCellIndex(80, 6)] = {0xDB, 0x8E};  // a full block, blinking
-    cells[ScreenCellIndex(1, 5)] = {0, 0x07};       // a zero shows as a space
+    cells[ScreenCellIndex(1, 5)] = {0, 0x07};      // a zero shows as a space
     const LegacyWrite band = PlanLegacyWrite(cells, 80, 25, shown, out);
     EXPECT_EQ(band.first_row, 4);
     EXPECT_EQ(band.last_row, 6);
@@ -127,7 +127,9 @@ TEST(WindowsCellWrites, OnlyTheChangedRowsAreWrittenWithTheirGlyphs) {
     EXPECT_EQ(small.last_row, 19);
 }
 
-std::string Formatted(const char* capability, int first, int second) { return FormatCapability(capability, first, second); }
+std::string Formatted(const char* capability, int first, int second) {
+    return FormatCapability(capability, first, second);
+}
 
 TEST(WindowsCapabilitySet, FillsItsParametersAsTerminfoWould) {
     const TerminalCaps caps = VirtualTerminalCaps(80, 25);

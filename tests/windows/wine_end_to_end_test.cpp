@@ -29,14 +29,32 @@ struct Step {
 
 // A whole application with a board, with the editing keys wine delivers from a tmux pane (Home
 // and End come through as no key at all there).
-const std::vector<Step> kApplication = {
-    {"Zd", "Left"}, {"e", "Enter"}, {"Group  One", "Left Left Left Left BSpace Enter"}, {"Old Crew", "Enter"},
-    {"ABC", "Enter"}, {"coder", "Enter"}, {"Ann Exampel", "Left Left IC"}, {"le", "Enter"},
-    {"555", "Enter"}, {"123", "Enter"}, {"4567", "Enter"}, {"1 Main St", "Enter"}, {"Apt 2", "Enter"},
-    {"Sprinfield", "Left Left Left Left Left"}, {"g", "Enter"}, {"IL", "Enter"}, {"62704", "Enter"},
-    {"USA", "Enter"}, {"ann@example.org", "Enter"}, {"http://example.org/~ann", "Enter"}, {"e-mail", "Enter"},
-    {"y", "Enter"}, {"The Board", "Enter"}, {"555-0100x", "Left DC Enter"}, {"Board Affils", "Enter"},
-    {"Sys Op", "Enter"}};
+const std::vector<Step> kApplication = {{"Zd", "Left"},
+                                        {"e", "Enter"},
+                                        {"Group  One", "Left Left Left Left BSpace Enter"},
+                                        {"Old Crew", "Enter"},
+                                        {"ABC", "Enter"},
+                                        {"coder", "Enter"},
+                                        {"Ann Exampel", "Left Left IC"},
+                                        {"le", "Enter"},
+                                        {"555", "Enter"},
+                                        {"123", "Enter"},
+                                        {"4567", "Enter"},
+                                        {"1 Main St", "Enter"},
+                                        {"Apt 2", "Enter"},
+                                        {"Sprinfield", "Left Left Left Left Left"},
+                                        {"g", "Enter"},
+                                        {"IL", "Enter"},
+                                        {"62704", "Enter"},
+                                        {"USA", "Enter"},
+                                        {"ann@example.org", "Enter"},
+                                        {"http://example.org/~ann", "Enter"},
+                                        {"e-mail", "Enter"},
+                                        {"y", "Enter"},
+                                        {"The Board", "Enter"},
+                                        {"555-0100x", "Left DC Enter"},
+                                        {"Board Affils", "Enter"},
+                                        {"Sys Op", "Enter"}};
 
 std::string WineCommand() {
     return "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) + " " +
