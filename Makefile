@@ -53,7 +53,7 @@ test: test-packages $(BUILD_DIR)/CMakeCache.txt
 LINT_TIDY_FILES = '$(CURDIR)/(app/|console/(?!windows/)|screen/|docs/|tests/support/)'
 .PHONY: lint
 lint: test-packages $(BUILD_DIR)/CMakeCache.txt
-	@grep -qx 'ZARN_TESTS:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON
+	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) $(LINT_TIDY_FILES)
 
