@@ -26,6 +26,7 @@
 #include "tests/support/exit_status_file.h"
 #include "tests/support/pane_program.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/wait_until.h"
@@ -650,14 +651,8 @@ TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {
 // A paste longer than the form: it fills the 23 fields and is saved (or fails to save, or meets
 // the break key), and the shell that started the program runs none of the lines left over.
 TEST(JobControl, APasteLongerThanTheFormLeavesNothingForTheShell) {
-    // clang-format off
-    const std::vector<std::string> answers = {
-        "Zed", "Group One", "Old Crew", "ABC", "coder", "Ann Example", "555", "123", "4567", "1 Main St", "Apt 2",
-        "Springfield", "IL", "62704", "USA", "ann@example.org", "http://example.org/~ann", "e-mail", "y",
-        "The Board", "555-0100", "Board Affils", "Sys Op"};
-    // clang-format on
     std::string application;
-    for (const std::string& answer : answers) application += answer + "\r";
+    for (const std::string& answer : kSampleAnswers) application += answer + "\r";
     std::string unsavable = application;
     unsavable.replace(unsavable.find("ABC"), 3, "a/b");
     struct Ending {
