@@ -139,6 +139,8 @@ TEST(TerminalStress, ABreakSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
     }
 }
 
+// Keys typed meanwhile stay in the terminal's input, and must not be left for the shell that gets
+// the terminal next.
 TEST(TerminalStress, ACrashSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
     for (const int signal_number : {SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV}) {
         SCOPED_TRACE(strsignal(signal_number));
@@ -146,32 +148,21 @@ TEST(TerminalStress, ACrashSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
         PtySession program(ZARNAPP_BINARY, directory.path());
         const termios before = program.InitialSettings();
         ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
+        // The terminal as the shell holds it, kept open past the program's end.
+        const std::string terminal = "/proc/" + std::to_string(program.Pid()) + "/fd/0";
+        const int shell_side = open(terminal.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(shell_side, 0) << terminal;
+        program.Send("echo leftover\r");
+        std::this_thread::sleep_for(100ms);
         program.Signal(signal_number);
         const ProgramExitSeen exit = program.WaitForExitUnread(1s);
         EXPECT_EQ(exit.signal, signal_number) << "exit status " << exit.exit_status;
         EXPECT_TRUE(SameModes(program.InputSettings(), before)) << "left raw";
+        int unread = -1;
+        EXPECT_EQ(ioctl(shell_side, FIONREAD, &unread), 0);
+        EXPECT_EQ(unread, 0) << "typed keys left for the shell";
+        close(shell_side);
     }
-}
-
-// Keys typed while the program waits on a terminal that takes no output stay in the terminal's
-// input; a crash-class signal must not leave them for the shell that gets the terminal next.
-TEST(TerminalStress, ACrashSignalLeavesNoTypedInputForTheShell) {
-    TempDirectory directory;
-    PtySession program(ZARNAPP_BINARY, directory.path());
-    ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
-    // The terminal as the shell holds it, kept open past the program's end.
-    const std::string terminal = "/proc/" + std::to_string(program.Pid()) + "/fd/0";
-    const int shell_side = open(terminal.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(shell_side, 0) << terminal;
-    program.Send("echo leftover\r");
-    std::this_thread::sleep_for(100ms);
-    program.Signal(SIGQUIT);
-    const ProgramExitSeen exit = program.WaitForExitUnread(1s);
-    EXPECT_EQ(exit.signal, SIGQUIT) << "exit status " << exit.exit_status;
-    int unread = -1;
-    EXPECT_EQ(ioctl(shell_side, FIONREAD, &unread), 0);
-    EXPECT_EQ(unread, 0);
-    close(shell_side);
 }
 
 // Fills the terminal's output as another process writing to it would, until it takes no more.
