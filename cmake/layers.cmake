@@ -5,6 +5,9 @@
 # inside it (console/terminal/ is a layer of its own). A quoted include looks beside the file
 # first, where no other layer's headers lie.
 
+# The top of the tree, for the Windows build too, whose project starts in windows/.
+get_filename_component(ZARN_LAYERS_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
 # The view of `folder`'s headers, as the include folder of `target` (PUBLIC, or the scope given).
 function(zarn_header_view target folder)
   set(scope PUBLIC)
@@ -15,7 +18,7 @@ function(zarn_header_view target folder)
   # Made afresh, so a header moved or removed since is gone from the view too.
   file(REMOVE_RECURSE ${view})
   file(MAKE_DIRECTORY ${view}/${folder})
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  file(GLOB headers CONFIGURE_DEPENDS ${ZARN_LAYERS_ROOT}/${folder}/*.h)
   foreach(header IN LISTS headers)
     get_filename_component(name ${header} NAME)
     file(CREATE_LINK ${header} ${view}/${folder}/${name} SYMBOLIC)
@@ -27,9 +30,9 @@ endfunction()
 # those named after EXCLUDE, with the view of the folder's headers.
 function(zarn_layer target folder)
   cmake_parse_arguments(PARSE_ARGV 2 layer "" "" "EXCLUDE")
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${ZARN_LAYERS_ROOT}/${folder}/*.cpp)
   foreach(excluded IN LISTS layer_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${folder}/${excluded})
+    list(REMOVE_ITEM sources ${ZARN_LAYERS_ROOT}/${folder}/${excluded})
   endforeach()
   add_library(${target} STATIC ${sources})
   zarn_header_view(${target} ${folder})
