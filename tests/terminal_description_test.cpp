@@ -65,4 +65,11 @@ TEST(TerminalDescription, RefusesWhatCannotBeDrivenAndReadsTheRest) {
     }
 }
 
+TEST(TerminalDescription, ReadsInputAsUtf8InUtf8AndInTheCLocaleOnly) {
+    EXPECT_TRUE(ReadsInputAsUtf8("UTF-8"));
+    EXPECT_TRUE(ReadsInputAsUtf8("ANSI_X3.4-1968"));  // the C locale's ASCII
+    EXPECT_FALSE(ReadsInputAsUtf8("ISO-8859-1"));     // a byte past ASCII is a letter of its own there
+    EXPECT_FALSE(ReadsInputAsUtf8("KOI8-R"));
+}
+
 }  // namespace

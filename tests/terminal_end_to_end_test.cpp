@@ -89,6 +89,17 @@ TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
     EXPECT_NE(record.find(":  abcd\r\n"), std::string::npos) << record;
 }
 
+// An ssh client that sends no locale leaves the program in the C locale, with the terminal still
+// sending UTF-8: a name beyond ASCII still goes in as its ASCII form.
+TEST_F(EndToEnd, InTheCLocaleTheTerminalsUtf8IsReadAsCharacters) {
+    TmuxSession tmux(ProgramCommand("LC_ALL=C"), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+    tmux.Type("Se\u00e1n O\u2019Brien-Gro\u00df");
+    EXPECT_TRUE(tmux.WaitForText("Handle:Sean O'Brien-Gross")) << tmux.Capture();
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+}
+
 TEST_F(EndToEnd, TheFormShowsInItsColours) {
     // PC light cyan, cyan, light grey and white are ANSI bright cyan, cyan, white and bright white.
     constexpr int kLightCyan = 14, kCyan = 6, kLightGrey = 7, kWhite = 15;

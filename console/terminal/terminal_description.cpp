@@ -38,11 +38,15 @@ const char* LoadTerminalDescription(int output_fd, TerminalCaps& caps, KeyDecode
     if (caps.cursor_address[0] == '\0') return "this terminal type cannot place the cursor";
     caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-    KeyDecoderInit(decoder, caps.utf8);
+    KeyDecoderInit(decoder, ReadsInputAsUtf8(nl_langinfo(CODESET)));
     for (const TerminfoKey& key : kTerminfoKeys) {
         const char* sequence = TerminfoString(key.capability);
         if (sequence != nullptr) KeyDecoderAddSequence(decoder, sequence, key.second_code);
     }
     if (caps.keypad_forms_are_editing_keys) KeyDecoderReadKeypadFormsAsEditingKeys(decoder);
     return nullptr;
+}
+
+bool ReadsInputAsUtf8(const char* codeset) {
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
 }

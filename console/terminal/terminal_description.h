@@ -11,3 +11,7 @@
 // `decoder`, afresh, the keys it names. Returns null, or a one-line reason why the terminal
 // cannot be driven.
 const char* LoadTerminalDescription(int output_fd, TerminalCaps& caps, KeyDecoder& decoder);
+// Whether the terminal's input is read as UTF-8 in a locale whose character set is `codeset`:
+// in UTF-8, and in the C locale (ASCII), which an ssh session gets when the client sends no
+// locale, where a byte past ASCII can only be the terminal's own UTF-8.
+bool ReadsInputAsUtf8(const char* codeset);
