@@ -28,6 +28,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_account.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -40,6 +41,13 @@ constexpr const char* kShippedProgram = "/usr/bin/zarnapp";
 constexpr const char* kShippedSessionScript = "/usr/local/sbin/zarnapp-session";
 constexpr const char* kShippedMatch = "\nMatch User apply\n";
 constexpr const char* kTitle = "zarn application generator";
+// How long the processes of a dropped session may take to go. A sanitizer build's leak check at
+// exit stops the program with a tracer, which on a busy machine with few cores takes seconds.
+#ifdef ZARN_SANITIZED
+constexpr std::chrono::milliseconds kSessionEndsWithin = 30s;
+#else
+constexpr std::chrono::milliseconds kSessionEndsWithin = 5s;
+#endif
 
 // `text` with every `from` made `to`; throws where there is none, so that an example that
 // changes cannot slip past the test.
@@ -304,10 +312,10 @@ TEST_F(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoRecord) {
     ASSERT_GT(client, 0);
     ASSERT_EQ(kill(client, SIGKILL), 0);
     EXPECT_EQ(applicant.WaitForStatus(), "137");
-    EXPECT_TRUE(account_->WaitUntilNoProcesses(5000ms))
+    EXPECT_TRUE(account_->WaitUntilNoProcesses(kSessionEndsWithin))
         << RunCommand("ps -o pid,ppid,stat,args -u " + std::to_string(account_->uid()));
     // The server's process for the connection has gone as well.
-    for (int wait = 0; wait < 250 && !DescendantsOf(sshd_->pid()).empty(); ++wait) std::this_thread::sleep_for(20ms);
+    WaitUntil([&] { return DescendantsOf(sshd_->pid()).empty(); }, kSessionEndsWithin, 20ms);
     EXPECT_EQ(DescendantsOf(sshd_->pid()), std::vector<pid_t>{});
 
     EXPECT_EQ(ListedRecords(), std::vector<std::string>{});
