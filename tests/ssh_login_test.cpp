@@ -41,13 +41,8 @@ constexpr const char* kShippedProgram = "/usr/bin/zarnapp";
 constexpr const char* kShippedSessionScript = "/usr/local/sbin/zarnapp-session";
 constexpr const char* kShippedMatch = "\nMatch User apply\n";
 constexpr const char* kTitle = "zarn application generator";
-// How long the processes of a dropped session may take to go. A sanitizer build's leak check at
-// exit stops the program with a tracer, which on a busy machine with few cores takes seconds.
-#ifdef ZARN_SANITIZED
-constexpr std::chrono::milliseconds kSessionEndsWithin = 30s;
-#else
+// How long the processes of a dropped session may take to go.
 constexpr std::chrono::milliseconds kSessionEndsWithin = 5s;
-#endif
 
 // `text` with every `from` made `to`; throws where there is none, so that an example that
 // changes cannot slip past the test.
