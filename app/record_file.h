@@ -21,11 +21,30 @@
 //   kPlaceRefusedCode   // the code of that refusal (step 0001)
 
 #include <cstddef>
+#include <string_view>
 
+#include "app/fixed_text.h"
 #include "app/record_failure.h"
 
 // The longest record name: any letter code the field holds, and the suffix.
 inline constexpr std::size_t kRecordNameCapacity = 255 + 9;
+
+// The hidden name beside the record that its unfinished file has on either system:
+// "." + record name + "." + process id + "." + attempt + ".tmp".
+using TemporaryRecordName = FixedText<kRecordNameCapacity + 40>;
+
+inline TemporaryRecordName FormTemporaryRecordName(std::string_view record_name, unsigned long process_id,
+                                                   int attempt) {
+    TemporaryRecordName name;
+    Append(name, ".");
+    Append(name, record_name);
+    Append(name, ".");
+    AppendDigits(name, process_id, 10, 1);
+    Append(name, ".");
+    AppendDigits(name, static_cast<unsigned long>(attempt), 10, 1);
+    Append(name, ".tmp");
+    return name;
+}
 
 #if defined(_WIN32)
 #include "app/record_file_windows.h"

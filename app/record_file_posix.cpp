@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr std::string_view kTemporarySuffix = ".tmp";
 // Only a stale file left by an earlier process with the same id can be in the way.
 constexpr int kNameAttempts = 100;
 // "/proc/self/fd/" + descriptor
@@ -96,14 +95,7 @@ RecordFile::~RecordFile() {
 }
 
 void RecordFile::FormTemporaryName(int attempt) {
-    temporary_name_ = {};
-    Append(temporary_name_, ".");
-    Append(temporary_name_, record_name_);
-    Append(temporary_name_, ".");
-    AppendDigits(temporary_name_, static_cast<unsigned long>(getpid()), 10, 1);
-    Append(temporary_name_, ".");
-    AppendDigits(temporary_name_, static_cast<unsigned long>(attempt), 10, 1);
-    Append(temporary_name_, kTemporarySuffix);
+    temporary_name_ = FormTemporaryRecordName(record_name_, static_cast<unsigned long>(getpid()), attempt);
 }
 
 // Marked before the call that makes the name, so that no moment is left in which a signal

@@ -44,8 +44,6 @@ public:
     int Write(const char* bytes, std::size_t count);
     RecordFailure Commit();
 
-    // "." + record name + "." + process id + "." + attempt + ".tmp"
-    using TemporaryName = FixedText<kRecordNameCapacity + 40>;
     enum class Kind : std::uint8_t { Unnamed, Named, InPlace };
 
 private:
@@ -63,7 +61,7 @@ private:
     Descriptor file_;
     // While `named_`, temporary_name_ is in the directory, ours to remove on a failure, and
     // marked for the signal handlers.
-    TemporaryName temporary_name_;
+    TemporaryRecordName temporary_name_;
     bool named_ = false;
     unsigned long long written_ = 0;
 };

@@ -15,7 +15,6 @@ static_assert(kPlaceRefusedCode == ERROR_INVALID_NAME);
 
 namespace {
 
-constexpr std::string_view kTemporarySuffix = ".tmp";
 // A name taken by another run (threads of one process share the process id) or a stale file.
 constexpr int kNameAttempts = 100;
 // Runs saving under one code at once hold the record open for a moment each.
@@ -33,7 +32,7 @@ bool IsLackOfSpace(DWORD code) { return code == ERROR_DISK_FULL || code == ERROR
 
 // The answers hold only ASCII, which is UTF-16 unit for unit.
 bool FullPathOf(std::string_view name, FullPath& path) {
-    wchar_t wide[RecordFile::kTemporaryNameCapacity + 1];
+    wchar_t wide[sizeof(TemporaryRecordName::text)];
     for (std::size_t i = 0; i < name.size(); ++i) wide[i] = static_cast<unsigned char>(name[i]);
     wide[name.size()] = L'\0';
     const DWORD length = GetFullPathNameW(wide, RecordFile::kFullPathCapacity, path.text, nullptr);
@@ -68,14 +67,7 @@ RecordFailure RecordFile::Create(const char* record_name) {
 
 RecordFailure RecordFile::CreateTemporaryFile(const char* record_name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        TemporaryName name;
-        Append(name, ".");
-        Append(name, record_name);
-        Append(name, ".");
-        AppendDigits(name, GetCurrentProcessId(), 10, 1);
-        Append(name, ".");
-        AppendDigits(name, static_cast<unsigned long>(attempt), 10, 1);
-        Append(name, kTemporarySuffix);
+        const TemporaryRecordName name = FormTemporaryRecordName(record_name, GetCurrentProcessId(), attempt);
         if (!FullPathOf(name.View(), temporary_path_)) return Failed(RecordStep::Create, LastError());
         const HANDLE handle =
             CreateFileW(temporary_path_.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

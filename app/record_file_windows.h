@@ -24,9 +24,6 @@ public:
     int Write(const char* bytes, std::size_t count);
     RecordFailure Commit();
 
-    // "." + record name + "." + process id + "." + attempt + ".tmp"
-    static constexpr std::size_t kTemporaryNameCapacity = kRecordNameCapacity + 40;
-    using TemporaryName = FixedText<kTemporaryNameCapacity>;
     static constexpr std::size_t kFullPathCapacity = 1024;
     struct FullPath {
         wchar_t text[kFullPathCapacity];
