@@ -18,6 +18,10 @@ TEST_PACKAGES += openssh-server openssh-client
 DEB_PACKAGES = dpkg-dev file
 TEST_PACKAGES += man-db groff-base $(DEB_PACKAGES)
 
+# The Windows build is made with MinGW-w64 and packed with zip; its tests run it under wine.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip groff-base
+TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64
+
 .PHONY: all build run test install clean build-packages test-packages
 
 all: build
@@ -43,7 +47,7 @@ run: build
 
 # Each test's result on a line of its own that fits 80 columns; a failing test's output in full.
 test: test-packages $(BUILD_DIR)/CMakeCache.txt
-	@grep -qx 'ZARN_TESTS:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON
+	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
@@ -114,8 +118,6 @@ screenshot: build
 
 # The Windows console build, cross-built with MinGW-w64: build-windows/zarnapp.exe and its zip.
 WINDOWS_DIR ?= build-windows
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip groff-base
-TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64
 .PHONY: windows
 windows:
 	@./install-packages cmake make $(WINDOWS_PACKAGES)
