@@ -106,12 +106,13 @@ fuzz-smoke: fuzz-build
 	fuzz/run_fuzz_targets $(FUZZ_DIR) fixed $(FUZZ_RUNS) $(FUZZ_SEED)
 
 # The Debian package, build/zarnapp_<version>_<architecture>.deb (dpkg-shlibdeps works out its
-# Depends), and the picture of the form in the README, docs/form.svg.
+# Depends), and the picture of the form in the README, docs/form.svg. The package's modes are
+# those of the files cpack makes: under umask 022, the same whatever the builder's umask.
 .PHONY: deb screenshot
 
 deb: build
 	@./install-packages $(DEB_PACKAGES)
-	cd $(BUILD_DIR) && cpack -G DEB
+	cd $(BUILD_DIR) && umask 022 && cpack -G DEB
 
 screenshot: build
 	cmake --build $(BUILD_DIR) --target screenshot

@@ -30,6 +30,13 @@ saves the answers in the current directory as a short text record named after
 the applicant's letter code (ABC-zarn.app). Run as an ssh forced command, it
 takes applications for a group or a bulletin board system.")
 
+# Reproducible: the dates are SOURCE_DATE_EPOCH's (cmake/debian_package_date.cmake). The modes of
+# the directories inside and of the .deb's members are those of the files cpack makes, so it runs
+# under umask 022 (`make deb`).
+set(CPACK_ZARN_SOURCE_DATE_ARGUMENTS ${ZARN_SOURCE_DATE_ARGUMENTS})
+set(CPACK_ZARN_SOURCE_DATE_EPOCH_FILE ${ZARN_SOURCE_DATE_EPOCH_FILE})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_package_date.cmake)
+
 include(CPack)
 
 # Where the package test finds the package its fixture builds.

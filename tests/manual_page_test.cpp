@@ -107,7 +107,7 @@ TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
     ASSERT_EQ(install.status, "0") << install.out << install.err;
     const std::string prefix = root.path() + "/opt/zarn";
     EXPECT_EQ(RunShell("gzip -dc " + ShellQuote(prefix + "/share/man/man1/zarnapp.1.gz")).out,
-              ReadFileBytes(kManualPage));
+              ReadFileBytes(std::string(ZARN_BINARY_DIR) + "/zarnapp.1"));
     EXPECT_NE(ReadFileBytes(prefix + "/bin/zarnapp"), "<missing>");
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/README.md"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md"));

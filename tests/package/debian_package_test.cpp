@@ -95,9 +95,11 @@ TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
     // Stripped, as Debian ships programs.
     EXPECT_EQ(RunCommand("readelf -S " + ShellQuote(root.File("usr/bin/zarnapp")) + " | grep -c '\\.symtab'"), "0\n");
     const std::string source = ZARN_SOURCE_DIR;
-    for (const auto& [packed, original] : {std::pair{"usr/share/man/man1/zarnapp.1.gz", "docs/zarnapp.1"},
-                                           std::pair{"usr/share/doc/zarnapp/changelog.gz", "docs/changelog"}}) {
-        EXPECT_EQ(RunCommand("gzip -dc " + ShellQuote(root.File(packed))), ReadFileBytes(source + "/" + original));
+    // The manual page as the build dates it.
+    for (const auto& [packed, original] :
+         {std::pair<std::string, std::string>{"usr/share/man/man1/zarnapp.1.gz", ZARN_DATED_MANUAL_PAGE},
+          std::pair<std::string, std::string>{"usr/share/doc/zarnapp/changelog.gz", source + "/docs/changelog"}}) {
+        EXPECT_EQ(RunCommand("gzip -dc " + ShellQuote(root.File(packed))), ReadFileBytes(original));
         // No name or time in the gzip header, so the same text always packs the same.
         const std::string compressed = ReadFileBytes(root.File(packed));
         ASSERT_GT(compressed.size(), 10u);

@@ -1,0 +1,146 @@
+// The time every date in the packages comes from (cmake/write_source_date.cmake, run at each
+// build): SOURCE_DATE_EPOCH, else the last commit's time, else the changelog's newest date; and
+// the manual page the build installs, the project's page with that day as its date.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <string>
+
+#include "tests/support/temp_directory.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+const std::string kSource = ZARN_SOURCE_DIR;
+
+// A page and a changelog of a tree's docs/, with dates of their own.
+const std::string kPage = "'\\\" t\n.TH ZARNAPP 1 2000-01-01 zarnapp \"User Commands\"\n.SH NAME\nzarnapp\n";
+const std::string kChangelog =
+    "zarnapp (1.0.1) unstable; urgency=medium\n\n  * A fix.\n\n"
+    " -- A Maintainer <a@example.org>  Tue, 14 Nov 2023 22:13:20 +0000\n\n"
+    "zarnapp (1.0.0) unstable; urgency=medium\n\n  * First.\n\n"
+    " -- A Maintainer <a@example.org>  Mon, 01 Jan 2001 00:00:00 +0000\n";
+constexpr long kChangelogTime = 1700000000;  // Tue, 14 Nov 2023 22:13:20 UTC
+
+std::string PageDated(const std::string& day) {
+    return "'\\\" t\n.TH ZARNAPP 1 " + day + " zarnapp \"User Commands\"\n.SH NAME\nzarnapp\n";
+}
+
+void MakeTree(const std::string& root) {
+    RunCommand("mkdir -p " + ShellQuote(root + "/docs") + " && printf %s " + ShellQuote(kPage) + " > " +
+               ShellQuote(root + "/docs/zarnapp.1") + " && printf %s " + ShellQuote(kChangelog) + " > " +
+               ShellQuote(root + "/docs/changelog"));
+}
+
+// Commits everything in `root`, a new repository, at `time`.
+void Commit(const std::string& root, long time) {
+    const std::string date = "@" + std::to_string(time) + " +0000";
+    RunCommand("cd " + ShellQuote(root) + " && git init -q . && git add -A && GIT_AUTHOR_DATE=" + ShellQuote(date) +
+               " GIT_COMMITTER_DATE=" + ShellQuote(date) +
+               " git -c user.name=t -c user.email=t@example.org commit -q -m t");
+}
+
+struct Written {
+    int status;
+    std::string epoch;
+    std::string page;
+};
+
+// The script run on the tree at `root`, with `environment` (assignments for env) added.
+Written WriteSourceDate(const TempDirectory& out, const std::string& root, const std::string& environment) {
+    const std::string status =
+        RunCommand("env -u SOURCE_DATE_EPOCH " + environment + " cmake -DROOT=" + ShellQuote(root) +
+                   " -DGIT=git -DEPOCH_FILE=" + ShellQuote(out.File("epoch")) +
+                   " -DMANUAL_PAGE=" + ShellQuote(out.File("zarnapp.1")) + " -P " +
+                   ShellQuote(kSource + "/cmake/write_source_date.cmake") + " >/dev/null 2>&1; echo $?");
+    return {std::stoi(status), ReadFileBytes(out.File("epoch")), ReadFileBytes(out.File("zarnapp.1"))};
+}
+
+std::string Day(long epoch) {
+    const std::time_t time = epoch;
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &utc);
+    return day;
+}
+
+TEST(SourceDate, ComesFromTheEnvironmentTheLastCommitOrTheChangelog) {
+    struct Case {
+        const char* name;
+        bool checkout;      // the tree is a git checkout, its files committed at 1600000000
+        bool inside_outer;  // the tree lies inside another repository's work tree
+        const char* environment;
+        long expected;
+    };
+    for (const Case& c : {
+             Case{"environment over the commit", true, false, "SOURCE_DATE_EPOCH=86400", 86400},
+             Case{"last commit", true, false, "", 1600000000},
+             Case{"no checkout: the changelog's newest entry", false, false, "", kChangelogTime},
+             Case{"unpacked inside another repository: not its commit", false, true, "", kChangelogTime},
+             Case{"environment outside a checkout", false, false, "SOURCE_DATE_EPOCH=1234567890", 1234567890},
+         }) {
+        SCOPED_TRACE(c.name);
+        TempDirectory scratch;
+        TempDirectory out;
+        std::string root = scratch.File("tree");
+        if (c.inside_outer) {
+            RunCommand("mkdir -p " + ShellQuote(scratch.File("outer")) + " && echo x > " +
+                       ShellQuote(scratch.File("outer/file")));
+            Commit(scratch.File("outer"), 1600000000);
+            root = scratch.File("outer/tree");
+        }
+        MakeTree(root);
+        if (c.checkout) Commit(root, 1600000000);
+        const Written written = WriteSourceDate(out, root, c.environment);
+        EXPECT_EQ(written.status, 0);
+        EXPECT_EQ(written.epoch, std::to_string(c.expected) + "\n");
+        EXPECT_EQ(written.page, PageDated(Day(c.expected)));
+    }
+}
+
+TEST(SourceDate, RefusesAnEnvironmentValueThatIsNoNumberOfSeconds) {
+    TempDirectory scratch;
+    TempDirectory out;
+    MakeTree(scratch.path());
+    for (const char* value : {"yesterday", "-5", "1.5"}) {
+        EXPECT_NE(WriteSourceDate(out, scratch.path(), std::string("SOURCE_DATE_EPOCH=") + value).status, 0) << value;
+        EXPECT_EQ(ReadFileBytes(out.File("epoch")), "<missing>") << value;
+    }
+}
+
+// A file already holding the same text is not written again, so the build makes nothing anew.
+TEST(SourceDate, LeavesFilesThatHoldTheSameTextAlone) {
+    TempDirectory scratch;
+    TempDirectory out;
+    MakeTree(scratch.path());
+    ASSERT_EQ(WriteSourceDate(out, scratch.path(), "SOURCE_DATE_EPOCH=86400").status, 0);
+    RunCommand("touch -d @1000 " + ShellQuote(out.File("epoch")) + " " + ShellQuote(out.File("zarnapp.1")));
+    ASSERT_EQ(WriteSourceDate(out, scratch.path(), "SOURCE_DATE_EPOCH=86400").status, 0);
+    for (const char* name : {"epoch", "zarnapp.1"}) {
+        struct stat status {};
+        ASSERT_EQ(stat(out.File(name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mtime, 1000) << name;
+    }
+    ASSERT_EQ(WriteSourceDate(out, scratch.path(), "SOURCE_DATE_EPOCH=172800").status, 0);
+    EXPECT_EQ(ReadFileBytes(out.File("epoch")), "172800\n");
+    EXPECT_EQ(ReadFileBytes(out.File("zarnapp.1")), PageDated("1970-01-03"));
+}
+
+// What this build installs: the project's page, its date the day of the build's time.
+TEST(SourceDate, TheBuildsManualPageIsTheProjectsWithTheBuildsDay) {
+    const std::string epoch = ReadFileBytes(std::string(ZARN_BINARY_DIR) + "/source_date_epoch");
+    ASSERT_NE(epoch, "<missing>");
+    std::string expected = ReadFileBytes(kSource + "/docs/zarnapp.1");
+    const std::size_t heading = expected.find("\n.TH ");
+    ASSERT_NE(heading, std::string::npos);
+    // .TH ZARNAPP 1 <date> ...
+    std::size_t date = heading + 1;
+    for (int word = 0; word < 3; ++word) date = expected.find(' ', date) + 1;
+    expected.replace(date, expected.find(' ', date) - date, Day(std::stol(epoch)));
+    EXPECT_EQ(ReadFileBytes(std::string(ZARN_BINARY_DIR) + "/zarnapp.1"), expected);
+}
+
+}  // namespace
