@@ -17,11 +17,12 @@ function(write_if_changed file text)
 endfunction()
 
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(error "git is not installed")
 if(epoch STREQUAL "" AND GIT)
   # Only a checkout whose top is ROOT: an archive unpacked inside another repository has no
   # commit of its own.
   execute_process(COMMAND ${GIT} -C ${ROOT} rev-parse --show-toplevel
-                  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+                  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE error RESULT_VARIABLE failed)
   file(REAL_PATH "${ROOT}" root)
   if(NOT failed AND NOT top STREQUAL "")
     file(REAL_PATH "${top}" top)
@@ -30,6 +31,11 @@ if(epoch STREQUAL "" AND GIT)
     execute_process(COMMAND ${GIT} -C ${ROOT} log -1 --format=%ct
                     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
+endif()
+if(epoch STREQUAL "" AND EXISTS ${ROOT}/.git)
+  # Such as a checkout of another user's, which git refuses to read (safe.directory).
+  message(WARNING "git cannot read the checkout ${ROOT}, so the packages are dated by the changelog, "
+                  "not by the last commit: ${error}")
 endif()
 if(epoch STREQUAL "")
   file(STRINGS ${ROOT}/docs/changelog trailer REGEX "^ -- .*>  " LIMIT_COUNT 1)
