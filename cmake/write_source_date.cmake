@@ -57,7 +57,7 @@ string(TIMESTAMP day "%Y-%m-%d" UTC)
 file(READ ${ROOT}/docs/zarnapp.1 page)
 # .TH title section date ...: the date is the third word.
 string(REGEX REPLACE "\n(\\.TH [^ \n]+ [^ \n]+ )[^ \n]+" "\n\\1${day}" dated "\n${page}")
-if(dated STREQUAL "\n${page}" AND NOT page MATCHES "\n\\.TH [^ \n]+ [^ \n]+ ${day}")
+if(dated STREQUAL "\n${page}" AND NOT "\n${page}" MATCHES "\n\\.TH [^ \n]+ [^ \n]+ ${day}")
   message(FATAL_ERROR "docs/zarnapp.1 has no .TH line with a date")
 endif()
 string(SUBSTRING "${dated}" 1 -1 dated)
