@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/process_table.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/wait_until.h"
@@ -44,13 +45,6 @@ std::vector<std::string> Lines(const std::string& path) {
     std::istringstream text(ReadFileBytes(path));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
-}
-
-// The system call `pid` is in (or stopped at the entry of), or -1 while it runs in user space.
-long CurrentSystemCall(pid_t pid) {
-    const std::string text = ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall");
-    if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
-    return std::atol(text.c_str());
 }
 
 std::vector<std::string> StraceCommand(const std::string& trace, const std::vector<std::string>& options) {

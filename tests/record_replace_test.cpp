@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "console/terminal/terminal_signals.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_record.h"
+#include "tests/support/process_table.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/wait_until.h"
@@ -403,8 +405,8 @@ private:
 // Whether process `pid` has `file` open.
 bool HoldsOpen(pid_t pid, const fs::path& file) {
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        if (fs::read_symlink(entry.path(), error) == file) return true;
+    for (const std::string& descriptor : DescriptorPaths(pid)) {
+        if (fs::read_symlink(descriptor, error) == file) return true;
     }
     return false;
 }
@@ -424,11 +426,13 @@ protected:
         before_ = StatusOf(record_);
     }
 
-    std::unique_ptr<PtySession> StartProgram() {
-        std::vector<std::string> command;
+    // `tracer`, if any, runs everything else.
+    std::unique_ptr<PtySession> StartProgram(const std::vector<std::string>& tracer = {}) {
+        std::vector<std::string> command = tracer;
         if (as_root_) {
-            command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
-                       "--clear-groups"};
+            const std::vector<std::string> become{"/usr/bin/setpriv", "--reuid=" + std::to_string(uid_),
+                                                  "--regid=" + std::to_string(gid_), "--clear-groups"};
+            command.insert(command.end(), become.begin(), become.end());
         }
         const std::vector<std::string> shell{"/bin/sh", "-c", "trap : HUP; \"$0\"; echo $? >\"$1\"", ZARNAPP_BINARY,
                                              status_.string()};
@@ -437,8 +441,14 @@ protected:
         EXPECT_TRUE(program->ReadUntilShown("zarn application generator", kPatience));
         // Enter in each field, the letter code in the fourth.
         program->Send("\r\r\rLRK\r" + std::string(15, '\r'));
-        EXPECT_TRUE(WaitUntil([&] { return (program_ = ChildOf(program->Pid())) > 0 && HoldsOpen(program_, record_); },
-                              kPatience))
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const pid_t process : DescendantsOf(program->Pid())) {
+                    if (HoldsOpen(process, record_)) program_ = process;
+                }
+                return program_ > 0;
+            },
+            kPatience))
             << "the save never opened the record";
         return program;
     }
@@ -500,6 +510,27 @@ TEST_F(RecordWaitOnTerminalTest, ALockHeldPastTheLimitEndsTheWaitWithAnErrorLine
     EXPECT_GE(waited, std::chrono::milliseconds(4500));
     EXPECT_EQ(ExitStatus(kPatience), "11\n");
     ExpectRecordUnchanged();
+}
+
+// Another save renames a new record over the name while this one writes in place, after the
+// check made once the lock was held: this save's answers are in a file no name gives, and the run
+// must not end as saved.
+TEST_F(RecordWaitOnTerminalTest, ARecordReplacedWhileWrittenInPlaceFailsTheSave) {
+    constexpr const char* kStrace = "/usr/bin/strace";
+    if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
+    // The record's sync is held up for a second, and the other record comes meanwhile.
+    std::unique_ptr<PtySession> program = StartProgram(
+        {kStrace, "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=1000000:when=1"});
+    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(program_) == SYS_fsync; }, kPatience));
+    constexpr std::string_view kOtherRecord = "another save's record\r\n";
+    const fs::path other = fs::path(base_.path()) / "other";
+    std::ofstream(other, std::ios::binary) << kOtherRecord;
+    ASSERT_EQ(chmod(work_.c_str(), 0755), 0);
+    ASSERT_EQ(rename(other.c_str(), record_.c_str()), 0);
+    CloseWorkDirectoryToUser();
+    EXPECT_TRUE(program->ReadUntilShown("Runtime error 011 at 0006:0000.", kPatience));
+    EXPECT_EQ(ExitStatus(kPatience), "11\n");
+    EXPECT_EQ(ReadFileBytes(record_.string()), kOtherRecord);
 }
 
 // While a save in place waits, another save renames a new record over the name: the waiting one

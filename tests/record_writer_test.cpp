@@ -30,6 +30,7 @@
 #include "console/memory/memory_console.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_record.h"
+#include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/wait_until.h"
 
@@ -299,10 +300,9 @@ TEST_F(RecordWriterFailureTest, FileSizeLimitEndsTheRunAsDiskFull) {
 
 // Whether process `pid` has a regular file of at least `size` bytes open: the record, named or not.
 bool HoldsFileOfSize(pid_t pid, off_t size) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    for (const std::string& descriptor : DescriptorPaths(pid)) {
         struct stat info {};
-        if (stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= size) return true;
+        if (stat(descriptor.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= size) return true;
     }
     return false;
 }
