@@ -518,9 +518,11 @@ TEST_F(RecordWaitOnTerminalTest, ALockHeldPastTheLimitEndsTheWaitWithAnErrorLine
 TEST_F(RecordWaitOnTerminalTest, ARecordReplacedWhileWrittenInPlaceFailsTheSave) {
     constexpr const char* kStrace = "/usr/bin/strace";
     if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
-    // The record's sync is held up for a second, and the other record comes meanwhile.
-    std::unique_ptr<PtySession> program = StartProgram(
-        {kStrace, "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=1000000:when=1"});
+    // The record's sync is held up for a second, and the other record comes meanwhile. A sanitizer
+    // build's leak check cannot run under ptrace, and would fail the exit.
+    std::unique_ptr<PtySession> program =
+        StartProgram({kStrace, "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=fsync", "-e",
+                      "inject=fsync:delay_enter=1000000:when=1"});
     ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(program_) == SYS_fsync; }, kPatience));
     constexpr std::string_view kOtherRecord = "another save's record\r\n";
     const fs::path other = fs::path(base_.path()) / "other";
