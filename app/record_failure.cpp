@@ -11,6 +11,7 @@ constexpr std::size_t kErrorLineCapacity = 40;
 }  // namespace
 
 void EndRecordRun(const RecordFailure& failure) {
+    if (failure.code == kBreakCode) ProgramExitOnBreak();
     FixedText<kErrorLineCapacity> error_line;
     Append(error_line, "Runtime error ");
     AppendDigits(error_line, static_cast<unsigned long>(failure.code), 10, 3);

@@ -7,17 +7,24 @@
 // record_file_windows.cpp) and has no 0007.
 //   0001  letter code refused (names another place: holds "/")    EINVAL
 //   0002  creating the new file, or opening the record to write it in place, or giving the new
-//         file the old record's protection; an old record the user may not write   errno
+//         file the old record's protection; an old record the user may not write or replace,
+//         or may not write in place (EACCES); another process holding the record written in
+//         place too long (EAGAIN)
 //   0003  writing out the buffer, or cutting a record written in place to its length
-//                                               101 for a short write or a full disk, else errno
-//   0004  syncing the file                                        errno
-//   0005  closing it                                              errno
-//   0006  linking it in and renaming it over the record's name    errno
-//   0007  syncing the directory once the record is in place       errno
+//   0004  syncing the file
+//   0005  closing it
+//   0006  linking it in and renaming it over the record's name; a record written in place that
+//         another save renamed a new record over meanwhile (EAGAIN)
+//   0007  syncing the directory once the record is in place
+// At every step the code is the error number, but 101 for no room on the disk or under the
+// file-size limit, and never a status that says something else (record_file_posix.cpp).
 enum class RecordStep : std::uint16_t { RefuseName = 1, Create, Write, Sync, Close, PutInPlace, SyncDirectory };
 
-// A short write, or no room left on the disk or under the file-size limit.
+// A write that stores nothing, or no room left on the disk or under the file-size limit.
 inline constexpr std::uint8_t kDiskFullCode = 101;
+// Not an error: a break signal or a hang-up ended a wait before anything was written, and the
+// run ends as the break key ends it.
+inline constexpr int kBreakCode = 255;
 
 // What made a save fail; a `code` of 0 is no failure. `line` is the record line (1-19) whose check
 // saw the failure, or 0 outside the lines.

@@ -9,7 +9,7 @@
 //       ~RecordFile();  // clears away an unfinished file, unless Commit went through
 //       // Makes the new file that is to become `record_name` (a name in the current directory).
 //       RecordFailure Create(const char* record_name);
-//       // Writes bytes at the end: 0, or the failure's code (kDiskFullCode when short or full).
+//       // Writes all the bytes at the end: 0, or the failure's code (kDiskFullCode when full).
 //       int Write(const char* bytes, std::size_t count);
 //       // Puts the written file on disk under the record's name, replacing an old record whole.
 //       RecordFailure Commit();

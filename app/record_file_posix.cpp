@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string_view>
 
@@ -17,9 +19,9 @@
 // and stays so across a power cut. An old record the user may not write is refused, as creating
 // over it would be.
 //
-// Only when the directory refuses new files (EACCES) while the old record is writable is the
-// record written in place, under a lock that other saves in place wait for: the one case where a
-// failure leaves a partial record.
+// Only when the directory refuses new files (EACCES) while the old record is the user's own,
+// writable and no more open than the umask allows is the record written in place, under a lock
+// that other saves in place wait for: the one case where a failure leaves a partial record.
 
 namespace {
 
@@ -32,11 +34,90 @@ constexpr std::size_t kDescriptorPathCapacity = 32;
 // call with EINTR when one comes (as FUSE ones that honour interrupts do) would fail the save for
 // a resize, so they wait until the save is over. The signals that end the run stay open to it.
 constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 sigset_t mask_before_save;
 
-RecordFailure Failed(RecordStep step, int code) { return {step, 0, code}; }
+// How long a save in place waits for others to let go of the record, and how often it looks.
+constexpr std::chrono::milliseconds kRecordWaitLimit(5000);
+constexpr int kLockRetryMilliseconds = 10;
+
+using WaitClock = std::chrono::steady_clock;
+
+// From here on statuses are the shell's own: 126 and 127 for a command it could not run, 128 + n
+// for signal n.
+constexpr int kFirstShellStatus = 126;
 
 bool IsLackOfSpace(int code) { return code == ENOSPC || code == EFBIG || code == EDQUOT; }
+
+// The code a failure reports, which is also the run's exit status: the system's error number,
+// except that every lack of room is 101, and that no failure takes a status that means something
+// else (1 refused, 101 full, the shell's 126 and 127, 128 + a signal, 255 a break).
+int ReportedCode(int error) {
+    if (IsLackOfSpace(error)) return kDiskFullCode;
+    if (error == EPERM) return EACCES;
+    if (error <= 0 || error == kDiskFullCode || error >= kFirstShellStatus) return EIO;
+    return error;
+}
+
+RecordFailure Failed(RecordStep step, int code) { return {step, 0, ReportedCode(code)}; }
+
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// A record may be written in place only where the user would get the same file by making it
+// anew: the user's own, and no more open than the umask allows; else the applicant's answers
+// would land in a file that someone else controls or can read.
+bool MayWriteInPlace(const struct stat& record) {
+    return S_ISREG(record.st_mode) && record.st_uid == geteuid() && (record.st_mode & 0777 & CurrentUmask()) == 0;
+}
+
+// In a sticky directory only the owner of an entry, or of the directory, may replace it: the
+// rename would be refused (EPERM) after the whole record had been written.
+bool MayReplaceEntry(const struct stat& entry) {
+    if (geteuid() == 0 || entry.st_uid == geteuid()) return true;
+    struct stat directory {};
+    return stat(".", &directory) != 0 || (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == geteuid();
+}
+
+// A break signal waiting behind the held mask, that is not ignored.
+bool BreakSignalPending() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    for (int signal_number : kBreakSignals) {
+        struct sigaction action {};
+        if (sigismember(&pending, signal_number) == 1 && sigaction(signal_number, nullptr, &action) == 0 &&
+            action.sa_handler != SIG_IGN) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sleeps `milliseconds`, or less when the terminal (standard input) hangs up: true then.
+bool TerminalHangsUpWithin(int milliseconds) {
+    const bool watched = isatty(STDIN_FILENO) == 1;
+    pollfd terminal{STDIN_FILENO, 0, 0};
+    poll(&terminal, watched ? 1 : 0, milliseconds);
+    return watched && (terminal.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+// Takes the exclusive lock on the record in short tries, so that a break signal or a hang-up ends
+// the wait (nothing has been written yet), and a lock held past `wait_end` gives up.
+RecordFailure LockInPlace(int descriptor, WaitClock::time_point wait_end) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    for (;;) {
+        if (fcntl(descriptor, F_OFD_SETLK, &whole) == 0) return {};
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Failed(RecordStep::Create, errno);
+        if (BreakSignalPending()) return {RecordStep::Create, 0, kBreakCode};
+        if (WaitClock::now() >= wait_end) return Failed(RecordStep::Create, EAGAIN);
+        if (TerminalHangsUpWithin(kLockRetryMilliseconds)) return {RecordStep::Create, 0, kBreakCode};
+    }
+}
 
 // An unnamed file is linked in through /proc, which a chroot may lack.
 bool UnnamedFileCanBeLinked() { return access("/proc/self/fd", X_OK) == 0; }
@@ -137,47 +218,79 @@ bool RecordFile::CreateNewFile(unsigned mode) {
     return CreateNamedFile(mode);
 }
 
+// Whether the open file is still the one the record's name gives: another save may have renamed
+// a new record over it, or removed it, while this one waited.
+bool RecordFile::StillTheRecord() const {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(file_.Get(), &opened) == 0 && lstat(record_name_, &named) == 0 && opened.st_nlink > 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 // Saves of the same record in place take turns: each holds an exclusive lock on it from before
-// the first byte to after the sync, so the record is always one whole save's.
-RecordFailure RecordFile::OpenInPlace() {
+// the first byte to after the sync, so the record is always one whole save's. `moved` says that
+// the name had gone to another file by the time the lock was held: the save starts again.
+RecordFailure RecordFile::OpenInPlace(WaitClock::time_point wait_end, bool& moved) {
     kind_ = Kind::InPlace;
-    file_.Reset(open(record_name_, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    moved = false;
+    // Not held up by a FIFO put in the record's place meanwhile; it is then refused below.
+    file_.Reset(open(record_name_, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file_.Valid()) return Failed(RecordStep::Create, errno);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    if (fcntl(file_.Get(), F_OFD_SETLKW, &whole) != 0) return Failed(RecordStep::Create, errno);
+    struct stat opened {};
+    if (fstat(file_.Get(), &opened) != 0) return Failed(RecordStep::Create, errno);
+    if (!MayWriteInPlace(opened)) return Failed(RecordStep::Create, EACCES);
+    if (const RecordFailure failure = LockInPlace(file_.Get(), wait_end)) return failure;
+    if (!StillTheRecord()) {
+        moved = true;
+        file_.Close();
+        return {};
+    }
+    const int flags = fcntl(file_.Get(), F_GETFL);
+    if (flags < 0 || fcntl(file_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failed(RecordStep::Create, errno);
     return {};
 }
 
 RecordFailure RecordFile::Create(const char* record_name) {
     record_name_ = record_name;
-    // A symbolic link is replaced, not followed, so only a regular file counts as an old record.
-    struct stat old {};
-    const bool old_present = lstat(record_name, &old) == 0 && S_ISREG(old.st_mode);
-    // Creating over a record the user may not write would be refused; replacing it is too.
-    if (old_present && faccessat(AT_FDCWD, record_name, W_OK, AT_EACCESS) != 0) {
-        return Failed(RecordStep::Create, errno);
-    }
-    const bool keeps_bits = old_present && (geteuid() == 0 || old.st_uid == geteuid());
-    // A record that keeps the old bits starts private and gets them before anything is written.
-    if (!CreateNewFile(keeps_bits ? 0600 : 0666)) {
+    const WaitClock::time_point wait_end = WaitClock::now() + kRecordWaitLimit;
+    for (;;) {
+        struct stat entry {};
+        const bool entry_present = lstat(record_name, &entry) == 0;
+        if (entry_present && !MayReplaceEntry(entry)) return Failed(RecordStep::Create, EACCES);
+        // A symbolic link is replaced, not followed, so only a regular file counts as an old record.
+        const bool old_present = entry_present && S_ISREG(entry.st_mode);
+        // Creating over a record the user may not write would be refused; replacing it is too.
+        if (old_present && faccessat(AT_FDCWD, record_name, W_OK, AT_EACCESS) != 0) {
+            return Failed(RecordStep::Create, errno);
+        }
+        const bool keeps_bits = old_present && (geteuid() == 0 || entry.st_uid == geteuid());
+        // A record that keeps the old bits starts private and gets them before anything is written.
+        if (CreateNewFile(keeps_bits ? 0600 : 0666)) {
+            if (!old_present) return {};
+            return GiveProtection(file_.Get(), entry, keeps_bits);
+        }
         const int code = errno;
-        if (code == EACCES && old_present) return OpenInPlace();
-        return Failed(RecordStep::Create, code);
+        if (code != EACCES || !old_present) return Failed(RecordStep::Create, code);
+        bool moved = false;
+        const RecordFailure failure = OpenInPlace(wait_end, moved);
+        if (!moved) return failure;
+        if (WaitClock::now() >= wait_end) return Failed(RecordStep::Create, EAGAIN);
     }
-    if (!old_present) return {};
-    return GiveProtection(file_.Get(), old, keeps_bits);
 }
 
+// A write may store less than it was handed (a FUSE file system may take a few bytes a call):
+// the rest is written again. Only an error, or a write that stores nothing, fails.
 int RecordFile::Write(const char* bytes, std::size_t count) {
-    ssize_t written;
-    do {
-        written = write(file_.Get(), bytes, count);
-    } while (written < 0 && errno == EINTR);
-    if (written < 0) return IsLackOfSpace(errno) ? kDiskFullCode : errno;
-    written_ += static_cast<unsigned long long>(written);
-    return static_cast<std::size_t>(written) < count ? kDiskFullCode : 0;
+    while (count > 0) {
+        const ssize_t written = write(file_.Get(), bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return ReportedCode(errno);
+        if (written == 0) return kDiskFullCode;
+        written_ += static_cast<unsigned long long>(written);
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return 0;
 }
 
 // The unnamed file gets a hidden name of its own, which the rename then moves over the record's.
@@ -222,6 +335,9 @@ RecordFailure RecordFile::Commit() {
         return Failed(RecordStep::Write, errno);
     }
     if (fsync(file_.Get()) != 0) return Failed(RecordStep::Sync, errno);
+    // A save that renamed a new record over this one while it was written has the name: this
+    // one's answers are in a file no name gives, and the run must not end as saved.
+    if (kind_ == Kind::InPlace && !StillTheRecord()) return Failed(RecordStep::PutInPlace, EAGAIN);
     if (kind_ == Kind::Unnamed) {
         if (const RecordFailure failure = LinkUnnamedFile()) return failure;
     }

@@ -4,6 +4,7 @@
 // the .cpp alone.
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -49,7 +50,8 @@ public:
 private:
     bool CreateNewFile(unsigned mode);
     bool CreateNamedFile(unsigned mode);
-    RecordFailure OpenInPlace();
+    RecordFailure OpenInPlace(std::chrono::steady_clock::time_point wait_end, bool& moved);
+    bool StillTheRecord() const;
     RecordFailure LinkUnnamedFile();
     RecordFailure SyncDirectory(Descriptor& record_handle);
     void FormTemporaryName(int attempt);

@@ -146,6 +146,8 @@ void ProgramExit(std::uint8_t status) {
     std::exit(status);
 }
 
+void ProgramExitOnBreak() { EndWithBreak(); }
+
 void ProgramExitWithLine(std::uint8_t status, std::string_view line) {
     model.device->Leave(status, CurrentView(), line);
     std::exit(status);

@@ -39,6 +39,8 @@ TextAttribute ConsoleCurrentColours();
 
 // Ends the process with `status`; the screen keeps what is on it.
 [[noreturn]] void ProgramExit(std::uint8_t status);
+// Ends the process as the break key does: "^C" at the cursor, status 255.
+[[noreturn]] void ProgramExitOnBreak();
 // Ends the process with `status` after the terminal is given back, writing `line` (which
 // carries its own line end) to standard output below the screen.
 [[noreturn]] void ProgramExitWithLine(std::uint8_t status, std::string_view line);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/process_table.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/wait_until.h"
@@ -44,13 +45,6 @@ std::vector<std::string> Lines(const std::string& path) {
     std::istringstream text(ReadFileBytes(path));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
-}
-
-// The system call `pid` is in (or stopped at the entry of), or -1 while it runs in user space.
-long CurrentSystemCall(pid_t pid) {
-    const std::string text = ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall");
-    if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
-    return std::atol(text.c_str());
 }
 
 std::vector<std::string> StraceCommand(const std::string& trace, const std::vector<std::string>& options) {
@@ -197,6 +191,48 @@ TEST(RecordDurability, AFailedDirectorySyncIsReportedWithTheRecordInPlace) {
     EXPECT_NE(exit.bytes.find("Runtime error 005 at 0007:0000."), std::string::npos) << exit.bytes;
     EXPECT_NE(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
     EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+}
+
+// The save's file calls failing one at a time, as a full disk, a quota, a network file system or
+// an odd one makes them fail: no room is 101 whichever call finds it, and no failure takes a
+// status that says something else (1 refused, 101 full, 126 and up the shell's and the signals').
+TEST(RecordDurability, EachFailedCallEndsTheRunWithAStatusOfItsOwn) {
+    if (!HaveStrace()) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
+    struct FailureCase {
+        std::string injection;
+        const char* line;
+        int status;
+        bool record_replaced;  // the failure comes once the new record is in place
+    };
+    const std::string tmpfile_open = std::to_string(UnnamedFileOpenNumber());
+    const FailureCase cases[] = {
+        // Both ways of making the new file find no room.
+        {"openat:error=ENOSPC:when=" + tmpfile_open + "+", "Runtime error 101 at 0002:0000.", 101, false},
+        {"fsync:error=ENOSPC:when=1", "Runtime error 101 at 0004:0000.", 101, false},
+        {"fsync:error=EDQUOT:when=1", "Runtime error 101 at 0004:0000.", 101, false},
+        {"linkat:error=ENOSPC", "Runtime error 101 at 0006:0000.", 101, false},
+        {"rename:error=EDQUOT", "Runtime error 101 at 0006:0000.", 101, false},
+        {"fsync:error=EFBIG:when=2", "Runtime error 101 at 0007:0000.", 101, true},
+        {"rename:error=EPERM", "Runtime error 013 at 0006:0000.", EACCES, false},
+        {"linkat:error=ENETUNREACH", "Runtime error 005 at 0006:0000.", EIO, false},
+        {"fsync:error=EKEYEXPIRED:when=1", "Runtime error 005 at 0004:0000.", EIO, false},
+        {"fsync:error=EOWNERDEAD:when=1", "Runtime error 005 at 0004:0000.", EIO, false},
+    };
+    for (const FailureCase& failure : cases) {
+        SCOPED_TRACE(failure.injection);
+        TempDirectory directory;
+        std::ofstream(directory.File(kRecordName), std::ios::binary) << kOldRecord;
+        const std::string trace = directory.File("trace");
+        const std::string syscall = failure.injection.substr(0, failure.injection.find(':'));
+        PtySession program(StraceCommand(trace, {"-e", "trace=" + syscall, "-e", "inject=" + failure.injection}),
+                           directory.path());
+        TypeApplication(program);
+        const ProgramExitSeen exit = program.WaitForExit(kTimeout);
+        EXPECT_EQ(exit.exit_status, failure.status);
+        EXPECT_NE(exit.bytes.find(failure.line), std::string::npos) << exit.bytes;
+        EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)) == kOldRecord, !failure.record_replaced);
+        EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+    }
 }
 
 // A file system that answers a blocked call with EINTR when a signal comes (as FUSE ones that

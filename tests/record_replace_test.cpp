@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,7 +32,10 @@
 #include "console/terminal/terminal_signals.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_record.h"
+#include "tests/support/process_table.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -134,9 +141,9 @@ protected:
     }
 
     // A save that must be refused at the create, leaving the old record as it was.
-    void ExpectSaveRefusedAndRecordKept() {
+    void ExpectSaveRefusedAndRecordKept(mode_t mask = 022) {
         const struct stat before = StatusOf(record_);
-        const ChildOutcome outcome = SaveAsUser();
+        const ChildOutcome outcome = SaveAsUser({}, LarkAnswers(), mask);
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exit_status, EACCES);
         EXPECT_EQ(outcome.output, "Runtime error 013 at 0002:0000.\r\n");
@@ -144,6 +151,8 @@ protected:
         const struct stat after = StatusOf(record_);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
     }
 
@@ -244,6 +253,42 @@ TEST_F(RecordReplaceAsUserTest, AnotherUsersRecordTheUserMayNotWriteIsRefusedAnd
     ExpectSaveRefusedAndRecordKept();
 }
 
+// In a sticky directory only an entry's owner (or the directory's) may replace it: the rename
+// would be refused after the whole record was written, with a status of 1 that means "not started".
+TEST_F(RecordReplaceAsUserTest, AnotherUsersRecordInAStickyDirectoryIsRefusedAndKept) {
+    if (!as_root_) GTEST_SKIP() << "needs root, to leave a record of another user's in a directory of another's";
+    PlaceOldRecord(0666, false);
+    ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
+    ExpectSaveRefusedAndRecordKept();
+}
+
+// Written in place, the record keeps its owner and bits: the user's answers may go only into a
+// file the user would get by making it anew.
+TEST_F(RecordReplaceAsUserTest, ARecordOpenerThanANewOneIsNotWrittenInPlace) {
+    struct Case {
+        const char* what;
+        bool owned_by_user;
+        mode_t mode;
+        mode_t mask;
+    };
+    for (const Case& run : {Case{"another user's record open to all", false, 0666, 022},
+                            Case{"another user's record the user may write", false, 0664, 002},
+                            Case{"the user's own record, open to all under umask 077", true, 0666, 077},
+                            Case{"the user's own record, open to the group under umask 077", true, 0620, 077}}) {
+        SCOPED_TRACE(run.what);
+        if (!run.owned_by_user && !as_root_) {
+            std::cout << "skipped without root: " << run.what << "\n";
+            continue;
+        }
+        PlaceOldRecord(run.mode, run.owned_by_user);
+        if (!run.owned_by_user) {
+            ASSERT_EQ(chown(record_.c_str(), 0, gid_), 0);
+        }
+        CloseWorkDirectoryToUser();
+        ExpectSaveRefusedAndRecordKept(run.mask);
+    }
+}
+
 TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryHoldingAWritableRecordGetsItWrittenInPlace) {
     // The user can make no file in the directory, but may write the record; the old one is
     // longer, and none of it may be left at the end.
@@ -285,12 +330,12 @@ private:
 };
 
 TEST_F(RecordReplaceAsUserTest, ASaveInPlaceWaitsForAnotherSaveOfTheSameRecord) {
-    PlaceOldRecord(0666);
+    PlaceOldRecord(0644);
     CloseWorkDirectoryToUser();
     RecordLock other_save(record_);
     ASSERT_TRUE(other_save.locked());
-    // The waiting save is held up in a file call; the signals the program handles come meanwhile,
-    // and must neither fail the call nor end the save.
+    // The waiting save is held up before its first byte; the signals the program handles and
+    // lives on come meanwhile, and must neither fail the save nor end the wait.
     std::future<ChildOutcome> save = std::async(std::launch::async, [&, lock = other_save.descriptor()] {
         return SaveAsUser({}, LarkAnswers(), 022, [lock] {
             // The lock belongs to the open file, which the child would otherwise share.
@@ -302,13 +347,224 @@ TEST_F(RecordReplaceAsUserTest, ASaveInPlaceWaitsForAnotherSaveOfTheSameRecord) 
     EXPECT_EQ(ReadFileBytes(record_.string()), kOldRecord) << "written while another save held the record";
     const pid_t saver = ChildOf(getpid());
     ASSERT_GT(saver, 0);
-    for (int signal_number : {SIGWINCH, SIGTERM, SIGCONT, SIGTSTP}) kill(saver, signal_number);
+    for (int signal_number : {SIGWINCH, SIGCONT, SIGTSTP}) kill(saver, signal_number);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     other_save.Release();
     const ChildOutcome outcome = save.get();
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
     EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
+}
+
+// A read lock that another process takes on the record, as anyone who may read it can.
+class ReadLockHolder {
+public:
+    explicit ReadLockHolder(const fs::path& record) {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release_, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release_[1]);
+            const int descriptor = open(record.c_str(), O_RDONLY);
+            struct flock whole {};
+            whole.l_type = F_RDLCK;
+            whole.l_whence = SEEK_SET;
+            const char locked = descriptor >= 0 && fcntl(descriptor, F_SETLK, &whole) == 0 ? 1 : 0;
+            [[maybe_unused]] const ssize_t told = write(ready[1], &locked, 1);
+            char byte;
+            [[maybe_unused]] const ssize_t released = read(release_[0], &byte, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release_[0]);
+        char locked = 0;
+        locked_ = read(ready[0], &locked, 1) == 1 && locked == 1;
+        close(ready[0]);
+    }
+    ~ReadLockHolder() { Release(); }
+    ReadLockHolder(const ReadLockHolder&) = delete;
+    ReadLockHolder& operator=(const ReadLockHolder&) = delete;
+    bool locked() const { return locked_; }
+    // By a byte rather than the pipe's end, which the test's other children may share.
+    void Release() {
+        if (pid_ <= 0) return;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t told = write(release_[1], &byte, 1);
+        close(release_[1]);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool locked_ = false;
+};
+
+// Whether process `pid` has `file` open.
+bool HoldsOpen(pid_t pid, const fs::path& file) {
+    std::error_code error;
+    for (const std::string& descriptor : DescriptorPaths(pid)) {
+        if (fs::read_symlink(descriptor, error) == file) return true;
+    }
+    return false;
+}
+
+// The real program, as the user on a terminal of its own, under a shell that reports its exit
+// status; the shell leads the session and catches SIGHUP, so a closed terminal sends the program
+// no signal at all.
+class RecordWaitOnTerminalTest : public RecordReplaceAsUserTest {
+protected:
+    void SetUp() override {
+        RecordReplaceAsUserTest::SetUp();
+        if (IsSkipped()) return;
+        fs::create_directory(reports_);
+        ASSERT_EQ(chown(reports_.c_str(), uid_, gid_), 0);
+        PlaceOldRecord(0644);
+        CloseWorkDirectoryToUser();
+        before_ = StatusOf(record_);
+    }
+
+    // `tracer`, if any, runs everything else.
+    std::unique_ptr<PtySession> StartProgram(const std::vector<std::string>& tracer = {}) {
+        std::vector<std::string> command = tracer;
+        if (as_root_) {
+            const std::vector<std::string> become{"/usr/bin/setpriv", "--reuid=" + std::to_string(uid_),
+                                                  "--regid=" + std::to_string(gid_), "--clear-groups"};
+            command.insert(command.end(), become.begin(), become.end());
+        }
+        const std::vector<std::string> shell{"/bin/sh", "-c", "trap : HUP; \"$0\"; echo $? >\"$1\"", ZARNAPP_BINARY,
+                                             status_.string()};
+        command.insert(command.end(), shell.begin(), shell.end());
+        auto program = std::make_unique<PtySession>(command, work_.string());
+        EXPECT_TRUE(program->ReadUntilShown("zarn application generator", kPatience));
+        // Enter in each field, the letter code in the fourth.
+        program->Send("\r\r\rLRK\r" + std::string(15, '\r'));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const pid_t process : DescendantsOf(program->Pid())) {
+                    if (HoldsOpen(process, record_)) program_ = process;
+                }
+                return program_ > 0;
+            },
+            kPatience))
+            << "the save never opened the record";
+        return program;
+    }
+
+    std::string ExitStatus(std::chrono::milliseconds timeout) {
+        std::string status = "<none>";
+        WaitUntil([&] { return (status = ReadFileBytes(status_.string())).find('\n') != std::string::npos; }, timeout);
+        return status;
+    }
+
+    void ExpectRecordUnchanged() {
+        EXPECT_EQ(ReadFileBytes(record_.string()), kOldRecord);
+        const struct stat after = StatusOf(record_);
+        EXPECT_EQ(after.st_ino, before_.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before_.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before_.st_mtim.tv_nsec);
+        EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
+    }
+
+    static constexpr std::chrono::milliseconds kPatience{10000};
+    fs::path reports_{fs::path(base_.path()) / "reports"};
+    fs::path status_{reports_ / "status"};
+    struct stat before_ {};
+    pid_t program_ = -1;
+};
+
+// Nothing is written while the save waits for the record, so a break or a hang-up ends it as
+// anywhere else before the save: status 255, and the record as it was.
+TEST_F(RecordWaitOnTerminalTest, ABreakOrAHangUpEndsTheWaitForALockedRecord) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, 0}) {
+        SCOPED_TRACE(signal_number == 0 ? std::string("the terminal closed")
+                                        : "signal " + std::to_string(signal_number));
+        fs::remove(status_);
+        ReadLockHolder reader(record_);
+        ASSERT_TRUE(reader.locked());
+        std::unique_ptr<PtySession> program = StartProgram();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ExpectRecordUnchanged();
+        if (signal_number == 0) {
+            program->HangUp();
+        } else {
+            kill(program_, signal_number);
+        }
+        EXPECT_EQ(ExitStatus(std::chrono::milliseconds(3000)), "255\n");
+        reader.Release();
+        // A save that went on after the reader let go would show now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ExpectRecordUnchanged();
+    }
+}
+
+TEST_F(RecordWaitOnTerminalTest, ALockHeldPastTheLimitEndsTheWaitWithAnErrorLine) {
+    ReadLockHolder reader(record_);
+    ASSERT_TRUE(reader.locked());
+    std::unique_ptr<PtySession> program = StartProgram();
+    const auto waiting_since = std::chrono::steady_clock::now();
+    EXPECT_TRUE(program->ReadUntilShown("Runtime error 011 at 0002:0000.", std::chrono::milliseconds(8000)));
+    const auto waited = std::chrono::steady_clock::now() - waiting_since;
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_EQ(ExitStatus(kPatience), "11\n");
+    ExpectRecordUnchanged();
+}
+
+// Another save renames a new record over the name while this one writes in place, after the
+// check made once the lock was held: this save's answers are in a file no name gives, and the run
+// must not end as saved.
+TEST_F(RecordWaitOnTerminalTest, ARecordReplacedWhileWrittenInPlaceFailsTheSave) {
+    constexpr const char* kStrace = "/usr/bin/strace";
+    if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
+    // The record's sync is held up for a second, and the other record comes meanwhile. A sanitizer
+    // build's leak check cannot run under ptrace, and would fail the exit.
+    std::unique_ptr<PtySession> program =
+        StartProgram({kStrace, "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=fsync", "-e",
+                      "inject=fsync:delay_enter=1000000:when=1"});
+    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(program_) == SYS_fsync; }, kPatience));
+    constexpr std::string_view kOtherRecord = "another save's record\r\n";
+    const fs::path other = fs::path(base_.path()) / "other";
+    std::ofstream(other, std::ios::binary) << kOtherRecord;
+    ASSERT_EQ(chmod(work_.c_str(), 0755), 0);
+    ASSERT_EQ(rename(other.c_str(), record_.c_str()), 0);
+    CloseWorkDirectoryToUser();
+    EXPECT_TRUE(program->ReadUntilShown("Runtime error 011 at 0006:0000.", kPatience));
+    EXPECT_EQ(ExitStatus(kPatience), "11\n");
+    EXPECT_EQ(ReadFileBytes(record_.string()), kOtherRecord);
+}
+
+// While a save in place waits, another save renames a new record over the name: the waiting one
+// must write into what the name gives once it holds the lock, not into the file no name gives
+// any more, and so be the one kept, as the last to finish.
+TEST_F(RecordReplaceAsUserTest, ASaveInPlaceFollowsARecordRenamedOverItWhileItWaited) {
+    PlaceOldRecord(0644);
+    CloseWorkDirectoryToUser();
+    ReadLockHolder reader(record_);
+    ASSERT_TRUE(reader.locked());
+    std::future<ChildOutcome> save = std::async(std::launch::async, [&] { return SaveAsUser(); });
+    pid_t saver = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (saver = ChildOf(getpid())) > 0 && HoldsOpen(saver, record_); },
+                          std::chrono::milliseconds(5000)));
+    // The other save, by the directory's owner, which may make files there.
+    AnswerSet other = LarkAnswers();
+    SetAnswerText(other.handle, "AAA");
+    ASSERT_EQ(chmod(work_.c_str(), 0755), 0);
+    const ChildOutcome other_outcome = RunInChild([&] {
+        console_.ThrowOnLeave(false);
+        if (chdir(work_.c_str()) != 0) _exit(kChildThrewStatus);
+        WriteApplicationRecord(other);
+    });
+    CloseWorkDirectoryToUser();
+    ASSERT_EQ(other_outcome.exit_status, 0) << other_outcome.output;
+    ASSERT_EQ(ReadFileBytes(record_.string()), ExpectedRecord(other));
+    reader.Release();
+    const ChildOutcome outcome = save.get();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+    EXPECT_EQ(ReadFileBytes(record_.string()), NewRecord());
+    EXPECT_EQ(DirectoryEntries(work_), std::vector<std::string>{"LRK-zarn.app"});
 }
 
 TEST_F(RecordReplaceAsUserTest, ConcurrentSavesInPlaceLeaveOneWholeRecord) {
@@ -325,7 +581,7 @@ TEST_F(RecordReplaceAsUserTest, ConcurrentSavesInPlaceLeaveOneWholeRecord) {
     }
     for (int trial = 0; trial < 10; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
-        PlaceOldRecord(0666);
+        PlaceOldRecord(0644);
         CloseWorkDirectoryToUser();
         int start[2];
         ASSERT_EQ(pipe(start), 0);

@@ -3,16 +3,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,7 +30,9 @@
 #include "console/memory/memory_console.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_record.h"
+#include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -285,6 +295,99 @@ TEST_F(RecordWriterFailureTest, FileSizeLimitEndsTheRunAsDiskFull) {
         EXPECT_EQ(outcome.output, size.line);
         EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), kPreviousRecord);
         EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{"NOW-zarn.app"});
+    }
+}
+
+// Whether process `pid` has a regular file of at least `size` bytes open: the record, named or not.
+bool HoldsFileOfSize(pid_t pid, off_t size) {
+    for (const std::string& descriptor : DescriptorPaths(pid)) {
+        struct stat info {};
+        if (stat(descriptor.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= size) return true;
+    }
+    return false;
+}
+
+bool IsTraced(pid_t pid) {
+    const std::string status = ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t tracer = status.find("TracerPid:");
+    return tracer != std::string::npos && std::atoi(status.c_str() + tracer + 10) != 0;
+}
+
+// A write may store less than it was handed, as a FUSE file system may take a few bytes a call;
+// the rest must follow, and the save go through. Here the system itself cuts a write short at the
+// file-size limit, and the limit is lifted while strace holds that write's return, so that the
+// write of the rest is one the system takes.
+TEST_F(RecordWriterTest, AShortWriteIsFollowedByTheRest) {
+    constexpr const char* kStrace = "/usr/bin/strace";
+    if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
+    // The record goes out in 128-byte blocks: a 200-byte limit cuts the second write to 72 bytes.
+    constexpr rlim_t kLimit = 200;
+    int go[2];
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    std::future<ChildOutcome> save = std::async(std::launch::async, [&] {
+        return WriteInChild(ApplicantAnswers("y"), [&] {
+            prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+            LimitFileSize(kLimit);
+            char byte;
+            [[maybe_unused]] const ssize_t ignored = read(go[0], &byte, 1);
+        });
+    });
+    pid_t writer = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (writer = ChildOf(getpid())) > 0; }, std::chrono::milliseconds(5000)));
+    const std::string pid_text = std::to_string(writer);
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+        execl(kStrace, kStrace, "-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:delay_exit=1000000:when=2",
+              "-p", pid_text.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(tracer, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsTraced(writer); }, std::chrono::milliseconds(5000)));
+    const char byte = 1;
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    // The short write has stored up to the limit, and its return is held for a second.
+    EXPECT_TRUE(WaitUntil([&] { return HoldsFileOfSize(writer, kLimit); }, std::chrono::milliseconds(5000)));
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    rlimit lifted;
+    ASSERT_EQ(prlimit(writer, RLIMIT_FSIZE, nullptr, &lifted), 0);
+    lifted.rlim_cur = lifted.rlim_max;
+    EXPECT_EQ(prlimit(writer, RLIMIT_FSIZE, lifted.rlim_max == RLIM_INFINITY ? &unlimited : &lifted, nullptr), 0);
+    const ChildOutcome outcome = save.get();
+    waitpid(tracer, nullptr, 0);
+    close(go[0]);
+    close(go[1]);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+    EXPECT_EQ(ReadFileBytes("NOW-zarn.app"), ApplicantRecord("y", true));
+    EXPECT_EQ(DirectoryEntries("."), std::vector<std::string>{"NOW-zarn.app"});
+}
+
+// Out of inodes on a file system of its own: no new file can be made, with an old record or
+// without, and that is a full disk (101), as no room for the bytes is.
+TEST_F(RecordWriterFailureTest, NoInodeLeftEndsTheRunAsDiskFull) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small tmpfs in a mount namespace of its own";
+    for (const bool old_record : {false, true}) {
+        SCOPED_TRACE(old_record ? "an old record" : "no old record");
+        // The child mounts the file system where only it sees it, fills it, saves in a child of
+        // its own, and reports what it saw: the status, the error line, the old record, the names.
+        const ChildOutcome report = RunInChild([&] {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("zarn-full", work_.c_str(), "tmpfs", 0, "nr_inodes=8,size=1m") != 0 ||
+                chdir(work_.c_str()) != 0) {
+                std::printf("no mount: %s", std::strerror(errno));
+                return;
+            }
+            if (old_record) WriteWholeFile("NOW-zarn.app", kPreviousRecord);
+            for (int filler = 0; std::ofstream(std::to_string(filler)).good(); ++filler) {
+            }
+            const std::vector<std::string> before = DirectoryEntries(".");
+            const ChildOutcome outcome = WriteInChild(ApplicantAnswers("y"));
+            std::printf("%d|%s|%s|%s", outcome.exit_status, outcome.output.c_str(),
+                        ReadFileBytes("NOW-zarn.app").c_str(), DirectoryEntries(".") == before ? "same names" : "");
+        });
+        if (report.output.rfind("no mount", 0) == 0) GTEST_SKIP() << report.output;
+        EXPECT_EQ(report.output, "101|Runtime error 101 at 0002:0000.\r\n|" +
+                                     std::string(old_record ? kPreviousRecord : "<missing>") + "|same names");
     }
 }
 

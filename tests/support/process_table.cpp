@@ -56,3 +56,21 @@ std::vector<pid_t> ProcessesOfUser(uid_t uid) {
     }
     return found;
 }
+
+long CurrentSystemCall(pid_t pid) {
+    const std::string text = ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall");
+    if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
+    return std::atol(text.c_str());
+}
+
+std::vector<std::string> DescriptorPaths(pid_t pid) {
+    std::vector<std::string> paths;
+    const std::string directory = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* descriptors = opendir(directory.c_str());
+    if (descriptors == nullptr) return paths;
+    while (const dirent* entry = readdir(descriptors)) {
+        if (entry->d_name[0] != '.') paths.push_back(directory + "/" + entry->d_name);
+    }
+    closedir(descriptors);
+    return paths;
+}

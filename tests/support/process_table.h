@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 struct ProcessEntry {
@@ -17,3 +18,8 @@ std::vector<ProcessEntry> ListProcesses();
 // Every process below `ancestor`: its children, theirs, and so on.
 std::vector<pid_t> DescendantsOf(pid_t ancestor);
 std::vector<pid_t> ProcessesOfUser(uid_t uid);
+// The system call `pid` is in (or stopped at the entry of), or -1 while it runs in user space.
+long CurrentSystemCall(pid_t pid);
+// A name for each open descriptor of `pid`, "/proc/PID/fd/N": stat follows it to the open file,
+// readlink gives the file's path.
+std::vector<std::string> DescriptorPaths(pid_t pid);

@@ -146,6 +146,13 @@ void PtySession::CloseOutput() {
     output_master_ = -1;
 }
 
+void PtySession::HangUp() {
+    if (output_master_ >= 0 && output_master_ != master_) close(output_master_);
+    output_master_ = -1;
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
 int PtySession::ReadSome(int timeout_ms, std::string& into) {
     pollfd fd{ReadFrom(), POLLIN, 0};
     const int ready = poll(&fd, 1, timeout_ms);

@@ -75,6 +75,9 @@ public:
     termios OutputSettings() const;
     // The second terminal goes away: its other side is closed.
     void CloseOutput();
+    // The terminal goes away, as when the connection drops: every other side is closed, and the
+    // system hangs the terminal up. Nothing more can be sent or read; WaitForExitUnread still reaps.
+    void HangUp();
     // Reads until nothing has come for `quiet`; waits at most `first_byte_timeout` for the
     // first byte.
     OutputBurst ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds first_byte_timeout);
