@@ -113,10 +113,13 @@ TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md"));
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/copyright"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/copyright"));
-    for (const char* example : {"sshd_config", "zarnapp-session"}) {
-        EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/examples/" + example),
-                  ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/examples/" + example));
-    }
+    EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/examples/ssh-board.md"),
+              ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md"));
+    // The session script and the drop-in name the paths of this installation, without DESTDIR.
+    EXPECT_NE(ReadFileBytes(prefix + "/sbin/zarnapp-session").find("\"/opt/zarn/bin/zarnapp\""), std::string::npos);
+    EXPECT_NE(ReadFileBytes(prefix + "/share/doc/zarnapp/examples/sshd_config")
+                  .find("\n    ForceCommand /opt/zarn/sbin/zarnapp-session\n"),
+              std::string::npos);
 
     const CommandRun man = RunShell("MANWIDTH=80 man -M " + ShellQuote(prefix + "/share/man") + " zarnapp");
     EXPECT_EQ(man.status, "0") << man.err;

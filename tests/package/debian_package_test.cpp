@@ -2,6 +2,7 @@
 // fields, its exact contents, and the program unpacked from it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <set>
@@ -77,13 +78,15 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
             EXPECT_EQ(mode, "drwxr-xr-x") << path;
             continue;
         }
-        EXPECT_EQ(mode, path == "usr/bin/zarnapp" ? "-rwxr-xr-x" : "-rw-r--r--") << path;
+        const bool program = path == "usr/bin/zarnapp" || path == "usr/sbin/zarnapp-session";
+        EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << path;
         files.insert(path);
     }
-    EXPECT_EQ(files, (std::set<std::string>{
-                         "usr/bin/zarnapp", "usr/share/doc/zarnapp/README.md", "usr/share/doc/zarnapp/changelog.gz",
-                         "usr/share/doc/zarnapp/copyright", "usr/share/doc/zarnapp/examples/sshd_config",
-                         "usr/share/doc/zarnapp/examples/zarnapp-session", "usr/share/man/man1/zarnapp.1.gz"}))
+    EXPECT_EQ(files,
+              (std::set<std::string>{"usr/bin/zarnapp", "usr/sbin/zarnapp-session", "usr/share/doc/zarnapp/README.md",
+                                     "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
+                                     "usr/share/doc/zarnapp/examples/sshd_config",
+                                     "usr/share/doc/zarnapp/examples/ssh-board.md", "usr/share/man/man1/zarnapp.1.gz"}))
         << listing;
 }
 
@@ -108,9 +111,33 @@ TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
         << "the changelog's newest entry is not this version";
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/README.md")), ReadFileBytes(source + "/README.md"));
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/copyright")), ReadFileBytes(source + "/docs/copyright"));
-    for (const char* example : {"sshd_config", "zarnapp-session"}) {
-        EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/examples/" + std::string(example))),
-                  ReadFileBytes(source + "/docs/examples/" + example));
+    EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/examples/ssh-board.md")),
+              ReadFileBytes(source + "/docs/ssh-board.md"));
+}
+
+// The session script runs the package's program, and the drop-in forces the package's script:
+// each is its template with the path filled in, and the path is one the package installs.
+TEST(DebianPackage, TheSessionScriptAndTheDropInNameThePackagesOwnPaths) {
+    TempDirectory root;
+    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.path()) + "; echo $?"), "0\n");
+    const std::string source = ZARN_SOURCE_DIR;
+    struct Filled {
+        std::string installed;
+        std::string tmpl;
+        std::string placeholder;
+        std::string path;
+    };
+    for (const Filled& file :
+         {Filled{"usr/sbin/zarnapp-session", "zarnapp-session.in", "@ZARNAPP_PROGRAM@", "/usr/bin/zarnapp"},
+          Filled{"usr/share/doc/zarnapp/examples/sshd_config", "sshd_config.in", "@ZARNAPP_SESSION@",
+                 "/usr/sbin/zarnapp-session"}}) {
+        std::string expected = ReadFileBytes(source + "/docs/examples/" + file.tmpl);
+        const std::size_t at = expected.find(file.placeholder);
+        ASSERT_NE(at, std::string::npos) << file.tmpl;
+        expected.replace(at, file.placeholder.size(), file.path);
+        EXPECT_EQ(expected.find('@'), std::string::npos) << file.tmpl << " has another placeholder";
+        EXPECT_EQ(ReadFileBytes(root.File(file.installed)), expected) << file.installed;
+        EXPECT_EQ(access(root.File(file.path.substr(1)).c_str(), X_OK), 0) << file.path;
     }
 }
 
