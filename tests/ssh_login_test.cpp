@@ -400,16 +400,25 @@ TEST_P(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoDirectory) {
 }
 
 // A local user who reaches the account with su, whatever way, gets the form and nothing else:
-// no shell, no command, not even with a shell of the user's choosing.
+// no shell, no command, not even with a shell of the user's choosing, and the user's environment
+// does not reach the program: here a terminal description of the user's, which the program
+// would refuse (it cannot place the cursor), handed on by su -m.
 TEST_P(SshLogin, SuGivesAnUnprivilegedLocalUserTheFormAndNothingElse) {
     TempDirectory local_home;
     const TestAccount local_user(local_home.File("home"));
+    const std::string terminfo = local_home.File("terminfo");
+    ASSERT_EQ(RunCommand("printf 'xterm-ghostty|no cursor addressing,\\n\\tcols#80, lines#24,\\n' > " +
+                         ShellQuote(local_home.File("description")) + " && tic -o " + ShellQuote(terminfo) + " " +
+                         ShellQuote(local_home.File("description")) + " 2>&1; echo $?"),
+              "0\n");
+    ASSERT_EQ(chmod(local_home.path().c_str(), 0755), 0);
     const std::string marker = records_ + "/ran";
     const std::string user = account_->user();
     for (const std::string& su :
          {"su " + user, "su " + user + " -c 'touch " + marker + "'", "su - " + user,
           "su - " + user + " -c 'touch " + marker + "'", "su -s /bin/sh " + user + " -c 'touch " + marker + "'",
-          "env SHELL=/bin/sh su -m " + user + " -c 'touch " + marker + "'"}) {
+          "env SHELL=/bin/sh su -m " + user + " -c 'touch " + marker + "'",
+          "env TERMINFO=" + terminfo + " su -m " + user}) {
         ApplicantTerminal applicant(Seen("runuser -u " + local_user.user() + " -- " + su));
         ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << su << "\n" << applicant.tmux.Capture();
         ExpectOnlyTheForm();
