@@ -141,4 +141,30 @@ TEST(DebianPackage, TheSessionScriptAndTheDropInNameThePackagesOwnPaths) {
     }
 }
 
+// The copyright file, in Debian's machine-readable format, grants what LICENSE grants: the MIT
+// licence (Expat, as the format names it), word for word, from the same holders.
+TEST(DebianPackage, TheCopyrightFileGrantsTheLicenceOfTheProject) {
+    const std::string source = ZARN_SOURCE_DIR;
+    const std::string copyright = ReadFileBytes(source + "/docs/copyright");
+    const std::string licence = ReadFileBytes(source + "/LICENSE");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    EXPECT_NE(copyright.find("\n\nFiles: *\nCopyright: 2026 The zarnapp developers\nLicense: Expat\n"),
+              std::string::npos)
+        << copyright;
+    EXPECT_NE(licence.find("\nCopyright (c) 2026 The zarnapp developers\n"), std::string::npos) << licence;
+
+    // The stand-alone licence paragraph, its lines unindented and " ." made empty.
+    const std::size_t paragraph = copyright.find("\n\nLicense: Expat\n");
+    ASSERT_NE(paragraph, std::string::npos) << copyright;
+    std::string granted;
+    std::istringstream lines(copyright.substr(paragraph + 17));
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        ASSERT_EQ(line[0], ' ') << line;
+        granted += (line == " ." ? "" : line.substr(1)) + "\n";
+    }
+    const std::size_t grant = licence.find("Permission is hereby granted");
+    ASSERT_NE(grant, std::string::npos) << licence;
+    EXPECT_EQ(granted, licence.substr(grant));
+}
+
 }  // namespace
