@@ -58,14 +58,7 @@ LoopbackSshd::LoopbackSshd(const std::string& directory, const TestAccount& acco
                                "X11Forwarding yes\n"
                                "PermitTunnel yes\n"
                                "AcceptEnv LANG LC_*\n"
-                               "Subsystem sftp internal-sftp\n"
-#ifdef ZARN_SANITIZED
-                               // The leak check at exit stops the program with a tracer; when the
-                               // dropped session's group is orphaned meanwhile, the kernel's SIGCONT
-                               // cancels that stop and the check waits for good.
-                               "SetEnv ASAN_OPTIONS=detect_leaks=0\n"
-#endif
-        ;
+                               "Subsystem sftp internal-sftp\n";
     WriteFile(directory_ + "/sshd_config", config);
     // sshd needs the directory of its privilege separation, which the system's service makes.
     mkdir("/run/sshd", 0755);
