@@ -26,7 +26,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/copyright $
 # names the program's path and the drop-in the script's, which are known only when installing
 # (`cmake --install --prefix`, the package), so they are filled in then.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/ssh-board.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-foreach(installed "zarnapp-session.in;${CMAKE_INSTALL_SBINDIR};PROGRAM" "sshd_config.in;${CMAKE_INSTALL_DOCDIR}/examples;FILE")
+foreach(installed "zarnapp-session.in;${CMAKE_INSTALL_SBINDIR};PROGRAM"
+                  "sshd_config.in;${CMAKE_INSTALL_DOCDIR}/examples;FILE")
   list(GET installed 0 template)
   list(GET installed 1 destination)
   list(GET installed 2 kind)
