@@ -1,9 +1,10 @@
 // Applicants signing in over ssh to a board set up as its page of steps says, with the files as
 // they are installed: by `cmake --install` into a prefix of its own (as `make install` does), or
-// from the Debian package, laid over /usr in a mount namespace of its own. OpenSSH's own server
-// on a loopback port, the ssh client in tmux at 80 x 24 with a TERM this host has no description
-// for; the board is open to anyone (the account's password empty), and local users reach the
-// account with su. Only the account's name and the records directory are the test's own.
+// from the Debian package, laid over /usr. OpenSSH's own server on a loopback port, in a mount
+// namespace of the test's own with an /etc/ssh of its own; the ssh client in tmux at 80 x 24
+// with a TERM this host has no description for. The board is open to anyone (the account's
+// password empty) or takes keys, and local users reach the account with su. Only the account's
+// name and the records directory are the test's own.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,11 +27,11 @@
 #include "tests/support/exit_status_file.h"
 #include "tests/support/loopback_sshd.h"
 #include "tests/support/loopback_tcp.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_account.h"
 #include "tests/support/tmux_session.h"
-#include "tests/support/usr_overlay.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -137,19 +138,20 @@ protected:
             session_script_ = prefix + "/sbin/zarnapp-session";
             program_ = prefix + "/bin/zarnapp";
             installed_drop_in = prefix + "/share/doc/zarnapp/examples/sshd_config";
+            mounts_ = std::make_unique<PrivateMounts>();
         } else {
 #ifdef ZARN_TEST_PACKAGE
             const std::string unpacked = directory_->File("package");
             ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(ZARN_TEST_PACKAGE) + " " + ShellQuote(unpacked) +
                                  " 2>&1; echo $?"),
                       "0\n");
-            overlay_ = std::make_unique<UsrOverlay>(unpacked);
-            if (!overlay_->problem().empty()) GTEST_SKIP() << overlay_->problem();
             session_script_ = "/usr/sbin/zarnapp-session";
             program_ = "/usr/bin/zarnapp";
             installed_drop_in = unpacked + "/usr/share/doc/zarnapp/examples/sshd_config";
+            mounts_ = std::make_unique<PrivateMounts>(unpacked);
 #endif
         }
+        if (!mounts_->problem().empty()) GTEST_SKIP() << mounts_->problem();
 
         // The account as the page makes it: the session its login shell, the records directory its
         // home, made by the page's own command; open to anyone.
@@ -159,18 +161,23 @@ protected:
         names_ = {{"/srv/zarn", ShellQuote(records_)}, {"board", account_->board_group()}};
         ASSERT_EQ(RunCommand(PageCommand("install -d ", names_) + " 2>&1; echo $?"), "0\n");
 
-        drop_in_ = ReadFileBytes(installed_drop_in);
-        const std::string drop_in = directory_->File("zarnapp.conf");
-        WriteFile(drop_in,
-                  Substituted(Substituted(drop_in_, kShippedMatch, "\nMatch User " + account_->user() + "\n"),
-                              kCommentedOpenBoard, kOpenBoard),
-                  0644);
-        sshd_ = std::make_unique<LoopbackSshd>(directory_->path(), *account_, drop_in,
-                                               overlay_ ? overlay_->Namespace() : "");
+        installed_drop_in_ = ReadFileBytes(installed_drop_in);
+        StartServer(Substituted(installed_drop_in_, kCommentedOpenBoard, kOpenBoard));
+    }
+
+    // The server with `drop_in`, the account's name put in its Match line.
+    void StartServer(const std::string& drop_in) {
+        sshd_.reset();
+        // Each server in a directory of its own, with its own host key.
+        const std::string server = directory_->File("sshd" + std::to_string(++servers_));
+        if (mkdir(server.c_str(), 0700) != 0) throw std::runtime_error("mkdir failed: " + server);
+        const std::string file = server + "/zarnapp.conf";
+        WriteFile(file, Substituted(drop_in, kShippedMatch, "\nMatch User " + account_->user() + "\n"), 0644);
+        sshd_ = std::make_unique<LoopbackSshd>(server, *account_, file, mounts_->Namespace());
     }
 
     // `command` run by a shell where the installation is seen.
-    std::string Seen(const std::string& command) const { return overlay_ ? overlay_->Inside(command) : command; }
+    std::string Seen(const std::string& command) const { return mounts_->Inside(command); }
 
     // Every record, found by the listing command of the page.
     std::vector<std::string> ListedRecords() const { return Lines(RunCommand(PageCommand("find /srv/zarn ", names_))); }
@@ -220,16 +227,17 @@ protected:
         EXPECT_EQ(commands[1], program_ + " ") << ::testing::PrintToString(commands);
     }
 
-    // Destroyed in reverse: the server, then the account with its processes, then the overlay and
+    // Destroyed in reverse: the server, then the account with its processes, then the mounts and
     // the files.
     std::unique_ptr<TempDirectory> directory_;
-    std::unique_ptr<UsrOverlay> overlay_;
+    std::unique_ptr<PrivateMounts> mounts_;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<LoopbackSshd> sshd_;
     std::string session_script_;
     std::string program_;
     std::string records_;
-    std::string drop_in_;
+    std::string installed_drop_in_;
+    int servers_ = 0;
     std::vector<std::pair<std::string, std::string>> names_;
 };
 
@@ -426,6 +434,39 @@ TEST_P(SshLogin, SuGivesAnUnprivilegedLocalUserTheFormAndNothingElse) {
         EXPECT_EQ(applicant.WaitForStatus(), "0") << su << "\n" << applicant.tmux.Capture();
         EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{}) << su;
     }
+}
+
+// A board that takes only the keys it has been given, with the drop-in as installed: the keys in
+// the file it names, the account's password field "*" as the page sets it.
+TEST_P(SshLogin, AKeysOnlyBoardTakesTheKeysItListsAndNoPassword) {
+    ASSERT_EQ(RunCommand("usermod -p '*' " + ShellQuote(account_->user()) + " 2>&1; echo $?"), "0\n");
+    StartServer(installed_drop_in_);
+    const std::string key = directory_->File("applicant_key");
+    ASSERT_EQ(RunCommand("ssh-keygen -q -t ed25519 -N '' -C '' -f " + ShellQuote(key) + " 2>&1 < /dev/null; echo $?"),
+              "0\n");
+    std::smatch keys_file;
+    ASSERT_TRUE(std::regex_search(installed_drop_in_, keys_file, std::regex("\n    AuthorizedKeysFile (/\\S+)\n")));
+    const std::string listed = mounts_->Path(keys_file[1]);
+    ASSERT_EQ(RunCommand("install -m 0644 " + ShellQuote(key + ".pub") + " " + ShellQuote(listed) + "; echo $?"),
+              "0\n");
+
+    const std::string refused = RunClient(sshd_->ClientCommand("-o IdentitiesOnly=yes -o IdentityFile=none -T"));
+    EXPECT_NE(refused.find("Permission denied"), std::string::npos) << refused << sshd_->Log();
+    EXPECT_EQ(refused.substr(refused.rfind("status")), "status 255\n") << refused;
+    {
+        ApplicantTerminal applicant(sshd_->ClientCommand("-o IdentitiesOnly=yes -i " + ShellQuote(key) + " -t"));
+        ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
+        ExpectOnlyTheForm();
+        applicant.tmux.Press("Escape");
+        EXPECT_EQ(applicant.WaitForStatus(), "0") << applicant.tmux.Capture();
+    }
+    // No password lets a local user in with su either.
+    TempDirectory local_home;
+    const TestAccount local_user(local_home.File("home"));
+    EXPECT_EQ(RunCommand(Seen("runuser -u " + local_user.user() + " -- su " + account_->user() +
+                              " -c true < /dev/null > /dev/null 2>&1; echo $?")),
+              "1\n");
+    EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
 }
 
 #ifdef ZARN_TEST_PACKAGE

@@ -138,6 +138,6 @@ std::string LoopbackSshd::ClientCommand(const std::string& options, const std::s
     return "ssh -F /dev/null -o BatchMode=yes -o LogLevel=ERROR -o StrictHostKeyChecking=yes -o "
            "GlobalKnownHostsFile=/dev/null"
            " -o UserKnownHostsFile=" +
-           ShellQuote(directory_ + "/known_hosts") + " -o PubkeyAuthentication=no -p " + std::to_string(port_) + " " +
-           options + " " + ShellQuote(user_ + "@127.0.0.1") + (remote_command.empty() ? "" : " " + remote_command);
+           ShellQuote(directory_ + "/known_hosts") + " -p " + std::to_string(port_) + " " + options + " " +
+           ShellQuote(user_ + "@127.0.0.1") + (remote_command.empty() ? "" : " " + remote_command);
 }

@@ -28,9 +28,9 @@ public:
     pid_t pid() const { return pid_; }
     // What the server has logged so far.
     std::string Log() const;
-    // The shell command that signs in, without a password or a key, trusting only this server's
-    // host key and reading no configuration: `options` go before the destination,
-    // `remote_command` after.
+    // The shell command that signs in, asking for no password, trusting only this server's host
+    // key and reading no configuration: `options` go before the destination, `remote_command`
+    // after.
     std::string ClientCommand(const std::string& options, const std::string& remote_command = "") const;
 
 private:
