@@ -23,7 +23,20 @@ add_dependencies(zarn_documents zarn_source_date)
 install(FILES ${ZARN_MANUAL_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/copyright ${ZARN_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The ssh set-up of a board, as shipped examples: the drop-in for sshd_config.d and the forced
-# command it runs, which the board copies into place.
-install(FILES ${CMAKE_SOURCE_DIR}/docs/examples/sshd_config ${CMAKE_SOURCE_DIR}/docs/examples/zarnapp-session
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The ssh set-up of a board: the session script, which is the applicants' login shell and forced
+# command, and, as examples, the drop-in for sshd_config.d with the page of steps. The script
+# names the program's path and the drop-in the script's, which are known only when installing
+# (`cmake --install --prefix`, the package), so they are filled in then.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/ssh-board.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+foreach(installed "zarnapp-session.in;${CMAKE_INSTALL_SBINDIR};PROGRAM"
+                  "sshd_config.in;${CMAKE_INSTALL_DOCDIR}/examples;FILE")
+  list(GET installed 0 template)
+  list(GET installed 1 destination)
+  list(GET installed 2 kind)
+  install(CODE "
+    set(ZARN_TEMPLATE \"${CMAKE_SOURCE_DIR}/docs/examples/${template}\")
+    set(ZARN_DESTINATION \"${destination}\")
+    set(ZARN_KIND ${kind})
+    set(ZARN_SBINDIR \"${CMAKE_INSTALL_SBINDIR}\")
+    include(\"${CMAKE_SOURCE_DIR}/cmake/install_with_paths.cmake\")")
+endforeach()

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,27 @@ TEST(ManualPage, ListsEveryExitStatusAndFailingStepOfTheReadme) {
     EXPECT_GE(rows, 10) << "the README's status and step tables were not found";
 }
 
+// The board's set-up in EXAMPLES is the page's: each command there, continued lines joined, is a
+// command of the page's steps.
+TEST(ManualPage, TheSshSetUpInExamplesIsThePagesOwn) {
+    std::set<std::string> page_lines;
+    std::istringstream page(ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md"));
+    for (std::string line; std::getline(page, line);) {
+        if (const std::size_t start = line.find_first_not_of(' '); start != std::string::npos)
+            page_lines.insert(line.substr(start));
+    }
+
+    const std::string examples = Section(Rendered(kManualPage, 200), "EXAMPLES");
+    const std::string joined = std::regex_replace(examples, std::regex(" \\\\\n +"), " ");
+    const std::regex command("\n +((groupadd|useradd|install|passwd|sshd|systemctl|ssh|find) [^\n]*)");
+    int commands = 0;
+    for (auto match = std::sregex_iterator(joined.begin(), joined.end(), command); match != std::sregex_iterator();
+         ++match, ++commands) {
+        EXPECT_EQ(page_lines.count((*match)[1]), 1u) << (*match)[1] << " is not a command of docs/ssh-board.md";
+    }
+    EXPECT_GE(commands, 8) << examples;
+}
+
 TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
     TempDirectory root;
     const CommandRun install = RunShell("DESTDIR=" + ShellQuote(root.path()) + " cmake --install " +
@@ -113,10 +136,13 @@ TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md"));
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/copyright"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/copyright"));
-    for (const char* example : {"sshd_config", "zarnapp-session"}) {
-        EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/examples/" + example),
-                  ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/examples/" + example));
-    }
+    EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/examples/ssh-board.md"),
+              ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md"));
+    // The session script and the drop-in name the paths of this installation, without DESTDIR.
+    EXPECT_NE(ReadFileBytes(prefix + "/sbin/zarnapp-session").find("\"/opt/zarn/bin/zarnapp\""), std::string::npos);
+    EXPECT_NE(ReadFileBytes(prefix + "/share/doc/zarnapp/examples/sshd_config")
+                  .find("\n    ForceCommand /opt/zarn/sbin/zarnapp-session\n"),
+              std::string::npos);
 
     const CommandRun man = RunShell("MANWIDTH=80 man -M " + ShellQuote(prefix + "/share/man") + " zarnapp");
     EXPECT_EQ(man.status, "0") << man.err;

@@ -1,7 +1,10 @@
-// Applicants signing in over ssh to a board set up with the shipped drop-in and session script:
-// OpenSSH's own server on a loopback port, the ssh client in tmux at 80 x 24 with a TERM this host
-// has no description for. The examples are used as shipped, only the records directory, the
-// account and the paths of the programs put in.
+// Applicants signing in over ssh to a board set up as its page of steps says, with the files as
+// they are installed: by `cmake --install` into a prefix of its own (as `make install` does), or
+// from the Debian package, laid over /usr. OpenSSH's own server on a loopback port, in a mount
+// namespace of the test's own with an /etc/ssh of its own; the ssh client in tmux at 80 x 24
+// with a TERM this host has no description for. The board is open to anyone (the account's
+// password empty) or takes keys, and local users reach the account with su. Only the account's
+// name and the records directory are the test's own.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,6 +27,7 @@
 #include "tests/support/exit_status_file.h"
 #include "tests/support/loopback_sshd.h"
 #include "tests/support/loopback_tcp.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_account.h"
@@ -34,12 +38,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kExamples = std::string(ZARN_SOURCE_DIR) + "/docs/examples/";
-// What the examples name, and the test puts its own in place of.
-constexpr const char* kShippedRecordsDirectory = "/srv/zarn";
-constexpr const char* kShippedProgram = "/usr/bin/zarnapp";
-constexpr const char* kShippedSessionScript = "/usr/local/sbin/zarnapp-session";
+// What the drop-in names, and the test puts its own account in place of; the two lines that open
+// the board to anyone, as the page says to make them.
 constexpr const char* kShippedMatch = "\nMatch User apply\n";
+constexpr const char* kCommentedOpenBoard = "    #PasswordAuthentication yes\n    #PermitEmptyPasswords yes\n";
+constexpr const char* kOpenBoard = "    PasswordAuthentication yes\n    PermitEmptyPasswords yes\n";
 constexpr const char* kTitle = "zarn application generator";
 // How long the processes of a dropped session may take to go.
 constexpr std::chrono::milliseconds kSessionEndsWithin = 5s;
@@ -77,15 +80,14 @@ std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
     return lines;
 }
 
 // An applicant at a terminal: the ssh client in its own tmux at 80 x 24; the client's exit status
 // lands in the pane directory's "status".
 struct ApplicantTerminal {
-    explicit ApplicantTerminal(const std::string& client_command)
-        : tmux("TERM=xterm-ghostty " + client_command + "; echo $? > status; exec sleep 600", pane_directory.path(),
+    explicit ApplicantTerminal(const std::string& client_command, const std::string& term = "xterm-ghostty")
+        : tmux("TERM=" + term + " " + client_command + "; echo $? > status; exec sleep 600", pane_directory.path(),
                "tmux-256color", 80, 24) {}
     std::string WaitForStatus() { return WaitForExitStatus(pane_directory, 15000ms); }
 
@@ -93,7 +95,28 @@ struct ApplicantTerminal {
     TmuxSession tmux;
 };
 
-class SshLogin : public ::testing::Test {
+// The page's command in the shell block that starts with `start`, the page's account, group and
+// records directory made the test's.
+std::string PageCommand(const std::string& start, const std::vector<std::pair<std::string, std::string>>& names) {
+    const std::string page = ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md");
+    std::smatch line;
+    if (!std::regex_search(page, line, std::regex("\n +(" + start + "[^\n]*)"))) {
+        throw std::runtime_error("the page has no command " + start);
+    }
+    std::string command = line[1];
+    for (const auto& [from, to] : names) {
+        for (std::size_t hit = 0; (hit = command.find(from, hit)) != std::string::npos; hit += to.size())
+            command.replace(hit, from.size(), to);
+    }
+    return command;
+}
+
+enum class Installation { kMakeInstall, kPackage };
+void PrintTo(Installation installation, std::ostream* out) {
+    *out << (installation == Installation::kMakeInstall ? "make install" : "the package");
+}
+
+class SshLogin : public ::testing::TestWithParam<Installation> {
 protected:
     void SetUp() override {
         if (geteuid() != 0)
@@ -106,43 +129,58 @@ protected:
         directory_ = std::make_unique<TempDirectory>();
         // The account's processes pass through it to the program and the records.
         ASSERT_EQ(chmod(directory_->path().c_str(), 0755), 0);
-        account_ = std::make_unique<TestAccount>(directory_->File("home"));
-
-        // As the drop-in's comments set it up: the board's group, setgid, 2770.
-        records_ = directory_->File("srv");
-        ASSERT_EQ(mkdir(records_.c_str(), 0700), 0);
-        ASSERT_EQ(chown(records_.c_str(), 0, account_->board_gid()), 0);
-        ASSERT_EQ(chmod(records_.c_str(), 02770), 0);
-
-        const std::string bin = directory_->File("bin");
-        ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-        const std::string program = bin + "/zarnapp";
-        std::filesystem::copy_file(ZARNAPP_BINARY, program);
-        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-        const std::string session_script = bin + "/zarnapp-session";
-        WriteFile(
-            session_script,
-            Substituted(Substituted(ReadFileBytes(kExamples + "zarnapp-session"), kShippedRecordsDirectory, records_),
-                        kShippedProgram, program),
-            0755);
-        drop_in_ = ReadFileBytes(kExamples + "sshd_config");
-        const std::string drop_in = directory_->File("zarnapp.conf");
-        WriteFile(drop_in,
-                  Substituted(Substituted(drop_in_, kShippedMatch, "\nMatch User " + account_->user() + "\n"),
-                              kShippedSessionScript, session_script),
-                  0644);
-        sshd_ = std::make_unique<LoopbackSshd>(directory_->path(), *account_, drop_in);
-    }
-
-    // Every record, found by the listing command the drop-in documents.
-    std::vector<std::string> ListedRecords() const {
-        std::smatch listing;
-        if (!std::regex_search(drop_in_, listing, std::regex("#\\s+(find /srv/zarn [^\n]*)"))) {
-            ADD_FAILURE() << "the drop-in documents no listing command";
-            return {};
+        std::string installed_drop_in;
+        if (GetParam() == Installation::kMakeInstall) {
+            const std::string prefix = directory_->File("prefix");
+            const std::string install = RunCommand("cmake --install " + ShellQuote(ZARN_BINARY_DIR) + " --prefix " +
+                                                   ShellQuote(prefix) + " 2>&1 >/dev/null; echo $?");
+            ASSERT_EQ(install, "0\n");
+            session_script_ = prefix + "/sbin/zarnapp-session";
+            program_ = prefix + "/bin/zarnapp";
+            installed_drop_in = prefix + "/share/doc/zarnapp/examples/sshd_config";
+            mounts_ = std::make_unique<PrivateMounts>();
+        } else {
+#ifdef ZARN_TEST_PACKAGE
+            const std::string unpacked = directory_->File("package");
+            ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(ZARN_TEST_PACKAGE) + " " + ShellQuote(unpacked) +
+                                 " 2>&1; echo $?"),
+                      "0\n");
+            session_script_ = "/usr/sbin/zarnapp-session";
+            program_ = "/usr/bin/zarnapp";
+            installed_drop_in = unpacked + "/usr/share/doc/zarnapp/examples/sshd_config";
+            mounts_ = std::make_unique<PrivateMounts>(unpacked);
+#endif
         }
-        return Lines(RunCommand(Substituted(listing[1], kShippedRecordsDirectory, ShellQuote(records_))));
+        if (!mounts_->problem().empty()) GTEST_SKIP() << mounts_->problem();
+
+        // The account as the page makes it: the session its login shell, the records directory its
+        // home, made by the page's own command; open to anyone.
+        records_ = directory_->File("srv");
+        account_ = std::make_unique<TestAccount>(
+            records_, TestAccountOptions{.shell = session_script_, .make_home = false, .empty_password = true});
+        names_ = {{"/srv/zarn", ShellQuote(records_)}, {"board", account_->board_group()}};
+        ASSERT_EQ(RunCommand(PageCommand("install -d ", names_) + " 2>&1; echo $?"), "0\n");
+
+        installed_drop_in_ = ReadFileBytes(installed_drop_in);
+        StartServer(Substituted(installed_drop_in_, kCommentedOpenBoard, kOpenBoard));
     }
+
+    // The server with `drop_in`, the account's name put in its Match line.
+    void StartServer(const std::string& drop_in) {
+        sshd_.reset();
+        // Each server in a directory of its own, with its own host key.
+        const std::string server = directory_->File("sshd" + std::to_string(++servers_));
+        if (mkdir(server.c_str(), 0700) != 0) throw std::runtime_error("mkdir failed: " + server);
+        const std::string file = server + "/zarnapp.conf";
+        WriteFile(file, Substituted(drop_in, kShippedMatch, "\nMatch User " + account_->user() + "\n"), 0644);
+        sshd_ = std::make_unique<LoopbackSshd>(server, *account_, file, mounts_->Namespace());
+    }
+
+    // `command` run by a shell where the installation is seen.
+    std::string Seen(const std::string& command) const { return mounts_->Inside(command); }
+
+    // Every record, found by the listing command of the page.
+    std::vector<std::string> ListedRecords() const { return Lines(RunCommand(PageCommand("find /srv/zarn ", names_))); }
 
     // The record is the account's, readable by the board's group and nobody else, in a directory
     // of its own named by the time its session started.
@@ -167,21 +205,50 @@ protected:
         EXPECT_EQ(DirectoryEntries(session), std::vector<std::string>{record.substr(record.rfind('/') + 1)});
     }
 
-    // Destroyed in reverse: the server, then the account with its processes, then the files.
+    // The account's processes, each as its command line, the server's own process for the
+    // connection left out: while a form is open, the session's shell and the program, nothing else.
+    std::vector<std::string> AccountProcesses() const {
+        std::vector<std::string> commands;
+        for (pid_t pid : ProcessesOfUser(account_->uid())) {
+            std::string line = ReadFileBytes("/proc/" + std::to_string(pid) + "/cmdline");
+            std::replace(line.begin(), line.end(), '\0', ' ');
+            if (line.rfind("sshd: ", 0) != 0) commands.push_back(line);
+        }
+        // The shell first, then the program it runs.
+        std::sort(commands.begin(), commands.end(), [](const std::string& a, const std::string& b) {
+            return a.rfind("/bin/sh ", 0) == 0 && b.rfind("/bin/sh ", 0) != 0;
+        });
+        return commands;
+    }
+    void ExpectOnlyTheForm() const {
+        const std::vector<std::string> commands = AccountProcesses();
+        ASSERT_EQ(commands.size(), 2u) << ::testing::PrintToString(commands);
+        EXPECT_EQ(commands[0].rfind("/bin/sh " + session_script_, 0), 0u) << ::testing::PrintToString(commands);
+        EXPECT_EQ(commands[1], program_ + " ") << ::testing::PrintToString(commands);
+    }
+
+    // Destroyed in reverse: the server, then the account with its processes, then the mounts and
+    // the files.
     std::unique_ptr<TempDirectory> directory_;
+    std::unique_ptr<PrivateMounts> mounts_;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<LoopbackSshd> sshd_;
+    std::string session_script_;
+    std::string program_;
     std::string records_;
-    std::string drop_in_;
+    std::string installed_drop_in_;
+    int servers_ = 0;
+    std::vector<std::pair<std::string, std::string>> names_;
 };
 
-TEST_F(SshLogin, AWholeApplicationIsSavedByteForByteInASessionDirectoryOfItsOwn) {
+TEST_P(SshLogin, AWholeApplicationIsSavedByteForByteInASessionDirectoryOfItsOwn) {
     // A board runner's application, typing mistakes put right; a code with a dot in front, which
     // the listing command finds too.
     const ConcurrentApplication application = MakeConcurrentApplication(1, ".AB");
     const std::string started = UtcStamp();
     ApplicantTerminal applicant(sshd_->ClientCommand("-t"));
     ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
+    ExpectOnlyTheForm();
     applicant.tmux.SendBytes(application.keys);
     EXPECT_EQ(applicant.WaitForStatus(), "0") << applicant.tmux.Capture() << sshd_->Log();
     EXPECT_EQ(applicant.tmux.Row(2), "Handle:Applicant 01");
@@ -193,7 +260,7 @@ TEST_F(SshLogin, AWholeApplicationIsSavedByteForByteInASessionDirectoryOfItsOwn)
     ExpectDocumentedSession(records[0], started, UtcStamp());
 }
 
-TEST_F(SshLogin, EveryForwardingIsRefused) {
+TEST_P(SshLogin, EveryForwardingIsRefused) {
     // A real service on the server's loopback, which answers a direct connection.
     LoopbackListener service;
     const std::string service_address = "127.0.0.1:" + std::to_string(service.port());
@@ -232,37 +299,42 @@ TEST_F(SshLogin, EveryForwardingIsRefused) {
     EXPECT_EQ(service.bytes_received(), std::string("direct\n").size());
 }
 
-TEST_F(SshLogin, ACommandOnTheCommandLineDoesNotRun) {
+TEST_P(SshLogin, ACommandOnTheCommandLineDoesNotRunAndASessionWithoutATerminalMakesNothing) {
     // The account may write in the records directory: were the command run, the file would be there.
     const std::string marker = records_ + "/ran";
     const std::string command = ShellQuote("touch " + marker);
     {
         ApplicantTerminal applicant(sshd_->ClientCommand("-t", command));
         ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
+        ExpectOnlyTheForm();
         applicant.tmux.Press("Escape");
         EXPECT_EQ(applicant.WaitForStatus(), "0") << applicant.tmux.Capture();
     }
-    // Without a terminal, and as a subsystem (whose errors the server keeps to itself), the
-    // forced command runs all the same, and the program refuses to start.
+    // Without a terminal, with a command or without, and as a subsystem (sftp, which the host
+    // serves inside the server, and whose errors the server keeps to itself), the forced command
+    // runs all the same and refuses at once.
     struct Request {
         std::string command;
         std::string output;
     };
+    const std::string refusal = "zarnapp-session: the form needs a terminal: sign in with ssh -t\n";
     for (const Request& request :
-         {Request{sshd_->ClientCommand("-T", command), "zarnapp: standard input and output must be a terminal\n"},
+         {Request{sshd_->ClientCommand("-T", command), refusal}, Request{sshd_->ClientCommand("-T"), refusal},
           Request{sshd_->ClientCommand("-T -s", "sftp"), ""}}) {
         EXPECT_EQ(RunClient(request.command), request.output + "status 1\n") << request.command;
     }
-    EXPECT_EQ(ReadFileBytes(marker), "<missing>");
-    // One session directory for each of the three, each empty.
-    const std::vector<std::string> sessions = DirectoryEntries(records_);
-    EXPECT_EQ(sessions.size(), 3u);
-    for (const std::string& session : sessions) {
-        EXPECT_EQ(DirectoryEntries(records_ + "/" + session), std::vector<std::string>{}) << session;
-    }
+    // Many of them over one connection, as quickly as they come.
+    const std::string control = directory_->File("control");
+    const std::string shared =
+        sshd_->ClientCommand("-o ControlMaster=auto -o ControlPath=" + ShellQuote(control) + " -o ControlPersist=5 -T");
+    const std::string many = RunCommand("for i in $(seq 40); do " + shared + " </dev/null 2>/dev/null; echo $?; done");
+    EXPECT_EQ(many, RunCommand("for i in $(seq 40); do echo 1; done"));
+    RunCommand(sshd_->ClientCommand("-o ControlPath=" + ShellQuote(control) + " -O exit") + " 2>/dev/null");
+    // Nothing was made: not the marker, not a directory.
+    EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
 }
 
-TEST_F(SshLogin, SixApplicantsAtOnceWithOneLetterCodeGiveSixRecords) {
+TEST_P(SshLogin, SixApplicantsAtOnceWithOneLetterCodeGiveSixRecords) {
     constexpr std::size_t kApplicants = 6;
     const std::string started = UtcStamp();
     std::vector<ConcurrentApplication> applications;
@@ -281,6 +353,8 @@ TEST_F(SshLogin, SixApplicantsAtOnceWithOneLetterCodeGiveSixRecords) {
 
     const std::vector<std::string> records = ListedRecords();
     ASSERT_EQ(records.size(), kApplicants) << RunCommand("ls -laR " + ShellQuote(records_));
+    // Listed in the order of the sessions' starts.
+    EXPECT_TRUE(std::is_sorted(records.begin(), records.end())) << ::testing::PrintToString(records);
     std::vector<std::string> saved;
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < kApplicants; ++i) {
@@ -294,14 +368,32 @@ TEST_F(SshLogin, SixApplicantsAtOnceWithOneLetterCodeGiveSixRecords) {
     EXPECT_EQ(saved, expected);
 }
 
-TEST_F(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoRecord) {
+TEST_P(SshLogin, EscAndARefusedTerminalLeaveNoDirectory) {
+    struct Case {
+        std::string term;
+        std::string keys;
+        std::string status;
+    };
+    for (const Case& session : {Case{"xterm-ghostty", "Escape", "0"}, Case{"dumb", "", "1"}}) {
+        ApplicantTerminal applicant(sshd_->ClientCommand("-t"), session.term);
+        if (!session.keys.empty()) {
+            ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
+            applicant.tmux.Type("Half");
+            applicant.tmux.Press(session.keys);
+        }
+        EXPECT_EQ(applicant.WaitForStatus(), session.status) << session.term << "\n" << applicant.tmux.Capture();
+        EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{}) << session.term;
+    }
+}
+
+TEST_P(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoDirectory) {
     ApplicantTerminal applicant(sshd_->ClientCommand("-t"));
     ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
     applicant.tmux.Type("Zed");
     applicant.tmux.Press("Enter");
     applicant.tmux.Type("Crew");
     ASSERT_TRUE(applicant.tmux.WaitForText("Crew")) << applicant.tmux.Capture();
-    ASSERT_FALSE(ProcessesOfUser(account_->uid()).empty());
+    ASSERT_EQ(DirectoryEntries(records_).size(), 1u);
 
     const pid_t client = applicant.tmux.PanePid();
     ASSERT_GT(client, 0);
@@ -312,11 +404,75 @@ TEST_F(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoRecord) {
     // The server's process for the connection has gone as well.
     WaitUntil([&] { return DescendantsOf(sshd_->pid()).empty(); }, kSessionEndsWithin, 20ms);
     EXPECT_EQ(DescendantsOf(sshd_->pid()), std::vector<pid_t>{});
-
-    EXPECT_EQ(ListedRecords(), std::vector<std::string>{});
-    const std::vector<std::string> sessions = DirectoryEntries(records_);
-    ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(DirectoryEntries(records_ + "/" + sessions[0]), std::vector<std::string>{});
+    EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
 }
+
+// A local user who reaches the account with su, whatever way, gets the form and nothing else:
+// no shell, no command, not even with a shell of the user's choosing, and the user's environment
+// does not reach the program: here a terminal description of the user's, which the program
+// would refuse (it cannot place the cursor), handed on by su -m.
+TEST_P(SshLogin, SuGivesAnUnprivilegedLocalUserTheFormAndNothingElse) {
+    TempDirectory local_home;
+    const TestAccount local_user(local_home.File("home"));
+    const std::string terminfo = local_home.File("terminfo");
+    ASSERT_EQ(RunCommand("printf 'xterm-ghostty|no cursor addressing,\\n\\tcols#80, lines#24,\\n' > " +
+                         ShellQuote(local_home.File("description")) + " && tic -o " + ShellQuote(terminfo) + " " +
+                         ShellQuote(local_home.File("description")) + " 2>&1; echo $?"),
+              "0\n");
+    ASSERT_EQ(chmod(local_home.path().c_str(), 0755), 0);
+    const std::string marker = records_ + "/ran";
+    const std::string user = account_->user();
+    for (const std::string& su :
+         {"su " + user, "su " + user + " -c 'touch " + marker + "'", "su - " + user,
+          "su - " + user + " -c 'touch " + marker + "'", "su -s /bin/sh " + user + " -c 'touch " + marker + "'",
+          "env SHELL=/bin/sh su -m " + user + " -c 'touch " + marker + "'",
+          "env TERMINFO=" + terminfo + " su -m " + user}) {
+        ApplicantTerminal applicant(Seen("runuser -u " + local_user.user() + " -- " + su));
+        ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << su << "\n" << applicant.tmux.Capture();
+        ExpectOnlyTheForm();
+        applicant.tmux.Press("Escape");
+        EXPECT_EQ(applicant.WaitForStatus(), "0") << su << "\n" << applicant.tmux.Capture();
+        EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{}) << su;
+    }
+}
+
+// A board that takes only the keys it has been given, with the drop-in as installed: the keys in
+// the file it names, the account's password field "*" as the page sets it.
+TEST_P(SshLogin, AKeysOnlyBoardTakesTheKeysItListsAndNoPassword) {
+    ASSERT_EQ(RunCommand("usermod -p '*' " + ShellQuote(account_->user()) + " 2>&1; echo $?"), "0\n");
+    StartServer(installed_drop_in_);
+    const std::string key = directory_->File("applicant_key");
+    ASSERT_EQ(RunCommand("ssh-keygen -q -t ed25519 -N '' -C '' -f " + ShellQuote(key) + " 2>&1 < /dev/null; echo $?"),
+              "0\n");
+    std::smatch keys_file;
+    ASSERT_TRUE(std::regex_search(installed_drop_in_, keys_file, std::regex("\n    AuthorizedKeysFile (/\\S+)\n")));
+    const std::string listed = mounts_->Path(keys_file[1]);
+    ASSERT_EQ(RunCommand("install -m 0644 " + ShellQuote(key + ".pub") + " " + ShellQuote(listed) + "; echo $?"),
+              "0\n");
+
+    const std::string refused = RunClient(sshd_->ClientCommand("-o IdentitiesOnly=yes -o IdentityFile=none -T"));
+    EXPECT_NE(refused.find("Permission denied"), std::string::npos) << refused << sshd_->Log();
+    EXPECT_EQ(refused.substr(refused.rfind("status")), "status 255\n") << refused;
+    {
+        ApplicantTerminal applicant(sshd_->ClientCommand("-o IdentitiesOnly=yes -i " + ShellQuote(key) + " -t"));
+        ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
+        ExpectOnlyTheForm();
+        applicant.tmux.Press("Escape");
+        EXPECT_EQ(applicant.WaitForStatus(), "0") << applicant.tmux.Capture();
+    }
+    // No password lets a local user in with su either.
+    TempDirectory local_home;
+    const TestAccount local_user(local_home.File("home"));
+    EXPECT_EQ(RunCommand(Seen("runuser -u " + local_user.user() + " -- su " + account_->user() +
+                              " -c true < /dev/null > /dev/null 2>&1; echo $?")),
+              "1\n");
+    EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
+}
+
+#ifdef ZARN_TEST_PACKAGE
+INSTANTIATE_TEST_SUITE_P(FromThePackage, SshLogin, ::testing::Values(Installation::kPackage));
+#else
+INSTANTIATE_TEST_SUITE_P(MakeInstall, SshLogin, ::testing::Values(Installation::kMakeInstall));
+#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 // fields, its exact contents, and the program unpacked from it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <set>
@@ -77,13 +78,15 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
             EXPECT_EQ(mode, "drwxr-xr-x") << path;
             continue;
         }
-        EXPECT_EQ(mode, path == "usr/bin/zarnapp" ? "-rwxr-xr-x" : "-rw-r--r--") << path;
+        const bool program = path == "usr/bin/zarnapp" || path == "usr/sbin/zarnapp-session";
+        EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << path;
         files.insert(path);
     }
-    EXPECT_EQ(files, (std::set<std::string>{
-                         "usr/bin/zarnapp", "usr/share/doc/zarnapp/README.md", "usr/share/doc/zarnapp/changelog.gz",
-                         "usr/share/doc/zarnapp/copyright", "usr/share/doc/zarnapp/examples/sshd_config",
-                         "usr/share/doc/zarnapp/examples/zarnapp-session", "usr/share/man/man1/zarnapp.1.gz"}))
+    EXPECT_EQ(files,
+              (std::set<std::string>{"usr/bin/zarnapp", "usr/sbin/zarnapp-session", "usr/share/doc/zarnapp/README.md",
+                                     "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
+                                     "usr/share/doc/zarnapp/examples/sshd_config",
+                                     "usr/share/doc/zarnapp/examples/ssh-board.md", "usr/share/man/man1/zarnapp.1.gz"}))
         << listing;
 }
 
@@ -110,10 +113,60 @@ TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
         << "the changelog's newest entry is not this version";
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/README.md")), ReadFileBytes(source + "/README.md"));
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/copyright")), ReadFileBytes(source + "/docs/copyright"));
-    for (const char* example : {"sshd_config", "zarnapp-session"}) {
-        EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/examples/" + std::string(example))),
-                  ReadFileBytes(source + "/docs/examples/" + example));
+    EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/examples/ssh-board.md")),
+              ReadFileBytes(source + "/docs/ssh-board.md"));
+}
+
+// The session script runs the package's program, and the drop-in forces the package's script:
+// each is its template with the path filled in, and the path is one the package installs.
+TEST(DebianPackage, TheSessionScriptAndTheDropInNameThePackagesOwnPaths) {
+    TempDirectory root;
+    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.path()) + "; echo $?"), "0\n");
+    const std::string source = ZARN_SOURCE_DIR;
+    struct Filled {
+        std::string installed;
+        std::string tmpl;
+        std::string placeholder;
+        std::string path;
+    };
+    for (const Filled& file :
+         {Filled{"usr/sbin/zarnapp-session", "zarnapp-session.in", "@ZARNAPP_PROGRAM@", "/usr/bin/zarnapp"},
+          Filled{"usr/share/doc/zarnapp/examples/sshd_config", "sshd_config.in", "@ZARNAPP_SESSION@",
+                 "/usr/sbin/zarnapp-session"}}) {
+        std::string expected = ReadFileBytes(source + "/docs/examples/" + file.tmpl);
+        const std::size_t at = expected.find(file.placeholder);
+        ASSERT_NE(at, std::string::npos) << file.tmpl;
+        expected.replace(at, file.placeholder.size(), file.path);
+        EXPECT_EQ(expected.find('@'), std::string::npos) << file.tmpl << " has another placeholder";
+        EXPECT_EQ(ReadFileBytes(root.File(file.installed)), expected) << file.installed;
+        EXPECT_EQ(access(root.File(file.path.substr(1)).c_str(), X_OK), 0) << file.path;
     }
+}
+
+// The copyright file, in Debian's machine-readable format, grants what LICENSE grants: the MIT
+// licence (Expat, as the format names it), word for word, from the same holders.
+TEST(DebianPackage, TheCopyrightFileGrantsTheLicenceOfTheProject) {
+    const std::string source = ZARN_SOURCE_DIR;
+    const std::string copyright = ReadFileBytes(source + "/docs/copyright");
+    const std::string licence = ReadFileBytes(source + "/LICENSE");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    EXPECT_NE(copyright.find("\n\nFiles: *\nCopyright: 2026 The zarnapp developers\nLicense: Expat\n"),
+              std::string::npos)
+        << copyright;
+    EXPECT_NE(licence.find("\nCopyright (c) 2026 The zarnapp developers\n"), std::string::npos) << licence;
+
+    // The stand-alone licence paragraph, its lines unindented and " ." made empty.
+    const std::size_t paragraph = copyright.find("\n\nLicense: Expat\n");
+    ASSERT_NE(paragraph, std::string::npos) << copyright;
+    std::string granted;
+    std::istringstream lines(copyright.substr(paragraph + 17));
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        ASSERT_EQ(line[0], ' ') << line;
+        granted += (line == " ." ? "" : line.substr(1)) + "\n";
+    }
+    const std::size_t grant = licence.find("Permission is hereby granted");
+    ASSERT_NE(grant, std::string::npos) << licence;
+    EXPECT_EQ(granted, licence.substr(grant));
 }
 
 }  // namespace

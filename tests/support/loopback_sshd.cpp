@@ -1,6 +1,7 @@
 #include "tests/support/loopback_sshd.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,19 +36,10 @@ void MakeKey(const std::string& path) {
 
 }  // namespace
 
-LoopbackSshd::LoopbackSshd(const std::string& directory, const TestAccount& account, const std::string& drop_in)
-    : directory_(directory), user_(account.user()), log_(directory + "/sshd.log") {
+LoopbackSshd::LoopbackSshd(const std::string& directory, const TestAccount& account, const std::string& drop_in,
+                           const std::string& mount_namespace)
+    : directory_(directory), user_(account.user()), log_(directory + "/sshd.log"), mount_namespace_(mount_namespace) {
     MakeKey(directory_ + "/host_key");
-    MakeKey(directory_ + "/client_key");
-    const std::string ssh_directory = account.home() + "/.ssh";
-    const std::string authorized_keys = ssh_directory + "/authorized_keys";
-    if (mkdir(ssh_directory.c_str(), 0700) != 0) throw std::runtime_error("mkdir failed: " + ssh_directory);
-    WriteFile(authorized_keys, ReadFileBytes(directory_ + "/client_key.pub"));
-    if (chown(ssh_directory.c_str(), account.uid(), account.user_gid()) != 0 ||
-        chown(authorized_keys.c_str(), account.uid(), account.user_gid()) != 0 ||
-        chmod(authorized_keys.c_str(), 0600) != 0) {
-        throw std::runtime_error("giving the user its key failed");
-    }
     // The drop-in comes first, as Debian's sshd_config includes sshd_config.d, and it must hold
     // against what a host's own configuration allows after it.
     const std::string config = "Include " + drop_in + "\n" +
@@ -56,10 +48,9 @@ LoopbackSshd::LoopbackSshd(const std::string& directory, const TestAccount& acco
                                directory_ + "/host_key\n" + "PidFile " + directory_ + "/sshd.pid\n" + "AllowUsers " +
                                user_ + "\n" +
                                "UsePAM no\n"
-                               "PubkeyAuthentication yes\n"
                                "PasswordAuthentication no\n"
+                               "PermitEmptyPasswords no\n"
                                "KbdInteractiveAuthentication no\n"
-                               "AuthorizedKeysFile .ssh/authorized_keys\n"
                                "StrictModes yes\n"
                                "AllowTcpForwarding yes\n"
                                "AllowStreamLocalForwarding yes\n"
@@ -67,14 +58,7 @@ LoopbackSshd::LoopbackSshd(const std::string& directory, const TestAccount& acco
                                "X11Forwarding yes\n"
                                "PermitTunnel yes\n"
                                "AcceptEnv LANG LC_*\n"
-                               "Subsystem sftp /usr/lib/openssh/sftp-server\n"
-#ifdef ZARN_SANITIZED
-                               // The leak check at exit stops the program with a tracer; when the
-                               // dropped session's group is orphaned meanwhile, the kernel's SIGCONT
-                               // cancels that stop and the check waits for good.
-                               "SetEnv ASAN_OPTIONS=detect_leaks=0\n"
-#endif
-        ;
+                               "Subsystem sftp internal-sftp\n";
     WriteFile(directory_ + "/sshd_config", config);
     // sshd needs the directory of its privilege separation, which the system's service makes.
     mkdir("/run/sshd", 0755);
@@ -102,6 +86,10 @@ bool LoopbackSshd::Start() {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        if (!mount_namespace_.empty()) {
+            const int name_space = open(mount_namespace_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (name_space < 0 || setns(name_space, CLONE_NEWNS) != 0) _exit(127);
+        }
         const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (log < 0 || nothing < 0 || dup2(nothing, STDIN_FILENO) < 0 || dup2(log, STDOUT_FILENO) < 0 ||
@@ -150,7 +138,6 @@ std::string LoopbackSshd::ClientCommand(const std::string& options, const std::s
     return "ssh -F /dev/null -o BatchMode=yes -o LogLevel=ERROR -o StrictHostKeyChecking=yes -o "
            "GlobalKnownHostsFile=/dev/null"
            " -o UserKnownHostsFile=" +
-           ShellQuote(directory_ + "/known_hosts") + " -o IdentitiesOnly=yes -i " +
-           ShellQuote(directory_ + "/client_key") + " -p " + std::to_string(port_) + " " + options + " " +
+           ShellQuote(directory_ + "/known_hosts") + " -p " + std::to_string(port_) + " " + options + " " +
            ShellQuote(user_ + "@127.0.0.1") + (remote_command.empty() ? "" : " " + remote_command);
 }

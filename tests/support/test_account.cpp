@@ -46,31 +46,32 @@ std::string UniqueSuffix() {
 
 }  // namespace
 
-TestAccount::TestAccount(const std::string& home) : home_(home) {
+TestAccount::TestAccount(const std::string& home, const TestAccountOptions& options) : home_(home) {
     const std::string suffix = UniqueSuffix();
     user_ = "zarnapply-" + suffix;
     board_group_ = "zarnboard-" + suffix;
     try {
-        Make();
+        Make(options);
     } catch (...) {
         Remove();
         throw;
     }
 }
 
-void TestAccount::Make() {
+void TestAccount::Make(const TestAccountOptions& options) {
     RunOrThrow("groupadd " + ShellQuote(board_group_));
     group_made_ = true;
-    RunOrThrow("useradd -M -U -G " + ShellQuote(board_group_) + " -d " + ShellQuote(home_) + " -s /bin/sh -p '*' " +
-               ShellQuote(user_));
+    RunOrThrow("useradd -M -U -G " + ShellQuote(board_group_) + " -d " + ShellQuote(home_) + " -s " +
+               ShellQuote(options.shell) + " -p '*' " + ShellQuote(user_));
     user_made_ = true;
+    if (options.empty_password) RunOrThrow("passwd -q -d " + ShellQuote(user_));
     const passwd* account = getpwnam(user_.c_str());
     const group* board = getgrnam(board_group_.c_str());
     if (account == nullptr || board == nullptr) throw std::runtime_error("the new account is not found");
     uid_ = account->pw_uid;
     user_gid_ = account->pw_gid;
     board_gid_ = board->gr_gid;
-    if (mkdir(home_.c_str(), 0755) != 0 || chown(home_.c_str(), uid_, user_gid_) != 0) {
+    if (options.make_home && (mkdir(home_.c_str(), 0755) != 0 || chown(home_.c_str(), uid_, user_gid_) != 0)) {
         throw std::runtime_error("making the home directory failed: " + home_);
     }
 }

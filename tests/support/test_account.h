@@ -9,11 +9,18 @@
 #include <chrono>
 #include <string>
 
+struct TestAccountOptions {
+    std::string shell = "/bin/sh";
+    // Made here, the user's own; otherwise the test makes it as it needs it.
+    bool make_home = true;
+    // An empty password (`passwd -d`), which lets anyone sign in; otherwise "*": no password
+    // signs in, keys do.
+    bool empty_password = false;
+};
+
 class TestAccount {
 public:
-    // The user's login shell is /bin/sh, its home `home` (made here), its password field "*":
-    // no password signs in, keys do.
-    explicit TestAccount(const std::string& home);
+    explicit TestAccount(const std::string& home, const TestAccountOptions& options = {});
     ~TestAccount();
     TestAccount(const TestAccount&) = delete;
     TestAccount& operator=(const TestAccount&) = delete;
@@ -29,7 +36,7 @@ public:
     bool WaitUntilNoProcesses(std::chrono::milliseconds timeout) const;
 
 private:
-    void Make();
+    void Make(const TestAccountOptions& options);
     void Remove();
     void EndProcesses() const;
 
