@@ -566,6 +566,31 @@ TEST(JobControl, CtrlZWhereTheJobCannotStopLeavesTheFormWorking) {
     }
 }
 
+// Without /proc (a mount namespace with a bare tmpfs over it), the run cannot see whether the
+// script above it ignores the stop; it keeps the form rather than stop for good beneath it.
+TEST(JobControl, CtrlZKeepsTheFormWhereTheProcessesAboveCannotBeRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
+    if (std::system("unshare -m sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "unshare -m cannot mount over /proc here";
+    }
+    const std::string program = ShellQuote(ZARNAPP_BINARY);
+    TempDirectory directory;
+    TmuxSession tmux(
+        "unshare -m sh -c " + ShellQuote("mount -t tmpfs none /proc && PS1='[shell]' exec bash --norc --noprofile -i"),
+        directory.path());
+    ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+    tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + program + "; echo $? > status"));
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
+    tmux.Type("Zed");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
+    tmux.Press("C-z");
+    tmux.Type("!");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+}
+
 TEST(JobControl, CtrlZActsBehindAFullQueueInASmallWindow) {
     ShellJob job(60, 20);
     TmuxSession* const tmux = &job.tmux;
