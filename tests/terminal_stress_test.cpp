@@ -649,6 +649,44 @@ TEST(TerminalStress, ASignalInTheEscapeWaitWakesItOnce) {
     EXPECT_LT(polls_in_wait, 12) << ReadFileBytes(directory.File("calls"));
 }
 
+// Keys that a slow link splits up, and mouse reports in the UTF-8 mouse mode, typed as the
+// handle: each piece one write after the pause before it.
+TEST(TerminalStress, CharactersSplitAcrossASlowLinkAndUtf8MouseReports) {
+    struct Piece {
+        std::chrono::milliseconds pause;
+        std::string bytes;
+    };
+    struct SlowCase {
+        const char* name;
+        std::vector<Piece> pieces;
+        const char* handle;
+    };
+    const std::vector<SlowCase> cases = {
+        {"a lead byte 100 ms before its continuation", {{0ms, "x\xc3"}, {100ms, "\xa9y"}}, "xey"},
+        {"a quotation mark byte by byte, 60 ms apart", {{0ms, "\xe2"}, {60ms, "\x80"}, {60ms, "\x99"}}, "'"},
+        {"clicks at column 100 in the 1005 mode",
+         {{0ms, "a"}, {0ms, "\x1b[M \xc2\x84%"}, {0ms, "\x1b[M#\xc2\x84%"}, {0ms, "b"}},
+         "ab"},
+    };
+    for (const SlowCase& slow : cases) {
+        SCOPED_TRACE(slow.name);
+        TempDirectory directory;
+        PtySession program(ZARNAPP_BINARY, directory.path());
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+        for (const Piece& piece : slow.pieces) {
+            std::this_thread::sleep_for(piece.pause);
+            ASSERT_NO_THROW(program.Send(piece.bytes));
+        }
+        for (std::size_t i = 1; i < kSampleAnswers.size(); ++i) ASSERT_NO_THROW(program.Send("\r" + kSampleAnswers[i]));
+        ASSERT_NO_THROW(program.Send("\r"));
+        const ProgramExitSeen exit = program.WaitForExit(5s);
+        EXPECT_EQ(exit.exit_status, 0);
+        EXPECT_EQ(std::count(program.Output().begin(), program.Output().end(), '\a'), 0);
+        const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
+        EXPECT_EQ(record.substr(0, record.find('\r')), std::string("Ripped handle:  ") + slow.handle);
+    }
+}
+
 TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {
     TempDirectory directory;
     PtySession program(ZARNAPP_BINARY, directory.path());
