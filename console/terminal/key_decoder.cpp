@@ -1,6 +1,7 @@
 #include "console/terminal/key_decoder.h"
 
 #include <cstring>
+#include <cuchar>
 #include <cwchar>
 
 // The decoder keeps no state beyond the bytes of the unfinished escape sequence: where it stands
@@ -30,11 +31,10 @@
 // or 0x9B, an over-long or surrogate form) is one invalid character, U+FFFD, and a byte that cut
 // a character short is then taken afresh. 8-bit C1 controls are never read as such: terminals
 // send them only when asked, and here 0x9B is text.
-// In any other encoding the locale's own decoder (mbrtowc) reads each character from its first
-// byte >= 0x80 on, trail bytes in the ASCII range included (BIG5's and Shift_JIS's 0x5C,
-// GB18030's digits), so no part of a character is ever taken for a key of its own. The wide
-// character is its Unicode value where the C library says so (__STDC_ISO_10646__, as glibc
-// does); one the decoder cannot read or name is U+FFFD.
+// In any other encoding the locale's own decoder (mbrtoc32, which is mbrtowc giving UTF-32)
+// reads each character from its first byte >= 0x80 on, trail bytes in the ASCII range included
+// (BIG5's and Shift_JIS's 0x5C, GB18030's digits), so no part of a character is ever taken for a
+// key of its own. One the decoder cannot read, or cannot name in Unicode, is U+FFFD.
 //
 // Mouse reports, from a terminal an earlier program left reporting, are swallowed whole: the
 // SGR form `CSI < ... M/m` ends as any control sequence does, and the X10 form `CSI M` is
@@ -230,12 +230,12 @@ void EmitCharacter(KeyDecoder& decoder, std::uint32_t code, Output& output) {
 
 // The Unicode value of a character the locale's decoder read; only a character beyond ASCII
 // counts, so that no multibyte form stands for a control or a key.
-std::uint32_t UnicodeValue(wchar_t wide) {
-#ifdef __STDC_ISO_10646__
-    const auto code = static_cast<std::uint32_t>(wide);
+std::uint32_t UnicodeValue(char32_t character) {
+#ifdef __STDC_UTF_32__
+    const std::uint32_t code = character;
     if (code >= 0x80 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) return code;
 #else
-    static_cast<void>(wide);
+    static_cast<void>(character);
 #endif
     return kReplacementCharacter;
 }
@@ -245,8 +245,8 @@ std::uint32_t UnicodeValue(wchar_t wide) {
 bool TakeLocaleByte(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
     const bool continuing = decoder.locale_character_open;
     const char text = static_cast<char>(byte);
-    wchar_t wide = 0;
-    const std::size_t read = std::mbrtowc(&wide, &text, 1, &decoder.locale_state);
+    char32_t character = 0;
+    const std::size_t read = std::mbrtoc32(&character, &text, 1, &decoder.locale_state);
     if (read == static_cast<std::size_t>(-2)) {
         decoder.locale_character_open = true;
         return true;
@@ -255,7 +255,7 @@ bool TakeLocaleByte(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
         EmitCharacter(decoder, kReplacementCharacter, output);
         return !continuing;
     }
-    EmitCharacter(decoder, UnicodeValue(wide), output);
+    EmitCharacter(decoder, UnicodeValue(character), output);
     return true;
 }
 

@@ -30,7 +30,7 @@ struct KeyDecoder {
     // The last byte was a CR: an LF right behind it in the same burst is the same Enter.
     bool after_carriage_return;
     // The terminal sends UTF-8; otherwise it sends the locale's own character set, which the
-    // locale's decoder (mbrtowc) reads.
+    // locale's decoder (mbrtoc32) reads.
     bool utf8;
     // A UTF-8 character begun and not yet whole: the bits so far, the continuation bytes still to
     // come, the range the next one must lie in, and whether Alt came before it.
