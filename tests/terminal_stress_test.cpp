@@ -537,10 +537,23 @@ TEST(JobControl, CtrlZStopsTheWholeJobUnderAWrapper) {
     EXPECT_TRUE(tmux->WaitForText("wrapper-went on")) << tmux->Capture();
 }
 
-// Where the job cannot stop, Ctrl-Z changes nothing: the form is drawn again and takes keys. A
-// script that ignores the stop would keep the shell waiting on it; an orphaned process group (a
-// program run straight from the terminal's session leader, as an ssh forced command is) is not
-// stopped by the system.
+// In a pane where the program is being started: Ctrl-Z changes nothing, the form is drawn again
+// and takes keys.
+void ExpectCtrlZToLeaveTheFormWorking(TmuxSession& tmux, const TempDirectory& directory) {
+    ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
+    tmux.Type("Zed");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
+    tmux.Press("C-z");
+    tmux.Type("!");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
+    EXPECT_EQ(tmux.Row(2), "Handle:Zed!");
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+}
+
+// Where the job cannot stop, Ctrl-Z changes nothing. A script that ignores the stop would keep
+// the shell waiting on it; an orphaned process group (a program run straight from the terminal's
+// session leader, as an ssh forced command is) is not stopped by the system.
 TEST(JobControl, CtrlZWhereTheJobCannotStopLeavesTheFormWorking) {
     const std::string program = ShellQuote(ZARNAPP_BINARY);
     for (const bool orphaned : {false, true}) {
@@ -554,15 +567,7 @@ TEST(JobControl, CtrlZWhereTheJobCannotStopLeavesTheFormWorking) {
             tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + program + "; echo $? > status"));
             tmux.Press("Enter");
         }
-        ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
-        tmux.Type("Zed");
-        ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
-        tmux.Press("C-z");
-        tmux.Type("!");
-        ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
-        EXPECT_EQ(tmux.Row(2), "Handle:Zed!");
-        tmux.Press("Escape");
-        EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+        ExpectCtrlZToLeaveTheFormWorking(tmux, directory);
     }
 }
 
@@ -581,14 +586,7 @@ TEST(JobControl, CtrlZKeepsTheFormWhereTheProcessesAboveCannotBeRead) {
     ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
     tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + program + "; echo $? > status"));
     tmux.Press("Enter");
-    ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
-    tmux.Type("Zed");
-    ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
-    tmux.Press("C-z");
-    tmux.Type("!");
-    ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
-    tmux.Press("Escape");
-    EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+    ExpectCtrlZToLeaveTheFormWorking(tmux, directory);
 }
 
 TEST(JobControl, CtrlZActsBehindAFullQueueInASmallWindow) {
