@@ -571,22 +571,41 @@ TEST(JobControl, CtrlZWhereTheJobCannotStopLeavesTheFormWorking) {
     }
 }
 
-// Without /proc (a mount namespace with a bare tmpfs over it), the run cannot see whether the
-// script above it ignores the stop; it keeps the form rather than stop for good beneath it.
+// Where the run cannot read the processes above it (in a mount namespace: no /proc at all, or
+// the wrapper's status hidden behind an empty file), it cannot see whether the script ignores
+// the stop; it keeps the form rather than stop for good beneath it.
 TEST(JobControl, CtrlZKeepsTheFormWhereTheProcessesAboveCannotBeRead) {
     if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
     if (std::system("unshare -m sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "unshare -m cannot mount over /proc here";
     }
+    struct Hiding {
+        const char* name;
+        bool no_proc;                    // the program has no /proc of its own either
+        const char* before_the_shell;    // in the namespace
+        const char* before_the_program;  // in the wrapper, whose process id is $$
+    };
+    const Hiding hidings[] = {
+        {"no /proc", true, "mount -t tmpfs none /proc", "true"},
+        {"the wrapper's status empty", false, "true", "mount --bind /dev/null /proc/$$/status"},
+    };
     const std::string program = ShellQuote(ZARNAPP_BINARY);
-    TempDirectory directory;
-    TmuxSession tmux(
-        "unshare -m sh -c " + ShellQuote("mount -t tmpfs none /proc && PS1='[shell]' exec bash --norc --noprofile -i"),
-        directory.path());
-    ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
-    tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + program + "; echo $? > status"));
-    tmux.Press("Enter");
-    ExpectCtrlZToLeaveTheFormWorking(tmux, directory);
+    for (const Hiding& hiding : hidings) {
+        SCOPED_TRACE(hiding.name);
+#ifdef ZARN_SANITIZED
+        // The sanitizers read their options and run their leak check through /proc.
+        if (hiding.no_proc) continue;
+#endif
+        TempDirectory directory;
+        TmuxSession tmux("unshare -m sh -c " + ShellQuote(std::string(hiding.before_the_shell) +
+                                                          " && PS1='[shell]' exec bash --norc --noprofile -i"),
+                         directory.path());
+        ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+        tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + std::string(hiding.before_the_program) + " && " + program +
+                                          "; echo $? > status"));
+        tmux.Press("Enter");
+        ExpectCtrlZToLeaveTheFormWorking(tmux, directory);
+    }
 }
 
 TEST(JobControl, CtrlZActsBehindAFullQueueInASmallWindow) {
