@@ -536,6 +536,33 @@ TEST(KeyDecoderCsiU, EscNeedsNoWait) {
     EXPECT_EQ(Describe(keys), Describe({kEsc}));
 }
 
+// A terminal that tells Esc apart sends no lone Esc: a sequence waits for its rest across any
+// pause, and an Esc that another Esc follows was sent before the terminal took the request.
+TEST(KeyDecoderCsiU, WhereEscIsNeverAloneASequenceWaitsForItsRest) {
+    const std::vector<DecodeCase> cases = {
+        {"an arrow split after its esc", {"abc\033", "[D"}, {Ordinary('a'), Ordinary('b'), Ordinary('c'), kLeft}},
+        {"split in its parameters, byte by byte", {"\033", "[", "3", "~"}, {kDelete}},
+        {"a csi u key split", {"\033[27", "u"}, {kEsc}},
+        {"a lone esc, then the next key's", {"\033", "\033[27u"}, {kEsc, kEsc}},
+        {"a lone esc, then an arrow", {"\033\033[C"}, {kEsc, kRight}},
+    };
+    for (const DecodeCase& decode_case : cases) {
+        SCOPED_TRACE(decode_case.name);
+        KeyDecoder decoder;
+        KeyDecoderInit(decoder, true);
+        KeyDecoderSetEscapeNeverAlone(decoder, true);
+        EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
+    }
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder, true);
+    KeyDecoderSetEscapeNeverAlone(decoder, true);
+    std::vector<ConsoleKey> keys;
+    FeedBytes(decoder, "\033", keys);
+    EXPECT_FALSE(KeyDecoderWaiting(decoder));
+    KeyDecoderSetEscapeNeverAlone(decoder, false);  // the terminal given back to a suspend
+    EXPECT_EQ(Describe(DecodeBursts(decoder, {""})), Describe({kEsc}));
+}
+
 struct ReplyCase {
     const char* name;
     std::vector<std::string> pieces;  // fed one after another within the wait

@@ -279,6 +279,18 @@ TEST(KeyboardProtocolProgram, ASequenceSplitAfterItsEscWaitsForTheRest) {
     }
 }
 
+// An Esc pressed while the push was on its way comes as a lone byte, which waits; the next Esc,
+// sent as `CSI 27 u`, shows it was the Esc key.
+TEST(KeyboardProtocolProgram, AnEscSentBeforeThePushTookEffectQuitsAtTheNextEsc) {
+    Terminal terminal(TerminalAnswers::kKeyboardProtocol);
+    ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
+    terminal.program.Send("Zed\x1b");
+    std::this_thread::sleep_for(100ms);
+    terminal.program.Send("\x1b[27u");
+    EXPECT_EQ(terminal.Exit(), 0);
+    EXPECT_EQ(Requests(terminal.program), "?u c >1u <u");
+}
+
 // A slow link: the terminal's answer comes 450 ms after the query, long after an Esc typed at
 // once has ended the form. The shell that reads next gets only what is typed for it.
 TEST(KeyboardProtocolProgram, AnAnswerLateOverASlowLinkNeverReachesTheShell) {

@@ -16,8 +16,11 @@
 // whatever came before.
 //
 // A lone Esc byte becomes the Esc key only at the wait: bytes arriving together are never a lone
-// Esc. Terminals asked to tell keys apart send Esc as `CSI 27 u`, which needs no wait. The wait
-// also ends an unfinished string, so Alt+Shift+P does not swallow the typing after it.
+// Esc. Terminals asked to tell keys apart send Esc as `CSI 27 u`, which needs no wait, and no
+// lone Esc at all: then nothing waits, an Esc byte is the start of a sequence whose rest may be
+// held up on a slow link, and only one sent before the terminal took the request, which the next
+// key's Esc shows up, is the Esc key. The wait also ends an unfinished string, so Alt+Shift+P
+// does not swallow the typing after it.
 // Sequences from the terminal description are matched when a sequence ends by the usual rules.
 //
 // CR and LF are both Enter: LF is what the terminal driver made of CR before the terminal was
@@ -397,7 +400,14 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
     }
     switch (PendingPhase(decoder)) {
         case Phase::Idle: TakeFresh(decoder, byte, output); break;
-        case Phase::Escape: TakeAfterEscape(decoder, byte, output); break;
+        case Phase::Escape:
+            if (byte == kEscapeByte && decoder.escape_never_alone) {
+                // The first was sent alone, before the terminal told Esc apart; this one starts the next key.
+                Emit(output, Ordinary(kKeyEscape));
+                break;
+            }
+            TakeAfterEscape(decoder, byte, output);
+            break;
         case Phase::EscapeEscape:
             if (byte == '[' || byte == 'O') {
                 Keep(decoder, byte);
@@ -454,6 +464,8 @@ void KeyDecoderInit(KeyDecoder& decoder, bool utf8) {
 
 void KeyDecoderReadKeypadFormsAsEditingKeys(KeyDecoder& decoder) { decoder.keypad_forms_are_editing_keys = true; }
 
+void KeyDecoderSetEscapeNeverAlone(KeyDecoder& decoder, bool on) { decoder.escape_never_alone = on; }
+
 void KeyDecoderDiscard(KeyDecoder& decoder) {
     decoder.pending_length = 0;
     decoder.continuations_left = 0;
@@ -489,7 +501,7 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 
 void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = false; }
 
-bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0; }
+bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0 && !decoder.escape_never_alone; }
 
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
     const TerminalReply reply = decoder.reply;

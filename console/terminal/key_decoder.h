@@ -27,6 +27,8 @@ struct KeyDecoder {
     int extra_count;
     // The keypad's application-mode forms (ESC O w ...) are the NumLock-off editing keys, not digits.
     bool keypad_forms_are_editing_keys;
+    // The terminal tells Esc apart (the keyboard protocol): no key sends a lone Esc byte.
+    bool escape_never_alone;
     // The last byte was a CR: an LF right behind it in the same burst is the same Enter.
     bool after_carriage_return;
     // The terminal sends UTF-8; otherwise it sends the locale's own character set, which the
@@ -51,6 +53,10 @@ void KeyDecoderInit(KeyDecoder& decoder, bool utf8);
 // The terminal is left in the keypad's application mode and sends its forms only for the
 // NumLock-off keys: ESC O w is Home, ESC O n Del, ESC O p Ins ... (see TerminalCaps).
 void KeyDecoderReadKeypadFormsAsEditingKeys(KeyDecoder& decoder);
+// The terminal has been asked to tell Esc apart (on) or no longer is (off). While on, an Esc byte
+// always starts a sequence and waits for its rest however long it takes, and one that another
+// Esc byte follows was sent alone before the terminal took the request: the Esc key.
+void KeyDecoderSetEscapeNeverAlone(KeyDecoder& decoder, bool on);
 // Throws away an unfinished sequence or character, keeping the decoder's setup.
 void KeyDecoderDiscard(KeyDecoder& decoder);
 // Adds a key sequence from the terminal description; ignored unless it starts with Esc and fits.
@@ -61,7 +67,8 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 // that comes later is an Enter of its own even right after a CR.
 void KeyDecoderLineQuiet(KeyDecoder& decoder);
 // True while the bytes taken so far end inside an escape sequence, which the wait may end. A
-// character begun waits for the rest as long as it takes, and is never waiting in this sense.
+// character begun waits for the rest as long as it takes, and is never waiting in this sense;
+// nor is a sequence while Esc is never alone.
 bool KeyDecoderWaiting(const KeyDecoder& decoder);
 // The terminal's answer to a query that the latest fed byte completed, if any; taken once.
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder);

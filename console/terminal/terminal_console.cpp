@@ -117,9 +117,7 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
         const int got = ReadInput(0);
         if (got < 0) end_of_input_ = true;
         if (got != 0) continue;
-        // A terminal that tells Esc apart never sends it alone: the rest of a sequence begun comes
-        // however slow the link, so it is waited for as any key is, with no time limit.
-        if (KeyDecoderWaiting(decoder_) && !KeyboardProtocolInForce(keyboard_)) {
+        if (KeyDecoderWaiting(decoder_)) {
             if (!AwaitRestOfSequence() && !TerminalBreakRequested()) {
                 ConsoleKey keys[kKeyDecoderMaxOutput];
                 Enqueue(keys, KeyDecoderTimeout(decoder_, keys));
@@ -232,6 +230,7 @@ void TerminalConsole::Flush() {
 void TerminalConsole::QueueKeyboardText(const char* text) {
     AppendBytes(out_, text, std::strlen(text));
     SetCrashResetPrefix(keyboard_.pushed ? kKeyboardPop : nullptr);
+    KeyDecoderSetEscapeNeverAlone(decoder_, KeyboardProtocolInForce(keyboard_));
 }
 
 void TerminalConsole::AwaitKeyboardAnswer() {

@@ -49,7 +49,8 @@ private:
     bool LargeEnough() const;
     void Present();
     void Flush();
-    // Keyboard protocol bytes, sent with the next Flush; the crash restore follows the flag.
+    // Keyboard protocol bytes, sent with the next Flush; the crash restore and the decoder's
+    // reading of Esc follow the flag.
     void QueueKeyboardText(const char* text);
     // The last frame, the cursor parked below it, and the keyboard given back.
     void ShowFinalScreen();
