@@ -17,10 +17,10 @@
 //
 // A lone Esc byte becomes the Esc key only at the wait: bytes arriving together are never a lone
 // Esc. Terminals asked to tell keys apart send Esc as `CSI 27 u`, which needs no wait, and no
-// lone Esc at all: then nothing waits, an Esc byte is the start of a sequence whose rest may be
-// held up on a slow link, and only one sent before the terminal took the request, which the next
-// key's Esc shows up, is the Esc key. The wait also ends an unfinished string, so Alt+Shift+P
-// does not swallow the typing after it.
+// lone Esc at all: then nothing waits, an Esc byte starts a sequence whose rest a slow link may
+// hold up, and only an Esc sent before the terminal took the request is the Esc key, as the Esc
+// of the next key shows. The wait also ends an unfinished string, so Alt+Shift+P does not
+// swallow the typing after it.
 // Sequences from the terminal description are matched when a sequence ends by the usual rules.
 //
 // CR and LF are both Enter: LF is what the terminal driver made of CR before the terminal was
