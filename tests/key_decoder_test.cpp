@@ -1,13 +1,17 @@
 #include "console/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <clocale>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/console_key.h"
+#include "tests/support/built_locales.h"
 #include "tests/support/fuzz_checks.h"
 
 namespace {
@@ -124,7 +128,10 @@ const std::vector<DecodeCase>& DecodeCases() {
          {"\343\201a\342\033[D\303\344\270\255"},
          {kInvalid, Ordinary('a'), kInvalid, kLeft, kInvalid, Character(0x4E2D)}},
         {"character cut short by the break key", {"\360\237\034"}, {kInvalid, kBreak}},
-        {"character cut short by the wait", {"\360\237\230", "b"}, {kInvalid, Ordinary('b')}},
+        {"character cut short by a key after a pause", {"\360\237\230", "b"}, {kInvalid, Ordinary('b')}},
+        // A lead byte waits for the rest of its character however slow the line.
+        {"character across a pause", {"x\303", "\251y"}, {Ordinary('x'), Character(0xE9), Ordinary('y')}},
+        {"character byte by byte across pauses", {"\342", "\200", "\231"}, {Character(0x2019)}},
         // Every form of the six keys.
         {"csi letters", {"\033[D\033[C\033[H\033[F"}, {kLeft, kRight, kHome, kEnd}},
         {"tilde forms", {"\033[1~\033[2~\033[3~\033[4~\033[7~\033[8~"}, {kHome, kInsert, kDelete, kEnd, kHome, kEnd}},
@@ -151,6 +158,13 @@ const std::vector<DecodeCase>& DecodeCases() {
          {"a\033[<0;12;5Mb\033[<0;12;5mc\033[<64;200;100Md"},
          {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}},
         {"x10 mouse report cut off by the wait", {"\033[M ", "a"}, {Ordinary('a')}},
+        // The 1005 mode: a field past 95 is a two-byte UTF-8 character (column 100 is U+0084).
+        {"utf-8 mouse reports",
+         {"a\033[M \302\204%b\033[M#\302\204%c\033[M\302\240\337\277\302\200d"},
+         {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}},
+        {"x10 mouse reports with a byte that looks like a lead",
+         {"a\033[M \302%b\033[M  \302c\033[M\302\302\302\204d"},
+         {Ordinary('a'), Ordinary('b'), Ordinary('c'), Ordinary('d')}},
         {"unknown ss3", {"\033Oa\033OZ\033O~"}, {}},
         {"terminal replies", {"\033]11;rgb:0000/0000/0000\007\033P1$r0m\033\\\033_x\033\\\033^y\007"}, {}},
         // Keys among text.
@@ -228,7 +242,11 @@ TEST(KeyDecoderState, CharacterSplitAcrossReadsIsOneKey) {
             KeyDecoderInit(decoder, true);
             std::vector<ConsoleKey> keys;
             FeedBytes(decoder, "a" + character.substr(0, cut), keys);
-            EXPECT_TRUE(KeyDecoderWaiting(decoder)) << "the rest of the character is awaited";
+            // The line goes quiet for longer than any wait: the rest of the character is still awaited.
+            EXPECT_FALSE(KeyDecoderWaiting(decoder)) << "no wait ends a character";
+            ConsoleKey out[kKeyDecoderMaxOutput];
+            EXPECT_EQ(KeyDecoderTimeout(decoder, out), 0);
+            KeyDecoderLineQuiet(decoder);
             FeedBytes(decoder, character.substr(cut) + "b", keys);
             EXPECT_FALSE(KeyDecoderWaiting(decoder));
             ASSERT_EQ(keys.size(), 3u);
@@ -240,14 +258,103 @@ TEST(KeyDecoderState, CharacterSplitAcrossReadsIsOneKey) {
     }
 }
 
-// In a single-byte character set the decoder does not know, each byte beyond ASCII is a
-// character it cannot name, and never part of a control.
-TEST(KeyDecoderState, BytesBeyondAsciiOutsideUtf8AreEachUnknown) {
+// A byte the locale's character set has no character for (here the C locale's, ASCII alone) is
+// a character the decoder cannot name, and never part of a control.
+TEST(KeyDecoderState, BytesBeyondAsciiOutsideTheLocalesSetAreEachUnknown) {
     KeyDecoder decoder;
     KeyDecoderInit(decoder, false);
     EXPECT_EQ(
         Describe(DecodeBursts(decoder, {"a\351\303\251\233Db\033\351c"})),
         Describe({Ordinary('a'), kInvalid, kInvalid, kInvalid, kInvalid, Ordinary('D'), Ordinary('b'), Ordinary('c')}));
+}
+
+// ---- Text in a locale's own character set, read by its decoder ----
+
+// LC_CTYPE set to a locale built for the test, and put back at the end with LOCPATH.
+class ScopedCharacterSet {
+public:
+    ScopedCharacterSet(const BuiltLocales& locales, const std::string& name)
+        : previous_locale_(std::setlocale(LC_CTYPE, nullptr)) {
+        if (const char* path = getenv("LOCPATH"); path != nullptr) previous_path_ = path;
+        setenv("LOCPATH", locales.Path().c_str(), 1);
+        in_force_ = std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
+    }
+    ~ScopedCharacterSet() {
+        std::setlocale(LC_CTYPE, previous_locale_.c_str());
+        if (previous_path_) {
+            setenv("LOCPATH", previous_path_->c_str(), 1);
+        } else {
+            unsetenv("LOCPATH");
+        }
+    }
+    ScopedCharacterSet(const ScopedCharacterSet&) = delete;
+    ScopedCharacterSet& operator=(const ScopedCharacterSet&) = delete;
+    bool InForce() const { return in_force_; }
+
+private:
+    std::string previous_locale_;
+    std::optional<std::string> previous_path_;
+    bool in_force_ = false;
+};
+
+void ExpectDecodedInLocale(const char* name, const char* source, const char* charmap,
+                           const std::vector<DecodeCase>& cases) {
+    BuiltLocales locales;
+    if (!locales.Build(name, source, charmap)) GTEST_SKIP() << locales.Missing();
+    const ScopedCharacterSet character_set(locales, name);
+    ASSERT_TRUE(character_set.InForce()) << name;
+    for (const DecodeCase& decode_case : cases) {
+        SCOPED_TRACE(decode_case.name);
+        KeyDecoder decoder;
+        KeyDecoderInit(decoder, false);
+        EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
+    }
+}
+
+// Trail bytes in the ASCII range are part of their character, however slowly it comes; a byte
+// that cannot continue one ends it as an invalid character and is taken afresh.
+TEST(KeyDecoderLocale, Big5CharactersAreOneKeyEach) {
+    ExpectDecodedInLocale(
+        "zh_TW.BIG5", "zh_TW", "BIG5",
+        {
+            {"trail bytes that are backslashes",
+             {"a\263\134\245\134b"},
+             {Ordinary('a'), Character(0x8A31), Character(0x529F), Ordinary('b')}},
+            {"split across a pause", {"\263", "\134!"}, {Character(0x8A31), Ordinary('!')}},
+            {"a form with an ascii one", {"\241\111"}, {Character(0xFF01)}},
+            {"cut short by enter, a sequence and the break key",
+             {"\263\r\263\033[D\263\034"},
+             {kInvalid, kEnter, kInvalid, kLeft, kInvalid, kBreak}},
+            {"cut short by another character", {"\263\377\245\134"}, {kInvalid, kInvalid, Character(0x529F)}},
+            {"after alt", {"\033\263\134y"}, {Ordinary('y')}},
+        });
+}
+
+TEST(KeyDecoderLocale, Gb18030CharactersAreOneKeyEach) {
+    ExpectDecodedInLocale("zh_CN.GB18030", "zh_CN", "GB18030",
+                          {
+                              {"four-byte forms whose second and fourth bytes are digits",
+                               {"a\224\071\374\066\201\060\277\060b"},
+                               {Ordinary('a'), Character(0x1F600), Character(0x318), Ordinary('b')}},
+                              {"byte by byte across pauses", {"\224", "\071", "\374", "\066"}, {Character(0x1F600)}},
+                              {"two-byte forms", {"\250\246\243\241"}, {Character(0xE9), Character(0xFF01)}},
+                              {"bytes no character starts with", {"\200\377x"}, {kInvalid, kInvalid, Ordinary('x')}},
+                          });
+}
+
+TEST(KeyDecoderLocale, ShiftJisCharactersAreOneKeyEach) {
+    ExpectDecodedInLocale("ja_JP.SJIS", "ja_JP", "SHIFT_JIS",
+                          {
+                              {"a trail backslash, a lone backslash, a single-byte katakana",
+                               {"\225\134\134\261"},
+                               {Character(0x8868), Ordinary('\\'), Character(0xFF71)}},
+                              {"a form with an ascii one", {"\201\111"}, {Character(0xFF01)}},
+                          });
+}
+
+TEST(KeyDecoderLocale, SingleByteSetsNameEachByte) {
+    ExpectDecodedInLocale("de_DE.ISO-8859-1", "de_DE", "ISO-8859-1",
+                          {{"letters", {"\351\337x"}, {Character(0xE9), Character(0xDF), Ordinary('x')}}});
 }
 
 TEST(KeyDecoderState, CrLfSplitAcrossReadsOfOneBurstIsOneEnter) {
@@ -427,6 +534,33 @@ TEST(KeyDecoderCsiU, EscNeedsNoWait) {
     FeedBytes(decoder, "u", keys);
     EXPECT_FALSE(KeyDecoderWaiting(decoder));
     EXPECT_EQ(Describe(keys), Describe({kEsc}));
+}
+
+// A terminal that tells Esc apart sends no lone Esc: a sequence waits for its rest across any
+// pause, and an Esc that another Esc follows was sent before the terminal took the request.
+TEST(KeyDecoderCsiU, WhereEscIsNeverAloneASequenceWaitsForItsRest) {
+    const std::vector<DecodeCase> cases = {
+        {"an arrow split after its esc", {"abc\033", "[D"}, {Ordinary('a'), Ordinary('b'), Ordinary('c'), kLeft}},
+        {"split in its parameters, byte by byte", {"\033", "[", "3", "~"}, {kDelete}},
+        {"a csi u key split", {"\033[27", "u"}, {kEsc}},
+        {"a lone esc, then the next key's", {"\033", "\033[27u"}, {kEsc, kEsc}},
+        {"a lone esc, then an arrow", {"\033\033[C"}, {kEsc, kRight}},
+    };
+    for (const DecodeCase& decode_case : cases) {
+        SCOPED_TRACE(decode_case.name);
+        KeyDecoder decoder;
+        KeyDecoderInit(decoder, true);
+        KeyDecoderSetEscapeNeverAlone(decoder, true);
+        EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
+    }
+    KeyDecoder decoder;
+    KeyDecoderInit(decoder, true);
+    KeyDecoderSetEscapeNeverAlone(decoder, true);
+    std::vector<ConsoleKey> keys;
+    FeedBytes(decoder, "\033", keys);
+    EXPECT_FALSE(KeyDecoderWaiting(decoder));
+    KeyDecoderSetEscapeNeverAlone(decoder, false);  // the terminal given back to a suspend
+    EXPECT_EQ(Describe(DecodeBursts(decoder, {""})), Describe({kEsc}));
 }
 
 struct ReplyCase {

@@ -11,11 +11,13 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -29,6 +31,7 @@ struct ProtocolCase {
     std::vector<const char*> events;  // start, flags, attributes, suspend, resume, leave
     std::string sent;                 // everything the steps returned, in order
     bool awaiting_at_end;
+    bool in_force_at_end = false;  // the terminal tells Esc apart now
 };
 
 std::string RunSteps(const std::vector<const char*>& events, KeyboardProtocol& protocol) {
@@ -76,12 +79,20 @@ TEST(KeyboardProtocolSteps, EachEventSendsWhatItShould) {
          {"start", "suspend", "flags", "attributes", "leave"},
          kQuery + kPush + kPop,
          false},
+        {"in force from the push", {"start", "flags"}, kQuery + kPush, true, true},
+        {"in force again after a resume",
+         {"start", "flags", "suspend", "resume"},
+         kQuery + kPush + kPop + kPush,
+         true,
+         true},
+        {"out of force while suspended", {"start", "flags", "attributes", "suspend"}, kQuery + kPush + kPop, false},
     };
     for (const ProtocolCase& protocol_case : cases) {
         SCOPED_TRACE(protocol_case.name);
         KeyboardProtocol protocol{};
         EXPECT_EQ(RunSteps(protocol_case.events, protocol), protocol_case.sent);
         EXPECT_EQ(KeyboardProtocolAwaitingAnswer(protocol), protocol_case.awaiting_at_end);
+        EXPECT_EQ(KeyboardProtocolInForce(protocol), protocol_case.in_force_at_end);
     }
 }
 
@@ -245,6 +256,57 @@ TEST(KeyboardProtocolProgram, AnEscJustBeforeTheAnswerIsStillEsc) {
     terminal.program.Send("\x1b\x1b[?0u\x1b[?62;c");
     EXPECT_EQ(terminal.Exit(), 0);
     EXPECT_EQ(Requests(terminal.program), "?u c >1u <u");
+}
+
+// With the protocol in force no key sends a lone Esc: a sequence whose rest a slow link holds up
+// for longer than the usual wait is still that key, never Esc and the rest typed.
+TEST(KeyboardProtocolProgram, ASequenceSplitAfterItsEscWaitsForTheRest) {
+    const std::pair<std::string, std::string> splits[] = {{"\x1b", "[D"}, {"\x1b[", "D"}};
+    for (const auto& [first, rest] : splits) {
+        SCOPED_TRACE(testing::PrintToString(first));
+        Terminal terminal(TerminalAnswers::kKeyboardProtocol);
+        ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
+        terminal.program.Send("abc");
+        terminal.program.Send(first);
+        std::this_thread::sleep_for(100ms);
+        terminal.program.Send(rest);
+        terminal.program.Send("X");
+        for (std::size_t i = 1; i < kSampleAnswers.size(); ++i) terminal.program.Send("\r" + kSampleAnswers[i]);
+        terminal.program.Send("\r");
+        EXPECT_EQ(terminal.Exit(), 0);
+        const std::string record = ReadFileBytes(terminal.directory.File("ABC-zarn.app"));
+        EXPECT_EQ(record.substr(0, record.find('\r')), "Ripped handle:  abXc");
+    }
+}
+
+// An Esc pressed while the push was on its way comes as a lone byte, which waits; the next Esc,
+// sent as `CSI 27 u`, shows it was the Esc key.
+TEST(KeyboardProtocolProgram, AnEscSentBeforeThePushTookEffectQuitsAtTheNextEsc) {
+    Terminal terminal(TerminalAnswers::kKeyboardProtocol);
+    ASSERT_TRUE(terminal.WaitForForm(1)) << terminal.output;
+    terminal.program.Send("Zed\x1b");
+    std::this_thread::sleep_for(100ms);
+    terminal.program.Send("\x1b[27u");
+    EXPECT_EQ(terminal.Exit(), 0);
+    EXPECT_EQ(Requests(terminal.program), "?u c >1u <u");
+}
+
+// A slow link: the terminal's answer comes 450 ms after the query, long after an Esc typed at
+// once has ended the form. The shell that reads next gets only what is typed for it.
+TEST(KeyboardProtocolProgram, AnAnswerLateOverASlowLinkNeverReachesTheShell) {
+    TempDirectory directory;
+    PtySession shell({"/bin/sh", "-c", ShellQuote(ZARNAPP_BINARY) + "; read x; printf '%s' \"$x\" > read"},
+                     directory.path());
+    ASSERT_TRUE(shell.ReadUntilShown("\x1b[?u", 5s));
+    const auto asked = std::chrono::steady_clock::now();
+    shell.Send("\x1b");
+    std::this_thread::sleep_until(asked + 450ms);
+    shell.Send("\x1b[?0u\x1b[?62;22c");
+    // Past any wait the program makes, the shell's read has the terminal.
+    std::this_thread::sleep_until(asked + 2s);
+    shell.Send("typed\n");
+    EXPECT_EQ(shell.WaitForExit(10s).exit_status, 0);
+    EXPECT_EQ(ReadFileBytes(directory.File("read")), "typed");
 }
 
 // Where the terminal does not answer the keyboard query, nothing else goes out, on any way out.

@@ -8,12 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/built_locales.h"
 #include "tests/support/exit_status_file.h"
 #include "tests/support/pane_look.h"
 #include "tests/support/pane_program.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -98,6 +100,52 @@ TEST_F(EndToEnd, InTheCLocaleTheTerminalsUtf8IsReadAsCharacters) {
     EXPECT_TRUE(tmux.WaitForText("Handle:Sean O'Brien-Gross")) << tmux.Capture();
     tmux.Press("Escape");
     EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+}
+
+// Under a locale whose multibyte set is not UTF-8 (built here with localedef), each character
+// is one key, whose trail bytes are never typed on their own: its ASCII form, or one bell.
+TEST(EndToEndLocale, AMultibyteCharacterSetOtherThanUtf8TypesWholeCharacters) {
+    struct LocaleCase {
+        const char* name;
+        const char* source;
+        const char* charmap;
+        std::string bytes;  // typed as the handle
+        const char* handle;
+    };
+    // BIG5: 許 and 功 end in a backslash, ！ is A1 49. GB18030: 😀 and U+0318 in four bytes
+    // with digits among them, é in two.
+    const std::vector<LocaleCase> cases = {
+        {"zh_TW.BIG5", "zh_TW", "BIG5",
+         "a\xb3\x5c\xa1\x49\xa5\x5c"
+         "b",
+         "a!b"},
+        {"zh_CN.GB18030", "zh_CN", "GB18030",
+         "a\x94\x39\xfc\x36\x81\x30\xbf\x30\xa8\xa6"
+         "b",
+         "aeb"},
+    };
+    for (const LocaleCase& locale : cases) {
+        SCOPED_TRACE(locale.name);
+        BuiltLocales locales;
+        if (!locales.Build(locale.name, locale.source, locale.charmap)) GTEST_SKIP() << locales.Missing();
+        TempDirectory directory;
+        TmuxSession tmux(ProgramCommand("LOCPATH=" + ShellQuote(locales.Path()) + " LC_ALL=" + ShellQuote(locale.name)),
+                         directory.path());
+        ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+        const std::string output = directory.File("output");
+        tmux.PipeOutputTo(output);
+        tmux.SendBytes(locale.bytes);
+        tmux.Type("!");
+        ASSERT_TRUE(tmux.WaitForText(std::string("Handle:") + locale.handle + "!")) << tmux.Capture();
+        WaitUntil([&] { return BellsIn(ReadFileBytes(output)) >= 2; }, 2s);
+        std::this_thread::sleep_for(100ms);  // and no more come
+        EXPECT_EQ(BellsIn(ReadFileBytes(output)), 2);
+        for (std::size_t i = 1; i < kSampleAnswers.size(); ++i) tmux.Type("\r" + kSampleAnswers[i]);
+        tmux.Press("Enter");
+        EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+        const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
+        EXPECT_EQ(record.substr(0, record.find('\r')), std::string("Ripped handle:  ") + locale.handle + "!");
+    }
 }
 
 TEST_F(EndToEnd, TheFormShowsInItsColours) {

@@ -537,10 +537,23 @@ TEST(JobControl, CtrlZStopsTheWholeJobUnderAWrapper) {
     EXPECT_TRUE(tmux->WaitForText("wrapper-went on")) << tmux->Capture();
 }
 
-// Where the job cannot stop, Ctrl-Z changes nothing: the form is drawn again and takes keys. A
-// script that ignores the stop would keep the shell waiting on it; an orphaned process group (a
-// program run straight from the terminal's session leader, as an ssh forced command is) is not
-// stopped by the system.
+// In a pane where the program is being started: Ctrl-Z changes nothing, the form is drawn again
+// and takes keys.
+void ExpectCtrlZToLeaveTheFormWorking(TmuxSession& tmux, const TempDirectory& directory) {
+    ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
+    tmux.Type("Zed");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
+    tmux.Press("C-z");
+    tmux.Type("!");
+    ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
+    EXPECT_EQ(tmux.Row(2), "Handle:Zed!");
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+}
+
+// Where the job cannot stop, Ctrl-Z changes nothing. A script that ignores the stop would keep
+// the shell waiting on it; an orphaned process group (a program run straight from the terminal's
+// session leader, as an ssh forced command is) is not stopped by the system.
 TEST(JobControl, CtrlZWhereTheJobCannotStopLeavesTheFormWorking) {
     const std::string program = ShellQuote(ZARNAPP_BINARY);
     for (const bool orphaned : {false, true}) {
@@ -554,15 +567,44 @@ TEST(JobControl, CtrlZWhereTheJobCannotStopLeavesTheFormWorking) {
             tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + program + "; echo $? > status"));
             tmux.Press("Enter");
         }
-        ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
-        tmux.Type("Zed");
-        ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
-        tmux.Press("C-z");
-        tmux.Type("!");
-        ASSERT_TRUE(tmux.WaitForText("Handle:Zed!")) << tmux.Capture();
-        EXPECT_EQ(tmux.Row(2), "Handle:Zed!");
-        tmux.Press("Escape");
-        EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0") << tmux.Capture();
+        ExpectCtrlZToLeaveTheFormWorking(tmux, directory);
+    }
+}
+
+// Where the run cannot read the processes above it (in a mount namespace: no /proc at all, or
+// the wrapper's status hidden behind an empty file), it cannot see whether the script ignores
+// the stop; it keeps the form rather than stop for good beneath it.
+TEST(JobControl, CtrlZKeepsTheFormWhereTheProcessesAboveCannotBeRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
+    if (std::system("unshare -m sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "unshare -m cannot mount over /proc here";
+    }
+    struct Hiding {
+        const char* name;
+        bool no_proc;                    // the program has no /proc of its own either
+        const char* before_the_shell;    // in the namespace
+        const char* before_the_program;  // in the wrapper, whose process id is $$
+    };
+    const Hiding hidings[] = {
+        {"no /proc", true, "mount -t tmpfs none /proc", "true"},
+        {"the wrapper's status empty", false, "true", "mount --bind /dev/null /proc/$$/status"},
+    };
+    const std::string program = ShellQuote(ZARNAPP_BINARY);
+    for (const Hiding& hiding : hidings) {
+        SCOPED_TRACE(hiding.name);
+#ifdef ZARN_SANITIZED
+        // The sanitizers read their options and run their leak check through /proc.
+        if (hiding.no_proc) continue;
+#endif
+        TempDirectory directory;
+        TmuxSession tmux("unshare -m sh -c " + ShellQuote(std::string(hiding.before_the_shell) +
+                                                          " && PS1='[shell]' exec bash --norc --noprofile -i"),
+                         directory.path());
+        ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+        tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + std::string(hiding.before_the_program) + " && " + program +
+                                          "; echo $? > status"));
+        tmux.Press("Enter");
+        ExpectCtrlZToLeaveTheFormWorking(tmux, directory);
     }
 }
 
@@ -622,6 +664,44 @@ TEST(TerminalStress, ASignalInTheEscapeWaitWakesItOnce) {
     ASSERT_NO_THROW(program.Send("\x1b"));
     EXPECT_EQ(program.WaitForExit(5s).exit_status, 0);
     EXPECT_LT(polls_in_wait, 12) << ReadFileBytes(directory.File("calls"));
+}
+
+// Keys that a slow link splits up, and mouse reports in the UTF-8 mouse mode, typed as the
+// handle: each piece one write after the pause before it.
+TEST(TerminalStress, CharactersSplitAcrossASlowLinkAndUtf8MouseReports) {
+    struct Piece {
+        std::chrono::milliseconds pause;
+        std::string bytes;
+    };
+    struct SlowCase {
+        const char* name;
+        std::vector<Piece> pieces;
+        const char* handle;
+    };
+    const std::vector<SlowCase> cases = {
+        {"a lead byte 100 ms before its continuation", {{0ms, "x\xc3"}, {100ms, "\xa9y"}}, "xey"},
+        {"a quotation mark byte by byte, 60 ms apart", {{0ms, "\xe2"}, {60ms, "\x80"}, {60ms, "\x99"}}, "'"},
+        {"clicks at column 100 in the 1005 mode",
+         {{0ms, "a"}, {0ms, "\x1b[M \xc2\x84%"}, {0ms, "\x1b[M#\xc2\x84%"}, {0ms, "b"}},
+         "ab"},
+    };
+    for (const SlowCase& slow : cases) {
+        SCOPED_TRACE(slow.name);
+        TempDirectory directory;
+        PtySession program(ZARNAPP_BINARY, directory.path());
+        ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
+        for (const Piece& piece : slow.pieces) {
+            std::this_thread::sleep_for(piece.pause);
+            ASSERT_NO_THROW(program.Send(piece.bytes));
+        }
+        for (std::size_t i = 1; i < kSampleAnswers.size(); ++i) ASSERT_NO_THROW(program.Send("\r" + kSampleAnswers[i]));
+        ASSERT_NO_THROW(program.Send("\r"));
+        const ProgramExitSeen exit = program.WaitForExit(5s);
+        EXPECT_EQ(exit.exit_status, 0);
+        EXPECT_EQ(std::count(program.Output().begin(), program.Output().end(), '\a'), 0);
+        const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
+        EXPECT_EQ(record.substr(0, record.find('\r')), std::string("Ripped handle:  ") + slow.handle);
+    }
 }
 
 TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {

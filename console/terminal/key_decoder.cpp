@@ -1,6 +1,8 @@
 #include "console/terminal/key_decoder.h"
 
 #include <cstring>
+#include <cuchar>
+#include <cwchar>
 
 // The decoder keeps no state beyond the bytes of the unfinished escape sequence: where it stands
 // in the sequence is read back from those bytes on every call. A sequence longer than
@@ -14,8 +16,11 @@
 // whatever came before.
 //
 // A lone Esc byte becomes the Esc key only at the wait: bytes arriving together are never a lone
-// Esc. Terminals asked to tell keys apart send Esc as `CSI 27 u`, which needs no wait. The wait
-// also ends an unfinished string, so Alt+Shift+P does not swallow the typing after it.
+// Esc. Terminals asked to tell keys apart send Esc as `CSI 27 u`, which needs no wait, and no
+// lone Esc at all: then nothing waits, an Esc byte starts a sequence whose rest a slow link may
+// hold up, and only an Esc sent before the terminal took the request is the Esc key, as the Esc
+// of the next key shows. The wait also ends an unfinished string, so Alt+Shift+P does not
+// swallow the typing after it.
 // Sequences from the terminal description are matched when a sequence ends by the usual rules.
 //
 // CR and LF are both Enter: LF is what the terminal driver made of CR before the terminal was
@@ -23,15 +28,21 @@
 // send CR LF for one Enter, so an LF straight after a CR in the same burst gives nothing.
 //
 // Text beyond ASCII comes as characters in the terminal's encoding. In UTF-8 a character is one
-// key however its bytes are split across reads; a byte that cannot begin or continue one (a
-// stray continuation byte such as 0x8F or 0x9B, an over-long or surrogate form) is one invalid
-// character, U+FFFD, and a byte that cut a character short is then taken afresh. 8-bit C1
-// controls are never read as such: terminals send them only when asked, and here 0x9B is text.
-// In any other encoding each byte >= 0x80 is a character the decoder cannot name: U+FFFD.
+// key however its bytes are split across reads and however long the pause between them: a lead
+// byte is never a character on its own, so no wait ends it, only a later byte that cannot
+// continue it. A byte that cannot begin or continue one (a stray continuation byte such as 0x8F
+// or 0x9B, an over-long or surrogate form) is one invalid character, U+FFFD, and a byte that cut
+// a character short is then taken afresh. 8-bit C1 controls are never read as such: terminals
+// send them only when asked, and here 0x9B is text.
+// In any other encoding the locale's own decoder (mbrtoc32, which is mbrtowc giving UTF-32)
+// reads each character from its first byte >= 0x80 on, trail bytes in the ASCII range included
+// (BIG5's and Shift_JIS's 0x5C, GB18030's digits), so no part of a character is ever taken for a
+// key of its own. One the decoder cannot read, or cannot name in Unicode, is U+FFFD.
 //
 // Mouse reports, from a terminal an earlier program left reporting, are swallowed whole: the
 // SGR form `CSI < ... M/m` ends as any control sequence does, and the X10 form `CSI M` is
-// followed by three bytes of any value.
+// followed by three fields, each one byte of any value or, under a UTF-8 reading, a two-byte
+// UTF-8 character (the 1005 mode, for positions past 223).
 
 namespace {
 
@@ -44,7 +55,7 @@ constexpr std::uint8_t kCarriageReturnByte = 0x0D;
 constexpr std::uint8_t kLineFeedByte = 0x0A;
 constexpr int kOverlongLength = kKeyDecoderMaxSequence + 1;
 constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
-constexpr int kMouseReportBytes = 3;  // after `CSI M`: button, column, row
+constexpr int kMouseReportFields = 3;  // after `CSI M`: button, column, row
 
 struct KnownSequence {
     const char* after_escape;
@@ -111,6 +122,9 @@ void Emit(Output& output, ConsoleKey key) {
 bool IsStringIntroducer(std::uint8_t byte) { return byte == 'P' || byte == ']' || byte == '_' || byte == '^'; }
 bool IsParameterOrIntermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool IsFinal(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool IsContinuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
+// The lead byte of a two-byte UTF-8 character: what the 1005 mouse mode sends for values past 95.
+bool IsTwoByteLead(std::uint8_t byte) { return byte >= 0xC2 && byte <= 0xDF; }
 
 int KeptLength(const KeyDecoder& decoder) {
     return decoder.pending_length > kKeyDecoderMaxSequence ? kKeyDecoderMaxSequence : decoder.pending_length;
@@ -140,7 +154,8 @@ Phase PendingPhase(const KeyDecoder& decoder) {
 }
 
 void Keep(KeyDecoder& decoder, std::uint8_t byte) {
-    if (decoder.pending_length < kKeyDecoderMaxSequence) {
+    // Unsigned, so that the compiler sees the index is never below 0 either.
+    if (static_cast<unsigned>(decoder.pending_length) < kKeyDecoderMaxSequence) {
         decoder.pending[decoder.pending_length++] = byte;
     } else {
         decoder.pending[kKeyDecoderMaxSequence - 1] = byte;
@@ -212,25 +227,61 @@ void EmitCharacter(KeyDecoder& decoder, std::uint32_t code, Output& output) {
     if (!decoder.character_after_alt) Emit(output, Character(code));
     decoder.character_after_alt = false;
     decoder.continuations_left = 0;
+    decoder.locale_character_open = false;
+    decoder.locale_state = std::mbstate_t{};
+}
+
+// The Unicode value of a character the locale's decoder read; only a character beyond ASCII
+// counts, so that no multibyte form stands for a control or a key.
+std::uint32_t UnicodeValue(char32_t character) {
+#ifdef __STDC_UTF_32__
+    const std::uint32_t code = character;
+    if (code >= 0x80 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) return code;
+#else
+    static_cast<void>(character);
+#endif
+    return kReplacementCharacter;
+}
+
+// Hands one byte to the locale's decoder. False when the byte cannot continue the character
+// begun, which is then left behind as an invalid one and the byte is to be taken afresh.
+bool TakeLocaleByte(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+    const bool continuing = decoder.locale_character_open;
+    const char text = static_cast<char>(byte);
+    char32_t character = 0;
+    const std::size_t read = std::mbrtoc32(&character, &text, 1, &decoder.locale_state);
+    if (read == static_cast<std::size_t>(-2)) {
+        decoder.locale_character_open = true;
+        return true;
+    }
+    if (read == static_cast<std::size_t>(-1)) {
+        EmitCharacter(decoder, kReplacementCharacter, output);
+        return !continuing;
+    }
+    EmitCharacter(decoder, UnicodeValue(character), output);
+    return true;
 }
 
 // A byte >= 0x80 outside any sequence: a whole character, or the lead byte of one.
 void StartCharacter(KeyDecoder& decoder, std::uint8_t byte, bool after_alt, Output& output) {
     decoder.character_after_alt = after_alt;
-    int continuations = -1;  // outside UTF-8, or a byte no character starts with
+    if (!decoder.utf8) {
+        decoder.locale_state = std::mbstate_t{};
+        TakeLocaleByte(decoder, byte, output);
+        return;
+    }
+    int continuations = -1;  // a byte no UTF-8 character starts with
     std::uint8_t lowest = 0x80, highest = 0xBF;
-    if (decoder.utf8) {
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            continuations = 1;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            continuations = 2;
-            if (byte == 0xE0) lowest = 0xA0;   // shorter forms are over-long
-            if (byte == 0xED) highest = 0x9F;  // beyond are the surrogates
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            continuations = 3;
-            if (byte == 0xF0) lowest = 0x90;
-            if (byte == 0xF4) highest = 0x8F;  // beyond U+10FFFF
-        }
+    if (IsTwoByteLead(byte)) {
+        continuations = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        continuations = 2;
+        if (byte == 0xE0) lowest = 0xA0;   // shorter forms are over-long
+        if (byte == 0xED) highest = 0x9F;  // beyond are the surrogates
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        continuations = 3;
+        if (byte == 0xF0) lowest = 0x90;
+        if (byte == 0xF4) highest = 0x8F;  // beyond U+10FFFF
     }
     if (continuations < 0) {
         EmitCharacter(decoder, kReplacementCharacter, output);
@@ -303,8 +354,45 @@ void TakeInControlSequence(KeyDecoder& decoder, std::uint8_t byte, Output& outpu
     }
 }
 
+// What a mouse report's bytes after `CSI M` come to: the fields complete, and whether the last
+// byte is a two-byte lead whose field may go on.
+struct MouseFields {
+    int complete;
+    bool lead_open;
+};
+
+MouseFields ReadMouseFields(const KeyDecoder& decoder) {
+    const int start = HasAltPrefix(decoder) ? 4 : 3;
+    MouseFields fields{0, false};
+    for (int i = start; i < decoder.pending_length; ++i) {
+        if (decoder.utf8 && IsTwoByteLead(decoder.pending[i])) {
+            if (i + 1 == decoder.pending_length) {
+                fields.lead_open = true;
+                break;
+            }
+            if (IsContinuation(decoder.pending[i + 1])) ++i;
+        }
+        ++fields.complete;
+    }
+    return fields;
+}
+
+void TakeInMouseReport(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+    const MouseFields fields = ReadMouseFields(decoder);
+    // A lead byte that this byte does not continue was a field of its own, as in the X10 form.
+    if (fields.lead_open && !IsContinuation(byte) && fields.complete + 1 == kMouseReportFields) {
+        decoder.pending_length = 0;
+        TakeFresh(decoder, byte, output);
+        return;
+    }
+    Keep(decoder, byte);
+    const MouseFields now = ReadMouseFields(decoder);
+    if (now.complete == kMouseReportFields) decoder.pending_length = 0;
+}
+
 void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
     if (decoder.continuations_left > 0 && ContinueCharacter(decoder, byte, output)) return;
+    if (decoder.locale_character_open && TakeLocaleByte(decoder, byte, output)) return;
     if (byte == kBreakByte || byte == kSuspendByte) {
         decoder.pending_length = 0;
         TakeFresh(decoder, byte, output);
@@ -312,7 +400,14 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
     }
     switch (PendingPhase(decoder)) {
         case Phase::Idle: TakeFresh(decoder, byte, output); break;
-        case Phase::Escape: TakeAfterEscape(decoder, byte, output); break;
+        case Phase::Escape:
+            if (byte == kEscapeByte && decoder.escape_never_alone) {
+                // The first was sent alone, before the terminal told Esc apart; this one starts the next key.
+                Emit(output, Ordinary(kKeyEscape));
+                break;
+            }
+            TakeAfterEscape(decoder, byte, output);
+            break;
         case Phase::EscapeEscape:
             if (byte == '[' || byte == 'O') {
                 Keep(decoder, byte);
@@ -338,11 +433,7 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
                 TakeFresh(decoder, byte, output);
             }
             break;
-        case Phase::MouseReport:
-            Keep(decoder, byte);
-            if (decoder.pending_length == (HasAltPrefix(decoder) ? 4 : 3) + kMouseReportBytes)
-                decoder.pending_length = 0;
-            break;
+        case Phase::MouseReport: TakeInMouseReport(decoder, byte, output); break;
         case Phase::ControlBody:
         case Phase::SingleShift: TakeInControlSequence(decoder, byte, output); break;
         case Phase::String:
@@ -373,9 +464,13 @@ void KeyDecoderInit(KeyDecoder& decoder, bool utf8) {
 
 void KeyDecoderReadKeypadFormsAsEditingKeys(KeyDecoder& decoder) { decoder.keypad_forms_are_editing_keys = true; }
 
+void KeyDecoderSetEscapeNeverAlone(KeyDecoder& decoder, bool on) { decoder.escape_never_alone = on; }
+
 void KeyDecoderDiscard(KeyDecoder& decoder) {
     decoder.pending_length = 0;
     decoder.continuations_left = 0;
+    decoder.locale_character_open = false;
+    decoder.locale_state = std::mbstate_t{};
     decoder.character_after_alt = false;
     decoder.after_carriage_return = false;
     decoder.reply = TerminalReply::None;
@@ -406,9 +501,7 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 
 void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = false; }
 
-bool KeyDecoderWaiting(const KeyDecoder& decoder) {
-    return decoder.pending_length > 0 || decoder.continuations_left > 0;
-}
+bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0 && !decoder.escape_never_alone; }
 
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
     const TerminalReply reply = decoder.reply;
@@ -420,7 +513,6 @@ int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput])
     Output output{out, 0};
     const Phase phase = PendingPhase(decoder);
     if (phase == Phase::Escape || phase == Phase::EscapeEscape) Emit(output, Ordinary(kKeyEscape));
-    if (decoder.continuations_left > 0) EmitCharacter(decoder, kReplacementCharacter, output);
     decoder.pending_length = 0;
     return output.count;
 }

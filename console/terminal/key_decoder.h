@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
 
 #include "console/console_key.h"
 #include "console/terminal/csi_u_keys.h"
@@ -26,10 +27,12 @@ struct KeyDecoder {
     int extra_count;
     // The keypad's application-mode forms (ESC O w ...) are the NumLock-off editing keys, not digits.
     bool keypad_forms_are_editing_keys;
+    // The terminal tells Esc apart (the keyboard protocol): no key sends a lone Esc byte.
+    bool escape_never_alone;
     // The last byte was a CR: an LF right behind it in the same burst is the same Enter.
     bool after_carriage_return;
-    // The terminal sends UTF-8 (the locale's character set); otherwise a byte >= 0x80 is a
-    // character of a single-byte set the decoder does not know.
+    // The terminal sends UTF-8; otherwise it sends the locale's own character set, which the
+    // locale's decoder (mbrtoc32) reads.
     bool utf8;
     // A UTF-8 character begun and not yet whole: the bits so far, the continuation bytes still to
     // come, the range the next one must lie in, and whether Alt came before it.
@@ -38,14 +41,22 @@ struct KeyDecoder {
     std::uint8_t next_lowest;
     std::uint8_t next_highest;
     bool character_after_alt;
+    // A character of the locale's set begun and not yet whole, and its decoder's state.
+    bool locale_character_open;
+    std::mbstate_t locale_state;
     TerminalReply reply;  // the answer the latest byte completed
 };
 
-// `utf8`: the terminal's encoding is UTF-8 (see KeyDecoder::utf8).
+// `utf8`: the terminal's encoding is UTF-8; otherwise that of the locale's LC_CTYPE, which must
+// stay as it is while the decoder is used (see KeyDecoder::utf8).
 void KeyDecoderInit(KeyDecoder& decoder, bool utf8);
 // The terminal is left in the keypad's application mode and sends its forms only for the
 // NumLock-off keys: ESC O w is Home, ESC O n Del, ESC O p Ins ... (see TerminalCaps).
 void KeyDecoderReadKeypadFormsAsEditingKeys(KeyDecoder& decoder);
+// The terminal has been asked to tell Esc apart (on) or no longer is (off). While on, an Esc byte
+// always starts a sequence and waits for its rest however long it takes, and one that another
+// Esc byte follows was sent alone before the terminal took the request: the Esc key.
+void KeyDecoderSetEscapeNeverAlone(KeyDecoder& decoder, bool on);
 // Throws away an unfinished sequence or character, keeping the decoder's setup.
 void KeyDecoderDiscard(KeyDecoder& decoder);
 // Adds a key sequence from the terminal description; ignored unless it starts with Esc and fits.
@@ -55,10 +66,12 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 // The terminal has gone quiet (nothing more was waiting to be read): the burst is over, so an LF
 // that comes later is an Enter of its own even right after a CR.
 void KeyDecoderLineQuiet(KeyDecoder& decoder);
-// True while the bytes taken so far end inside an escape sequence or a UTF-8 character.
+// True while the bytes taken so far end inside an escape sequence, which the wait may end. A
+// character begun waits for the rest as long as it takes, and is never waiting in this sense;
+// nor is a sequence while Esc is never alone.
 bool KeyDecoderWaiting(const KeyDecoder& decoder);
 // The terminal's answer to a query that the latest fed byte completed, if any; taken once.
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder);
 // No more bytes came within the wait: a lone Esc becomes the Esc key, a cut-off sequence is
-// dropped, a cut-off character is an invalid one.
+// dropped; a character begun is left to wait for the rest.
 int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput]);

@@ -37,6 +37,8 @@ const char* KeyboardProtocolLeave(KeyboardProtocol& protocol) {
 
 bool KeyboardProtocolAwaitingAnswer(const KeyboardProtocol& protocol) { return protocol.asked && !protocol.answered; }
 
+bool KeyboardProtocolInForce(const KeyboardProtocol& protocol) { return protocol.pushed; }
+
 bool KeyboardAnswerMayStartWith(const std::uint8_t* bytes, int length) {
     // Both answers are CSI ? <digits and separators> <final>: the flags end in u, the attributes in c.
     int at = length >= 2 && bytes[0] == 0x1B && bytes[1] == 0x1B ? 1 : 0;

@@ -33,6 +33,9 @@ const char* KeyboardProtocolResume(KeyboardProtocol& protocol);
 const char* KeyboardProtocolLeave(KeyboardProtocol& protocol);
 // True while an answer to the query may still come.
 bool KeyboardProtocolAwaitingAnswer(const KeyboardProtocol& protocol);
+// True while the terminal tells Esc apart: it then sends no lone Esc byte, so an Esc byte always
+// starts a sequence, however long the rest of it takes to come.
+bool KeyboardProtocolInForce(const KeyboardProtocol& protocol);
 // Whether `bytes`, an unfinished escape sequence, may be the start of an answer to the query (an
 // Esc key just before it included): while the answer is awaited, such bytes wait for the rest.
 bool KeyboardAnswerMayStartWith(const std::uint8_t* bytes, int length);

@@ -19,8 +19,11 @@ namespace {
 
 // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
 constexpr std::chrono::milliseconds kEscapeWait{50};
-// How long after the keyboard query its answer may still come, over a slow remote link too.
+// How long after the keyboard query an Esc that may start its answer waits for the rest.
 constexpr std::chrono::milliseconds kKeyboardAnswerWait{300};
+// How long after the query the end of the run waits for an answer not yet come, over a slow
+// remote link too: one that came later would be typed into the shell.
+constexpr std::chrono::milliseconds kKeyboardAnswerLimit{1000};
 
 char crash_reset[128];
 
@@ -84,7 +87,8 @@ bool TerminalConsole::AwaitRestOfSequence() {
     // The rest of a sequence comes within the wait; each byte that comes starts the wait again.
     // What may be the start of the answer to the keyboard query waits as long as the answer may.
     auto deadline = std::chrono::steady_clock::now() + kEscapeWait;
-    if (MayBeKeyboardAnswer() && keyboard_answer_due_ > deadline) deadline = keyboard_answer_due_;
+    const auto answer_due = keyboard_asked_at_ + kKeyboardAnswerWait;
+    if (MayBeKeyboardAnswer() && answer_due > deadline) deadline = answer_due;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -197,7 +201,7 @@ void TerminalConsole::Present() {
     // Only a terminal that reads control sequences is asked: another would show the query.
     if (!keyboard_.asked && caps_.control_sequences) {
         QueueKeyboardText(KeyboardProtocolStart(keyboard_));
-        keyboard_answer_due_ = std::chrono::steady_clock::now() + kKeyboardAnswerWait;
+        keyboard_asked_at_ = std::chrono::steady_clock::now();
     }
     if (LargeEnough()) {
         message_shown_ = false;
@@ -226,12 +230,14 @@ void TerminalConsole::Flush() {
 void TerminalConsole::QueueKeyboardText(const char* text) {
     AppendBytes(out_, text, std::strlen(text));
     SetCrashResetPrefix(keyboard_.pushed ? kKeyboardPop : nullptr);
+    KeyDecoderSetEscapeNeverAlone(decoder_, KeyboardProtocolInForce(keyboard_));
 }
 
 void TerminalConsole::AwaitKeyboardAnswer() {
+    const auto limit = keyboard_asked_at_ + kKeyboardAnswerLimit;
     while (KeyboardProtocolAwaitingAnswer(keyboard_) && !end_of_input_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(keyboard_answer_due_ -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         // Keys typed meanwhile go with the answer: the form is done with them.
         queue_.Clear();

@@ -49,11 +49,12 @@ private:
     bool LargeEnough() const;
     void Present();
     void Flush();
-    // Keyboard protocol bytes, sent with the next Flush; the crash restore follows the flag.
+    // Keyboard protocol bytes, sent with the next Flush; the crash restore and the decoder's
+    // reading of Esc follow the flag.
     void QueueKeyboardText(const char* text);
     // The last frame, the cursor parked below it, and the keyboard given back.
     void ShowFinalScreen();
-    // At the end, waits a little for an answer still on its way, which the shell would get.
+    // At the end, waits a while for an answer still on its way, which the shell would get.
     void AwaitKeyboardAnswer();
 
     int input_fd_ = 0;   // standard input
@@ -72,5 +73,5 @@ private:
     bool detached_ = false;     // ended in the background: the terminal is not touched again
     bool message_shown_ = false;
     KeyboardProtocol keyboard_{};
-    std::chrono::steady_clock::time_point keyboard_answer_due_{};
+    std::chrono::steady_clock::time_point keyboard_asked_at_{};
 };

@@ -223,12 +223,13 @@ bool ReadStopDisposition(pid_t pid, StopDisposition& disposition) {
 
 // Whether a process of the job above the program, between it and the shell, holds out against a
 // stop. The shell waits on that process, so the job would never show as stopped and the program
-// would be stopped for good beneath it.
+// would be stopped for good beneath it. One that cannot be read (no /proc) may hold out: keeping
+// the form costs only the suspend, a stop for good costs the session.
 bool AnEnclosingProcessOfTheJobHoldsOutAgainstStop() {
     pid_t pid = getppid();
     for (int depth = 0; depth < 64 && pid > 1 && getpgid(pid) == getpgrp(); ++depth) {
         StopDisposition disposition;
-        if (!ReadStopDisposition(pid, disposition)) return false;
+        if (!ReadStopDisposition(pid, disposition)) return true;
         if (disposition.holds_out) return true;
         pid = disposition.parent;
     }

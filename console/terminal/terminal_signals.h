@@ -29,5 +29,5 @@ bool AwaitTerminalOutputRoom(int fd);
 void AwaitTerminalSignal(int timeout_ms);
 // Stops the process's job (its process group) as the terminal's suspend key would; returns once
 // it is continued, or at once where the job cannot stop: in an orphaned process group, or under a
-// process of the job that ignores or blocks the stop.
+// process of the job that ignores or blocks the stop, or whose disposition cannot be read.
 void StopProcessForJobControl();
