@@ -381,6 +381,7 @@ TEST(PresenterCaps, ReadsTheDescription) {
             {"cnorm", caps.cursor_normal},
             {"bel", caps.bell},
             {"rmkx", caps.keypad_local},
+            {"op", caps.orig_pair},
         };
         for (const auto& [name, value] : strings) EXPECT_EQ(value, text(name)) << name;
         // smkx less the keypad's application mode, so that the keypad stays numeric.

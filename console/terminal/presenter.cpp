@@ -92,8 +92,8 @@ bool ClearForRepaint(const ScreenCell cells[kScreenCellCount], PresentedScreen& 
     shown.cursor_column = 0;
     shown.cursor_row = 0;
     shown.valid = true;
-    // Whatever had the terminal meanwhile may have turned keypad-transmit mode off, and the
-    // cursor colour is given back whenever something else gets the terminal.
+    // Whatever had the terminal meanwhile may have turned keypad-transmit mode off; the cursor
+    // colour, given back whenever something else gets the terminal, is set again.
     AppendCapability(out, caps.keypad_xmit);
     AppendCapability(out, caps.cursor_colour_set);
     shown.cursor_coloured = caps.cursor_colour_set[0] != '\0';
@@ -119,8 +119,7 @@ bool WritingScrolls(int column, int row, const ModelArea& area, const TerminalCa
 
 // Where the terminal erases in the pen's background, or the blanks want the default colours, which
 // an erase in the default pen leaves with bce or without, a stretch of blanks may cost less as an
-// erase than as spaces.
-// Returns the columns it made right (0: not worth it).
+// erase than as spaces. Returns the columns it made right (0: not worth it).
 int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int row, const ModelArea& area,
                       PresentedScreen& shown, const TerminalCaps& caps, const ColourScheme& scheme, OutputBuffer& out) {
     if (scheme.form == ColourForm::kNone) return 0;
