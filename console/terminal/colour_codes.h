@@ -48,3 +48,7 @@ Pen PenOfCell(ScreenCell cell, const TerminalCaps& caps);
 // Appends the bytes that make the terminal draw in `target` instead of `pen`; none if the two
 // look alike.
 void AppendPenChange(Pen pen, Pen target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text);
+inline void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme,
+                            ControlText& text) {
+    AppendPenChange(pen, Pen::Of(target), caps, scheme, text);
+}
