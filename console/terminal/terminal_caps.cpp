@@ -24,9 +24,13 @@ int NumberCapability(const char* name) {
 // bright text is bold text; both get bold, as their descriptions ask.
 constexpr const char* kBrightCodeFamilies[] = {"xterm", "tmux", "rxvt"};
 
+bool NamesFamily(const char* term, const char* family) {
+    return term != nullptr && std::strncmp(term, family, std::strlen(family)) == 0;
+}
+
 bool NamesXtermLikeTerminal(const char* term) {
     for (const char* family : kBrightCodeFamilies) {
-        if (std::strncmp(term, family, std::strlen(family)) == 0) return true;
+        if (NamesFamily(term, family)) return true;
     }
     return false;
 }
@@ -53,10 +57,6 @@ const char* WithoutKeypadApplicationMode(const char* keypad_xmit) {
 // A cursor that stands out from the form's black, grey, cyan and white, at a contrast of 4:1 or
 // more against black and against white, whatever the terminal's own background.
 constexpr const char* kVisibleCursorColour = "#e000e0";
-
-bool NamesFamily(const char* term, const char* family) {
-    return term != nullptr && std::strncmp(term, family, std::strlen(family)) == 0;
-}
 
 // rxvt takes the colour but neither gives its own back (no OSC 112) nor reports it. Unset, its
 // cursor is its foreground colour, which COLORFGBG names by its palette index ("0;default;15"):
