@@ -11,6 +11,8 @@ struct PresentedScreen {
     bool cell_default[kScreenCellCount];  // cell shows in the terminal's default colours
     int cursor_column;                    // 1-based; 0 when unknown
     int cursor_row;
-    Pen pen;               // what the terminal draws its next characters in
-    bool cursor_coloured;  // the cursor has the visible colour, not the terminal's own
+    Pen pen;  // what the terminal draws its next characters in
+
+    // The cursor has the visible colour, not the terminal's own.
+    bool cursor_coloured;
 };
