@@ -31,7 +31,7 @@ void NextLine() {
 
 void PutCharacter(std::uint8_t character) {
     if (model.column <= kScreenColumns && model.row <= kScreenRows) {
-        ScreenCells[ScreenCellIndex(model.column, model.row)] = {character, model.current_colours};
+        ScreenCells[ScreenCellIndex(model.column, model.row)] = {character, model.current_colours, true};
     }
     // As on the PC screen, a character in the last column takes the cursor to the next row.
     if (model.column < kScreenColumns) {
@@ -73,7 +73,7 @@ void ConsoleResetModel(TextAttribute current_colours) {
 
 void ConsoleClear() {
     CheckBreak();
-    for (ScreenCell& cell : ScreenCells) cell = {' ', model.current_colours};
+    for (ScreenCell& cell : ScreenCells) cell = {' ', model.current_colours, true};
     model.column = 1;
     model.row = 1;
 }

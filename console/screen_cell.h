@@ -26,10 +26,14 @@ constexpr TextAttribute WithBlink(TextAttribute attribute, bool blink) {
     return static_cast<TextAttribute>(blink ? attribute | 0x80 : attribute & 0x7F);
 }
 
-// One text cell: a code page 437 character and its colour.
+// One text cell: a code page 437 character and its colour. A cell the console writes (a clear, a
+// typed character) is in the console's current colours, which a device may show in colours no
+// attribute names: on a terminal, its own default colours. Any other writer, such as a packed
+// screen image, gives its cells their attribute alone, even one equal to the current colours.
 struct ScreenCell {
     std::uint8_t character;
     TextAttribute attribute;
+    bool in_current_colours = false;
 };
 
 inline constexpr int kScreenColumns = 80;

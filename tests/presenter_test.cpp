@@ -76,23 +76,30 @@ TerminalCaps CapsFor(const TerminalSetup& setup) {
     return caps;
 }
 
-Frame BlankFrame(TextAttribute attribute) {
+Frame BlankFrame(TextAttribute attribute, bool in_current_colours = false) {
     Frame frame;
-    frame.fill(ScreenCell{' ', attribute});
+    frame.fill(ScreenCell{' ', attribute, in_current_colours});
     return frame;
 }
 
-void Put(Frame& frame, int column, int row, const std::string& text, TextAttribute attribute) {
+void Put(Frame& frame, int column, int row, const std::string& text, TextAttribute attribute,
+         bool in_current_colours = false) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         frame[FrameIndex(column + static_cast<int>(i), row)] =
-            ScreenCell{static_cast<std::uint8_t>(text[i]), attribute};
+            ScreenCell{static_cast<std::uint8_t>(text[i]), attribute, in_current_colours};
     }
 }
 
-// The form as the program first shows it: its picture expanded over a screen cleared in light grey.
+// Text as the console types it: in the current colours, light grey where they are asked for.
+void Type(Frame& frame, int column, int row, const std::string& text) {
+    Put(frame, column, row, text, kLightGrey, true);
+}
+
+// The form as the program first shows it: its picture expanded over a screen cleared in the
+// current colours (light grey, where they are asked for).
 Frame FormFrame() {
     EXPECT_GT(FormImageLength, 0);
-    for (ScreenCell& cell : ScreenCells) cell = ScreenCell{' ', kLightGrey};
+    for (ScreenCell& cell : ScreenCells) cell = ScreenCell{' ', kLightGrey, true};
     ExpandScreenImage(FormImage, ScreenCells, FormImageLength);
     Frame frame;
     std::copy(std::begin(ScreenCells), std::end(ScreenCells), frame.begin());
@@ -101,18 +108,26 @@ Frame FormFrame() {
 
 bool ShowsBlank(char32_t character) { return character == U' ' || character == U'\u00A0'; }
 
-// What is wrong with `shown` as a picture of `wanted`; empty when nothing is.
-std::string Difference(const EmulatedCell& shown, ScreenCell wanted, const TerminalSetup& setup) {
+// What is wrong with `shown` as a picture of `wanted`; empty when nothing is. A cell in the
+// current colours shows in the terminal's own where `current_colours_default`.
+std::string Difference(const EmulatedCell& shown, ScreenCell wanted, const TerminalSetup& setup,
+                       bool current_colours_default) {
     const char32_t character = setup.utf8 ? static_cast<char32_t>(Cp437ToUnicode(wanted.character))
                                           : static_cast<char32_t>(Cp437ToAscii(wanted.character));
     const bool blank = ShowsBlank(character);
     if (blank ? !ShowsBlank(shown.character) : shown.character != character) {
         return "character U+" + std::to_string(shown.character) + " for U+" + std::to_string(character);
     }
-    const bool bright = Bright(wanted.attribute);
-    const bool blink = Blinks(wanted.attribute);
+    const bool in_default = wanted.in_current_colours && current_colours_default;
+    const bool bright = Bright(wanted.attribute) && !in_default;
+    const bool blink = Blinks(wanted.attribute) && !in_default;
     if (setup.brightness == Brightness::kNoColours) {
         if (!blank && (shown.bold != bright || shown.blink != blink)) return "bold or blink wrong";
+        return "";
+    }
+    if (in_default) {
+        if (shown.background != -1) return "background " + std::to_string(shown.background) + " for the default";
+        if (!blank && (shown.foreground != -1 || shown.bold || shown.blink)) return "not in the default colours";
         return "";
     }
     const int background = kAnsiOfPc[Background(wanted.attribute)];
@@ -147,8 +162,12 @@ public:
         PresentScreen(frame.data(), column, row, typing_colours_, *shown_, caps_, *out_);
         return Sent();
     }
-    // The colours the console writes in, which the pen is left in.
-    void SetTypingColours(TextAttribute colours) { typing_colours_ = colours; }
+    // The colours the console writes in, which the pen is left in where they show as their
+    // attribute (as on the Windows console; a Unix terminal shows them in its own colours).
+    void SetTypingColours(TextAttribute colours) {
+        typing_colours_ = colours;
+        caps_.current_colours_default = false;
+    }
     std::string Leave(int row) {
         out_->length = 0;
         PresentLeave(*shown_, caps_, row, *out_);
@@ -177,7 +196,7 @@ public:
                 } else if (corner_unwritable && c == setup_.columns && r == setup_.lines) {
                     if (shown.written) why = "the corner written: this terminal would scroll";
                 } else {
-                    why = Difference(shown, frame[FrameIndex(c, r)], setup_);
+                    why = Difference(shown, frame[FrameIndex(c, r)], setup_, caps_.current_colours_default);
                 }
                 if (!why.empty() && ++wrong <= 5)
                     ADD_FAILURE() << setup_.name << ": cell " << c << "," << r << ": " << why;
@@ -362,6 +381,7 @@ TEST(PresenterCaps, ReadsTheDescription) {
             {"cnorm", caps.cursor_normal},
             {"bel", caps.bell},
             {"rmkx", caps.keypad_local},
+            {"op", caps.orig_pair},
         };
         for (const auto& [name, value] : strings) EXPECT_EQ(value, text(name)) << name;
         // smkx less the keypad's application mode, so that the keypad stays numeric.
@@ -460,6 +480,115 @@ TEST(PresenterColours, ChangesOnlyWhatDiffers) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The current colours: on a Unix terminal, the terminal's own default colours
+
+// The picture writes light grey spaces (row 5, columns 21-38) in the very attribute the console
+// clears in: they are the picture's, black whatever the terminal's colours, while the cells it
+// leaves unwritten and the typed text keep the terminal's own.
+TEST(PresenterCurrentColours, UnwrittenCellsAndTypedTextShowTheTerminalsOwnColours) {
+    PresenterRig rig(kXterm);
+    ASSERT_TRUE(rig.Caps().current_colours_default);
+    Frame frame = FormFrame();
+    Type(frame, 8, 2, "Zed");
+    Type(frame, 11, 9, "Ann");  // over the picture's white spaces
+    rig.Present(frame, 11, 2);
+    rig.ExpectShows(frame, 11, 2);
+    const EmulatedTerminal& terminal = rig.Terminal();
+    struct Expected {
+        int column;
+        int row;
+        int background;  // -1: the terminal's own
+        const char* what;
+    };
+    const Expected cells[] = {
+        {1, 1, 0, "the title row's written spaces"},
+        {30, 5, 0, "light grey spaces the picture writes"},
+        {20, 9, 0, "white spaces the picture writes"},
+        {60, 2, -1, "the end of a row"},
+        {1, 6, -1, "row 6"},
+        {40, 8, -1, "row 8"},
+        {1, 19, -1, "below the form"},
+        {80, 25, -1, "the last cell"},
+        {8, 2, -1, "typed text"},
+        {12, 9, -1, "text typed over the picture's spaces"},
+    };
+    for (const Expected& cell : cells) {
+        EXPECT_EQ(terminal.CellAt(cell.column, cell.row).background, cell.background) << cell.what;
+        if (cell.background == -1) {
+            EXPECT_EQ(terminal.CellAt(cell.column, cell.row).foreground, -1) << cell.what;
+        }
+    }
+    EXPECT_EQ(terminal.Pen().foreground, -1) << "typing goes on in the terminal's colours";
+    EXPECT_EQ(terminal.Pen().background, -1);
+    // The next key costs only itself.
+    Type(frame, 11, 2, "!");
+    EXPECT_EQ(rig.Present(frame, 12, 2), "!");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cursor colour
+
+TEST(PresenterCursorColour, SetWithTheFormAndGivenBackOnLeaving) {
+    PresenterRig rig(kXterm);
+    const Frame form = FormFrame();
+    rig.Present(form, 8, 2);
+    EXPECT_EQ(rig.Terminal().CursorColour(), "#e000e0");
+    rig.Leave(19);
+    EXPECT_EQ(rig.Terminal().CursorColour(), "");
+    // A message alone sets nothing, so leaving from it gives nothing back.
+    PresenterRig small(kXterm);
+    small.Message("Please make this window larger");
+    EXPECT_EQ(small.Leave(1).find("\x1b]"), std::string::npos);
+    // A terminal that does not take the colour gets none.
+    for (const TerminalSetup& setup : kSetups) {
+        if (std::string_view(setup.term) == "xterm-256color" || std::string_view(setup.term) == "tmux-256color")
+            continue;
+        PresenterRig other(setup);
+        const std::string sent = other.Present(form, 8, 2) + other.Leave(19);
+        EXPECT_EQ(sent.find("\x1b]"), std::string::npos) << setup.name;
+    }
+}
+
+TEST(PresenterCaps, CursorColourWhereTheTerminalTakesOneAndGivesItsOwnBack) {
+    struct Case {
+        const char* description;
+        const char* term;
+        const char* colorfgbg;
+        const char* set;
+        const char* reset;
+    };
+    const Case cases[] = {
+        // The description's Cs and Cr.
+        {"xterm-256color", "xterm-256color", nullptr, "\x1b]12;#e000e0\a", "\x1b]112\a"},
+        {"tmux-256color", "tmux-256color", nullptr, "\x1b]12;#e000e0\a", "\x1b]112\a"},
+        // The xterm family by name, where the description names neither (kitty's).
+        {"ansi", "xterm-kitty", nullptr, "\x1b]12;#e000e0\a", "\x1b]112\a"},
+        // rxvt: its foreground's palette index gives its own cursor back; without one, nothing.
+        {"rxvt-unicode-256color", "rxvt-unicode-256color", "0;default;15", "\x1b]12;#e000e0\a", "\x1b]12;0\a"},
+        {"xterm-256color", "rxvt-unicode", "15;0", "\x1b]12;#e000e0\a", "\x1b]12;15\a"},
+        {"rxvt-unicode-256color", "rxvt-unicode-256color", "default;default", "", ""},
+        {"rxvt-unicode-256color", "rxvt-unicode-256color", nullptr, "", ""},
+        {"rxvt-unicode-256color", "rxvt-unicode-256color", "16;0", "", ""},
+        // Terminals that do not take it.
+        {"screen", "screen", nullptr, "", ""},
+        {"linux", "linux", nullptr, "", ""},
+        {"vt100", "vt100", nullptr, "", ""},
+        {"ansi", "ansi", nullptr, "", ""},
+        {"vt52", "xterm", nullptr, "", ""},  // reads no control sequences
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " described as " + c.description);
+        if (!LoadTerminfo(-1, c.description)) {
+            ADD_FAILURE() << "no description " << c.description;
+            continue;
+        }
+        const TerminalCaps caps = ReadTerminalCaps(c.term, c.colorfgbg);
+        EXPECT_STREQ(caps.cursor_colour_set, c.set);
+        EXPECT_STREQ(caps.cursor_colour_reset, c.reset);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Costs on xterm-256color
 
 TEST(PresenterCost, FirstFrameOfTheForm) {
@@ -475,8 +604,8 @@ TEST(PresenterCost, EditingKeys) {
     PresenterRig rig(kXterm);
     Frame frame = FormFrame();
     rig.Present(frame, 8, 2);
-    // The frame leaves the pen in the colours of the cell under the cursor.
-    Put(frame, 8, 2, "a", kLightGrey);
+    // The frame leaves the pen in the colours typing uses.
+    Type(frame, 8, 2, "a");
     EXPECT_EQ(rig.Present(frame, 9, 2), "a") << "the first key after the form";
 
     struct Step {
@@ -496,7 +625,7 @@ TEST(PresenterCost, EditingKeys) {
     };
     int column = 9;
     for (const Step& step : steps) {
-        if (step.typed[0] != '\0') Put(frame, column, 2, step.typed, kLightGrey);
+        if (step.typed[0] != '\0') Type(frame, column, 2, step.typed);
         EXPECT_EQ(rig.Present(frame, step.column, 2), step.sent) << step.what;
         rig.ExpectShows(frame, step.column, 2);
         column = step.column;
@@ -633,7 +762,8 @@ TEST_P(PresenterRoundTrip, Scenarios) {
     std::vector<Scene> scenes;
     Frame frame = FormFrame();
     scenes.push_back({"form", frame, 8, 2});
-    Put(frame, 8, 2, "Neuromancer", kLightGrey);
+    Type(frame, 8, 2, "Neuromancer");
+    Type(frame, 11, 9, "Case");
     scenes.push_back({"typed", frame, 19, 2});
     Put(frame, 1, 20, "Bright", 0x0E);
     Put(frame, 8, 20, "Blink", 0x8C);
@@ -645,11 +775,13 @@ TEST_P(PresenterRoundTrip, Scenarios) {
     Put(frame, 76, 25, "right", 0x4F);
     scenes.push_back({"colours, symbols, right edge", frame, 80, 25});
     Put(frame, 1, 21, std::string(80, ' '), kLightGrey);
+    Type(frame, 1, 24, std::string(80, ' '));
     Put(frame, 20, 20, std::string(50, ' '), 0x10);
     Put(frame, 70, 23, std::string(11, ' '), 0x70);
     Put(frame, 75, 25, std::string(6, ' '), kLightGrey);
     scenes.push_back({"stretches blanked", frame, 1, 25});
     scenes.push_back({"cleared", BlankFrame(kLightGrey), 1, 1});
+    scenes.push_back({"cleared by the console", BlankFrame(kLightGrey, true), 1, 1});
     scenes.push_back({"cleared in blue", BlankFrame(0x17), 40, 12});
     scenes.push_back({"form again", FormFrame(), 8, 2});
     for (const Scene& scene : scenes) {
@@ -680,17 +812,21 @@ void RandomEdit(Frame& frame, std::mt19937& random) {
     const auto room_cells = static_cast<std::size_t>(room);
     const TextAttribute attribute = RandomAttribute(random);
     switch (random() % 5) {
-        case 0: {  // typing
+        case 0: {  // typing, often as the console types: in its current colours
             std::string text;
             for (int i = 1 + static_cast<int>(random() % 12); i > 0 && static_cast<int>(text.size()) < room; --i) {
                 text += static_cast<char>(RandomCharacter(random));
             }
-            Put(frame, column, row, text, attribute);
+            const bool typed = random() % 2 == 0;
+            Put(frame, column, row, text, typed ? kLightGrey : attribute, typed);
             break;
         }
-        case 1:  // a stretch blanked, often to the end of the row
-            Put(frame, column, row, std::string(random() % 2 ? room_cells : 1 + random() % room_cells, ' '), attribute);
-            break;
+        case 1:  // a stretch blanked, often to the end of the row, as a clear would or in a colour
+        {
+            const bool cleared = random() % 3 == 0;
+            Put(frame, column, row, std::string(random() % 2 ? room_cells : 1 + random() % room_cells, ' '),
+                cleared ? kLightGrey : attribute, cleared);
+        } break;
         case 2:  // a block of colour
             for (int r = row; r <= std::min(kScreenRows, row + 3); ++r)
                 Put(frame, column, r, std::string(std::min<std::size_t>(room_cells, 10), ' '), attribute);

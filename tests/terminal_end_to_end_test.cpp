@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "tests/support/built_locales.h"
+#include "tests/support/emulated_terminal.h"
 #include "tests/support/exit_status_file.h"
 #include "tests/support/pane_look.h"
 #include "tests/support/pane_program.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
@@ -151,7 +153,10 @@ TEST(EndToEndLocale, AMultibyteCharacterSetOtherThanUtf8TypesWholeCharacters) {
 TEST_F(EndToEnd, TheFormShowsInItsColours) {
     // PC light cyan, cyan, light grey and white are ANSI bright cyan, cyan, white and bright white.
     constexpr int kLightCyan = 14, kCyan = 6, kLightGrey = 7, kWhite = 15;
-    TmuxSession tmux(ProgramCommand(), directory.path());
+    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path());
+    ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+    tmux.Type(ShellQuote(ZARNAPP_BINARY) + "; echo after the form");
+    tmux.Press("Enter");
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
     tmux.Type("Zed");
     ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
@@ -166,16 +171,26 @@ TEST_F(EndToEnd, TheFormShowsInItsColours) {
                  {54, 55, kLightGrey, false},
                  {56, 56, kWhite, false}});
     ExpectLooks(*terminal, 2,
-                {{1, 2, kLightCyan, false},
-                 {3, 5, kCyan, false},
-                 {6, 6, kLightGrey, false},
-                 {7, 7, kWhite, false},
-                 {8, 10, kLightGrey, false}});
+                {{1, 2, kLightCyan, false}, {3, 5, kCyan, false}, {6, 6, kLightGrey, false}, {7, 7, kWhite, false}});
     ExpectLooks(*terminal, 7, {{1, 2, kWhite, false}, {3, 30, kLightGrey, false}, {31, 31, kWhite, false}});
-    // Blank cells, written or not, are black too.
-    for (int row : {1, 6, 19, 25}) EXPECT_EQ(terminal->CellAt(1, row).background, 0) << "row " << row;
+    // The spaces the picture writes are black, even those in light grey, the colours the console
+    // once cleared in; the cells it leaves and the typed text keep the terminal's own colours.
+    for (const auto& [column, row] : {std::pair{1, 1}, {30, 5}, {20, 9}, {30, 13}}) {
+        EXPECT_EQ(terminal->CellAt(column, row).background, 0) << column << "," << row;
+    }
+    for (const auto& [column, row] : {std::pair{8, 2}, {10, 2}, {60, 2}, {1, 6}, {40, 8}, {1, 19}, {80, 25}}) {
+        EXPECT_EQ(terminal->CellAt(column, row).foreground, -1) << column << "," << row;
+        EXPECT_EQ(terminal->CellAt(column, row).background, -1) << column << "," << row;
+    }
     tmux.Press("Escape");
-    EXPECT_EQ(WaitForStatus(), "0");
+    ASSERT_TRUE(tmux.WaitForText("after the form\n[shell]")) << tmux.Capture();
+    // The shell's text below the form shows in the terminal's colours, not in black boxes.
+    const auto after = CapturedCells(tmux);
+    for (int row = 19; row <= 25; ++row) {
+        for (int column : {1, 20, 80}) {
+            EXPECT_EQ(after->CellAt(column, row).background, -1) << column << "," << row;
+        }
+    }
 }
 
 TEST_F(EndToEnd, BrightColoursAreBoldOnAnEightColourTerminal) {
@@ -349,6 +364,76 @@ TEST_F(EndToEnd, CtrlZWorksWhileTheWindowIsTooSmall) {
     ASSERT_TRUE(tmux.WaitForText("Handle:Zed")) << tmux.Capture();
     tmux.Press("Escape");
     EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+}
+
+// The cursor colour the program's output leaves the terminal with: "" for the terminal's own.
+std::string CursorColourLeft(const std::string& output) {
+    EmulatedTerminal terminal(25, 80);
+    terminal.Feed(output);
+    return terminal.CursorColour();
+}
+
+// In xterm's description (Cs, Cr), the cursor takes a visible colour with the form, and every
+// way out gives the terminal's own back: the last field's Enter, the error line, Esc, the break
+// key, a break signal and a signal that ends the program.
+TEST(EndToEndCursorColour, SetWithTheFormAndGivenBackOnEveryWayOut) {
+    struct WayOut {
+        const char* how;
+        std::string keys;
+        int signal_number;
+        int status;
+    };
+    const WayOut ways[] = {
+        {"saved", "Zed\r\r\rABC" + std::string(16, '\r'), 0, 0},
+        {"error line", "Zed\r\r\ra/b" + std::string(16, '\r'), 0, 22},
+        {"Esc", "Zed\x1b", 0, 0},
+        {"break key", "Zed\x1c", 0, 255},
+        {"SIGTERM", "Zed", SIGTERM, 255},
+        {"SIGSEGV", "Zed", SIGSEGV, -1},
+    };
+    for (const WayOut& way : ways) {
+        SCOPED_TRACE(way.how);
+        TempDirectory run_directory;
+        PtySession program(ZARNAPP_BINARY, run_directory.path());
+        ASSERT_TRUE(program.ReadUntilShown("zarn application generator", 5000ms));
+        EXPECT_EQ(CursorColourLeft(program.Output()), "#e000e0");
+        program.Send(way.keys);
+        if (way.signal_number != 0) {
+            program.ReadUntilQuiet(100ms, 2000ms);
+            program.Signal(way.signal_number);
+        }
+        const ProgramExitSeen exit = program.WaitForExit(5000ms);
+        EXPECT_EQ(exit.exit_status, way.status);
+        EXPECT_EQ(CursorColourLeft(program.Output()), "");
+        if (way.status == 22) {
+            EXPECT_NE(program.Output().find("Runtime error 022"), std::string::npos);
+        }
+    }
+}
+
+// Ctrl-Z gives the terminal's own colour back to the shell; fg sets it again with the repaint.
+TEST_F(EndToEnd, CursorColourGivenBackForASuspend) {
+    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path());
+    ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+    const std::string output = directory.File("output");
+    tmux.PipeOutputTo(output);
+    tmux.Type(ShellQuote(ZARNAPP_BINARY));
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
+    EXPECT_EQ(CursorColourLeft(ReadFileBytes(output)), "#e000e0");
+    tmux.Press("C-z");
+    ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture();
+    EXPECT_EQ(CursorColourLeft(ReadFileBytes(output)), "");
+    tmux.Type("clear; fg");
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitForScreen([](const std::string& screen) {
+        return screen.find("Stopped") == std::string::npos &&
+               screen.find("zarn application generator") != std::string::npos;
+    })) << tmux.Capture();
+    EXPECT_EQ(CursorColourLeft(ReadFileBytes(output)), "#e000e0");
+    tmux.Press("Escape");
+    ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
+    EXPECT_EQ(CursorColourLeft(ReadFileBytes(output)), "");
 }
 
 TEST(EndToEndWithoutTerminal, RefusesToRunWithoutATerminal) {

@@ -43,6 +43,11 @@ void Add(SgrParameters& parameters, int value) { parameters.values[parameters.co
 
 void AppendSgr(const SgrParameters& parameters, ControlText& text) {
     if (parameters.count == 0) return;
+    // A reset alone needs no parameter.
+    if (parameters.count == 1 && parameters.values[0] == kSgrReset) {
+        AppendBytes(text, "\x1b[m", 3);
+        return;
+    }
     char sgr[48];
     int length = std::snprintf(sgr, sizeof sgr, "\x1b[");
     for (int i = 0; i < parameters.count; ++i) {
@@ -78,14 +83,15 @@ void AddPenDifference(const CellLook& from, const CellLook& to, const ColourSche
     if (!from.blink && to.blink) Add(parameters, kSgrBlink);
 }
 
-void AppendAnsiPenChange(Pen pen, const CellLook& from, const CellLook& to, const ColourScheme& scheme,
+void AppendAnsiPenChange(Pen pen, Pen target, const CellLook& from, const CellLook& to, const ColourScheme& scheme,
                          ControlText& text) {
     ControlText reset{};
     SgrParameters whole{};
     Add(whole, kSgrReset);
-    AddWholePen(to, scheme, whole);
+    // The terminal's own colours are what a reset leaves, and nothing is shorter (39;49 is longer).
+    if (target.IsAttribute()) AddWholePen(to, scheme, whole);
     AppendSgr(whole, reset);
-    if (pen.IsUnknown()) {
+    if (pen.IsUnknown() || !target.IsAttribute()) {
         AppendBytes(text, reset.bytes, reset.length);
         return;
     }
@@ -98,8 +104,18 @@ void AppendAnsiPenChange(Pen pen, const CellLook& from, const CellLook& to, cons
     AppendBytes(text, shorter.bytes, shorter.length);
 }
 
-void AppendTerminfoPenChange(Pen pen, CellLook from, const CellLook& to, const TerminalCaps& caps,
+void AppendTerminfoPenChange(Pen pen, Pen target, CellLook from, const CellLook& to, const TerminalCaps& caps,
                              const ColourScheme& scheme, ControlText& text) {
+    if (!target.IsAttribute()) {
+        // The default colours alone, where nothing else is on and the terminal names them (op).
+        const bool only_colours = pen.IsAttribute() && !from.blink && !(from.bright && !scheme.bright_codes);
+        if (only_colours && caps.orig_pair[0] != '\0' && scheme.form != ColourForm::kNone) {
+            AppendCapability(text, caps.orig_pair);
+        } else {
+            AppendCapability(text, caps.exit_attribute_mode);
+        }
+        return;
+    }
     const bool bold_off = from.bright && !to.bright && !scheme.bright_codes;
     if (pen.IsUnknown() || bold_off || (from.blink && !to.blink)) {
         AppendCapability(text, caps.exit_attribute_mode);
@@ -169,14 +185,17 @@ CellLook LookOfShownCell(const PresentedScreen& shown, int index, const ColourSc
     return LookOfAttribute(shown.cells[index].attribute, scheme);
 }
 
-void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme,
-                     ControlText& text) {
+Pen PenOfCell(ScreenCell cell, const TerminalCaps& caps) {
+    return cell.in_current_colours && caps.current_colours_default ? Pen::TerminalDefault() : Pen::Of(cell.attribute);
+}
+
+void AppendPenChange(Pen pen, Pen target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text) {
     const CellLook from = LookOfPen(pen, scheme);
-    const CellLook to = LookOfAttribute(target, scheme);
+    const CellLook to = LookOfPen(target, scheme);
     if (!pen.IsUnknown() && LooksAlike(from, to, false)) return;
     if (scheme.form == ColourForm::kAnsi) {
-        AppendAnsiPenChange(pen, from, to, scheme, text);
+        AppendAnsiPenChange(pen, target, from, to, scheme, text);
     } else {
-        AppendTerminfoPenChange(pen, from, to, caps, scheme, text);
+        AppendTerminfoPenChange(pen, target, from, to, caps, scheme, text);
     }
 }

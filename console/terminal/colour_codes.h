@@ -42,7 +42,13 @@ bool LooksAlike(const CellLook& drawn, const CellLook& wanted, bool blank);
 TextAttribute PenForCell(Pen pen, TextAttribute wanted, bool blank);
 // The look of a cell as the terminal shows it.
 CellLook LookOfShownCell(const PresentedScreen& shown, int index, const ColourScheme& scheme);
+// The pen a model cell is drawn in: the terminal's default one for a cell in the current colours
+// where those are the terminal's own, else the cell's attribute.
+Pen PenOfCell(ScreenCell cell, const TerminalCaps& caps);
 // Appends the bytes that make the terminal draw in `target` instead of `pen`; none if the two
 // look alike.
-void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme,
-                     ControlText& text);
+void AppendPenChange(Pen pen, Pen target, const TerminalCaps& caps, const ColourScheme& scheme, ControlText& text);
+inline void AppendPenChange(Pen pen, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme,
+                            ControlText& text) {
+    AppendPenChange(pen, Pen::Of(target), caps, scheme, text);
+}

@@ -8,8 +8,11 @@
 struct PresentedScreen {
     bool valid;                           // false: unknown; the next present clears and repaints
     ScreenCell cells[kScreenCellCount];   // meaningful only while valid
-    bool cell_default[kScreenCellCount];  // cell is blank in the terminal's default colours
+    bool cell_default[kScreenCellCount];  // cell shows in the terminal's default colours
     int cursor_column;                    // 1-based; 0 when unknown
     int cursor_row;
     Pen pen;  // what the terminal draws its next characters in
+
+    // The cursor has the visible colour, not the terminal's own.
+    bool cursor_coloured;
 };

@@ -32,26 +32,39 @@ ModelArea ModelAreaOf(const TerminalCaps& caps) {
 
 bool RoomFor(const OutputBuffer& out, std::size_t reserve) { return out.length + reserve <= sizeof out.bytes; }
 
-void AppendPen(PresentedScreen& shown, TextAttribute target, const TerminalCaps& caps, const ColourScheme& scheme,
+void AppendPen(PresentedScreen& shown, Pen target, const TerminalCaps& caps, const ColourScheme& scheme,
                OutputBuffer& out) {
     ControlText change{};
     AppendPenChange(shown.pen, target, caps, scheme, change);
     AppendBytes(out, change.bytes, static_cast<std::size_t>(change.length));
-    shown.pen = Pen::Of(target);
+    shown.pen = target;
 }
 
 bool ShowsAlready(const PresentedScreen& shown, int index, ScreenCell wanted, const TerminalCaps& caps,
                   const ColourScheme& scheme) {
     if (!CharactersLookAlike(shown.cells[index].character, wanted.character, caps.utf8)) return false;
-    return LooksAlike(LookOfShownCell(shown, index, scheme), LookOfAttribute(wanted.attribute, scheme),
+    return LooksAlike(LookOfShownCell(shown, index, scheme), LookOfPen(PenOfCell(wanted, caps), scheme),
                       CharacterIsBlank(wanted.character));
 }
 
-// The colour most of the blank cells have: the clear paints it where the terminal erases in the pen.
-TextAttribute CommonBlankAttribute(const ScreenCell cells[kScreenCellCount]) {
+// Records what the terminal shows at `index` once `character` has been put there in `pen`.
+void RecordCell(PresentedScreen& shown, int index, std::uint8_t character, Pen pen) {
+    shown.cells[index] = ScreenCell{character, pen.IsAttribute() ? pen.attribute : TextAttribute{0}};
+    shown.cell_default[index] = !pen.IsAttribute();
+}
+
+// The pen most of the blank cells want: the clear paints it where the terminal erases in the pen.
+// Cells in the terminal's default colours count as a background of their own.
+Pen CommonBlankPen(const ScreenCell cells[kScreenCellCount], const TerminalCaps& caps) {
     int blanks_by_attribute[256] = {};
+    int default_blanks = 0;
     for (int index = 0; index < kScreenCellCount; ++index) {
-        if (CharacterIsBlank(cells[index].character)) ++blanks_by_attribute[cells[index].attribute];
+        if (!CharacterIsBlank(cells[index].character)) continue;
+        if (PenOfCell(cells[index], caps).IsAttribute()) {
+            ++blanks_by_attribute[cells[index].attribute];
+        } else {
+            ++default_blanks;
+        }
     }
     int blanks_by_background[8] = {};
     for (int attribute = 0; attribute < 256; ++attribute) {
@@ -61,12 +74,13 @@ TextAttribute CommonBlankAttribute(const ScreenCell cells[kScreenCellCount]) {
     for (int candidate = 1; candidate < 8; ++candidate) {
         if (blanks_by_background[candidate] > blanks_by_background[background]) background = candidate;
     }
+    if (default_blanks >= blanks_by_background[background] && default_blanks > 0) return Pen::TerminalDefault();
     int common = -1;
     for (int attribute = 0; attribute < 256; ++attribute) {
         if (Background(static_cast<TextAttribute>(attribute)) != background) continue;
         if (common < 0 || blanks_by_attribute[attribute] > blanks_by_attribute[common]) common = attribute;
     }
-    return blanks_by_attribute[common] > 0 ? static_cast<TextAttribute>(common) : TextAttribute{0x07};
+    return Pen::Of(blanks_by_attribute[common] > 0 ? static_cast<TextAttribute>(common) : TextAttribute{0x07});
 }
 
 // Starts from a cleared screen. Returns false when the terminal cannot clear, so every cell has
@@ -78,15 +92,18 @@ bool ClearForRepaint(const ScreenCell cells[kScreenCellCount], PresentedScreen& 
     shown.cursor_column = 0;
     shown.cursor_row = 0;
     shown.valid = true;
-    // Whatever had the terminal meanwhile may have turned keypad-transmit mode off.
+    // Whatever had the terminal meanwhile may have turned keypad-transmit mode off; the cursor
+    // colour, given back whenever something else gets the terminal, is set again.
     AppendCapability(out, caps.keypad_xmit);
-    const bool paints_in_pen = caps.back_color_erase && scheme.form != ColourForm::kNone;
-    const TextAttribute blank = CommonBlankAttribute(cells);
+    AppendCapability(out, caps.cursor_colour_set);
+    shown.cursor_coloured = caps.cursor_colour_set[0] != '\0';
+    const Pen blank = CommonBlankPen(cells, caps);
+    // Without bce a clear leaves the default colours, whatever the pen.
+    const bool paints_in_pen = caps.back_color_erase && scheme.form != ColourForm::kNone && blank.IsAttribute();
     if (paints_in_pen) AppendPen(shown, blank, caps, scheme, out);
     AppendCapability(out, caps.clear_screen);
     for (int index = 0; index < kScreenCellCount; ++index) {
-        shown.cells[index] = ScreenCell{' ', paints_in_pen ? blank : TextAttribute{0}};
-        shown.cell_default[index] = !paints_in_pen;
+        RecordCell(shown, index, ' ', paints_in_pen ? blank : Pen::TerminalDefault());
     }
     if (caps.clear_screen[0] == '\0') return false;
     shown.cursor_column = 1;
@@ -100,19 +117,23 @@ bool WritingScrolls(int column, int row, const ModelArea& area, const TerminalCa
            row == area.terminal_lines;
 }
 
-// Where the terminal erases in the pen's background, a stretch of blanks may cost less as an
+// Where the terminal erases in the pen's background, or the blanks want the default colours, which
+// an erase in the default pen leaves with bce or without, a stretch of blanks may cost less as an
 // erase than as spaces. Returns the columns it made right (0: not worth it).
 int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int row, const ModelArea& area,
                       PresentedScreen& shown, const TerminalCaps& caps, const ColourScheme& scheme, OutputBuffer& out) {
-    if (!caps.back_color_erase || scheme.form == ColourForm::kNone) return 0;
+    if (scheme.form == ColourForm::kNone) return 0;
     const ScreenCell first = cells[ScreenCellIndex(column, row)];
     if (!CharacterIsBlank(first.character)) return 0;
-    const int background = Background(first.attribute);
+    const Pen first_pen = PenOfCell(first, caps);
+    if (!caps.back_color_erase && first_pen.IsAttribute()) return 0;
+    const int background = LookOfPen(first_pen, scheme).background;
     int stretch_end = column;  // the last blank in that background
     int last_changed = column;
     for (int at = column; at <= area.columns; ++at) {
         const ScreenCell cell = cells[ScreenCellIndex(at, row)];
-        if (!CharacterIsBlank(cell.character) || Background(cell.attribute) != background) break;
+        if (!CharacterIsBlank(cell.character) || LookOfPen(PenOfCell(cell, caps), scheme).background != background)
+            break;
         stretch_end = at;
         if (!ShowsAlready(shown, ScreenCellIndex(at, row), cell, caps, scheme)) last_changed = at;
     }
@@ -131,13 +152,14 @@ int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int 
     if (!must_erase && spaces_cost <= line_cost && spaces_cost <= chars_cost) return 0;
 
     AppendCursorMotion(shown, column, row, caps, scheme, out);
-    AppendPen(shown, PenForCell(shown.pen, first.attribute, true), caps, scheme, out);
+    // In the default pen an erase leaves the default colours with bce or without.
+    AppendPen(shown, first_pen.IsAttribute() ? Pen::Of(PenForCell(shown.pen, first.attribute, true)) : first_pen, caps,
+              scheme, out);
     const bool whole_line = line_cost <= chars_cost;
     AppendCapability(out, whole_line ? caps.clr_eol : FormatCapability(caps.erase_chars, count));
     const int erased_end = whole_line ? stretch_end : last_changed;
     for (int at = column; at <= erased_end; ++at) {
-        shown.cells[ScreenCellIndex(at, row)] = ScreenCell{' ', shown.pen.attribute};
-        shown.cell_default[ScreenCellIndex(at, row)] = false;
+        RecordCell(shown, ScreenCellIndex(at, row), ' ', shown.pen);
     }
     return erased_end - column + 1;
 }
@@ -146,15 +168,17 @@ void WriteCell(ScreenCell wanted, int column, int row, const ModelArea& area, Pr
                const TerminalCaps& caps, const ColourScheme& scheme, OutputBuffer& out) {
     AppendCursorMotion(shown, column, row, caps, scheme, out);
     const bool blank = CharacterIsBlank(wanted.character);
-    if (!shown.pen.IsAttribute() ||
-        !LooksAlike(LookOfPen(shown.pen, scheme), LookOfAttribute(wanted.attribute, scheme), blank)) {
-        AppendPen(shown, PenForCell(shown.pen, wanted.attribute, blank), caps, scheme, out);
+    const Pen wanted_pen = PenOfCell(wanted, caps);
+    if (!wanted_pen.IsAttribute()) {
+        AppendPen(shown, wanted_pen, caps, scheme, out);
+    } else if (!shown.pen.IsAttribute() ||
+               !LooksAlike(LookOfPen(shown.pen, scheme), LookOfAttribute(wanted.attribute, scheme), blank)) {
+        AppendPen(shown, Pen::Of(PenForCell(shown.pen, wanted.attribute, blank)), caps, scheme, out);
     }
     const CellGlyph glyph = GlyphOfCharacter(wanted.character, caps.utf8);
     AppendBytes(out, glyph.bytes, static_cast<std::size_t>(glyph.length));
     const int index = ScreenCellIndex(column, row);
-    shown.cells[index] = ScreenCell{wanted.character, shown.pen.attribute};
-    shown.cell_default[index] = false;
+    RecordCell(shown, index, wanted.character, shown.pen);
     // At the right margin the terminal either wraps, waits to wrap or stays: no place to rely on.
     if (column == area.terminal_columns) {
         shown.cursor_column = 0;
@@ -253,10 +277,13 @@ void PresentScreen(const ScreenCell cells[kScreenCellCount], int cursor_column, 
     const int column = cursor_column < 1 ? 1 : cursor_column > area.columns ? area.columns : cursor_column;
     const int row = cursor_row < 1 ? 1 : cursor_row > area.rows ? area.rows : cursor_row;
     AppendCursorMotion(shown, column, row, caps, scheme, out);
-    AppendPen(shown, typing_colours, caps, scheme, out);
+    AppendPen(shown, caps.current_colours_default ? Pen::TerminalDefault() : Pen::Of(typing_colours), caps, scheme,
+              out);
 }
 
 void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, OutputBuffer& out) {
+    if (shown.cursor_coloured) AppendCapability(out, caps.cursor_colour_reset);
+    shown.cursor_coloured = false;
     AppendCapability(out, caps.exit_attribute_mode);
     AppendCapability(out, caps.cursor_normal);
     AppendCapability(out, caps.keypad_local);

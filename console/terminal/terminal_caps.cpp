@@ -1,5 +1,7 @@
 #include "console/terminal/terminal_caps.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/terminal/terminfo.h"
@@ -22,9 +24,13 @@ int NumberCapability(const char* name) {
 // bright text is bold text; both get bold, as their descriptions ask.
 constexpr const char* kBrightCodeFamilies[] = {"xterm", "tmux", "rxvt"};
 
+bool NamesFamily(const char* term, const char* family) {
+    return term != nullptr && std::strncmp(term, family, std::strlen(family)) == 0;
+}
+
 bool NamesXtermLikeTerminal(const char* term) {
     for (const char* family : kBrightCodeFamilies) {
-        if (std::strncmp(term, family, std::strlen(family)) == 0) return true;
+        if (NamesFamily(term, family)) return true;
     }
     return false;
 }
@@ -48,9 +54,52 @@ const char* WithoutKeypadApplicationMode(const char* keypad_xmit) {
     return kept;
 }
 
+// A cursor that stands out from the form's black, grey, cyan and white, at a contrast of 4:1 or
+// more against black and against white, whatever the terminal's own background.
+constexpr const char* kVisibleCursorColour = "#e000e0";
+
+// rxvt takes the colour but neither gives its own back (no OSC 112) nor reports it. Unset, its
+// cursor is its foreground colour, which COLORFGBG names by its palette index ("0;default;15"):
+// that index, which rxvt takes as a colour, gives the same cursor back. Without one, the cursor is
+// left alone.
+void ReadRxvtCursorColour(const char* colorfgbg, TerminalCaps& caps) {
+    static char set[32];
+    static char reset[32];
+    if (colorfgbg == nullptr) return;
+    char* end = nullptr;
+    const long foreground = std::strtol(colorfgbg, &end, 10);
+    if (end == colorfgbg || (*end != ';' && *end != '\0') || foreground < 0 || foreground > 15) return;
+    std::snprintf(set, sizeof set, "\x1b]12;%s\x07", kVisibleCursorColour);
+    std::snprintf(reset, sizeof reset, "\x1b]12;%ld\x07", foreground);
+    caps.cursor_colour_set = set;
+    caps.cursor_colour_reset = reset;
+}
+
+// A visible cursor colour, where the terminal takes one and gives its own back: by the
+// description's Cs and Cr (xterm, tmux, VTE ...), else by the xterm family's OSC 12 and 112
+// (kitty's description, for one, names neither), and rxvt's own way.
+void ReadCursorColour(const char* term, const char* colorfgbg, TerminalCaps& caps) {
+    if (!caps.control_sequences) return;
+    if (NamesFamily(term, "rxvt")) {
+        ReadRxvtCursorColour(colorfgbg, caps);
+        return;
+    }
+    static char set[64];
+    const char* colour_set = StringCapability("Cs");
+    const char* colour_reset = StringCapability("Cr");
+    if (colour_set[0] == '\0' || colour_reset[0] == '\0') {
+        if (!NamesFamily(term, "xterm")) return;
+        colour_set = "\x1b]12;%p1%s\x07";
+        colour_reset = "\x1b]112\x07";
+    }
+    std::snprintf(set, sizeof set, "%s", TerminfoFormatText(colour_set, kVisibleCursorColour));
+    caps.cursor_colour_set = set;
+    caps.cursor_colour_reset = colour_reset;
+}
+
 }  // namespace
 
-TerminalCaps ReadTerminalCaps(const char* term) {
+TerminalCaps ReadTerminalCaps(const char* term, const char* colorfgbg) {
     TerminalCaps caps{};
     caps.clear_screen = StringCapability("clear");
     caps.cursor_address = StringCapability("cup");
@@ -79,11 +128,14 @@ TerminalCaps ReadTerminalCaps(const char* term) {
         term != nullptr && std::strncmp(term, "mlterm", 6) == 0 && std::strstr(keypad_xmit, "\033=") != nullptr;
     caps.keypad_xmit = caps.keypad_forms_are_editing_keys ? keypad_xmit : WithoutKeypadApplicationMode(keypad_xmit);
     caps.keypad_local = StringCapability("rmkx");
+    caps.orig_pair = StringCapability("op");
     caps.colors = NumberCapability("colors");
     caps.back_color_erase = TerminfoFlag("bce");
     caps.auto_right_margin = TerminfoFlag("am");
     caps.eat_newline_glitch = TerminfoFlag("xenl");
     caps.xterm_like = term != nullptr && NamesXtermLikeTerminal(term);
     caps.control_sequences = std::strncmp(caps.cursor_address, "\x1b[", 2) == 0 || caps.cursor_address[0] == '\x9b';
+    caps.current_colours_default = true;
+    ReadCursorColour(term, colorfgbg, caps);
     return caps;
 }

@@ -36,9 +36,18 @@ struct TerminalCaps {
     bool utf8;                           // the locale's character set is UTF-8
     int lines;                           // the terminal's current size
     int columns;
+
+    // Given defaults, so that a device that fills in the fields above itself lacks these.
+    const char* orig_pair = "";            // op: the terminal's default colours
+    const char* cursor_colour_set = "";    // a visible cursor colour, formatted; "" where not taken
+    const char* cursor_colour_reset = "";  // the terminal's own cursor colour back
+    // The console's current colours show as the terminal's default colours: a Unix terminal's
+    // colours at the start are those, whatever they are. Elsewhere they show as their attribute.
+    bool current_colours_default = false;
 };
 
 // Reads the capabilities of the description loaded for the terminal named `term` (setupterm must
 // have succeeded, for `term` or for the description standing in for it); `xterm_like` goes by the
-// name. `utf8` and the size are filled in by the caller.
-TerminalCaps ReadTerminalCaps(const char* term);
+// name, and so does the cursor colour where the description is silent on it (`colorfgbg`: the
+// COLORFGBG variable rxvt sets, or null). `utf8` and the size are filled in by the caller.
+TerminalCaps ReadTerminalCaps(const char* term, const char* colorfgbg = nullptr);

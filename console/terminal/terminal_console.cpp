@@ -41,8 +41,8 @@ bool TerminalConsole::Open(const char*& error) {
     if (error != nullptr) return false;
     UpdateSize();
 
-    std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s\r\n", caps_.exit_attribute_mode, caps_.cursor_normal,
-                  caps_.keypad_local);
+    std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s%s\r\n", caps_.cursor_colour_reset, caps_.exit_attribute_mode,
+                  caps_.cursor_normal, caps_.keypad_local);
     // The handlers first: a signal that comes once the terminal is raw must find them.
     if (!InstallTerminalSignals(output_fd_, crash_reset) || !EnterRawMode(input_fd_, output_fd_)) {
         LeaveRawMode();

@@ -34,7 +34,7 @@ const char* LoadTerminalDescription(int output_fd, TerminalCaps& caps, KeyDecode
     if (dumb || (!LoadTerminfo(output_fd) && !LoadTerminfo(output_fd, FallbackTerminalType(term)))) {
         return dumb ? "this terminal type cannot place the cursor" : "the terminal type in $TERM is unknown";
     }
-    caps = ReadTerminalCaps(term);
+    caps = ReadTerminalCaps(term, std::getenv("COLORFGBG"));
     if (caps.cursor_address[0] == '\0') return "this terminal type cannot place the cursor";
     caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 

@@ -66,6 +66,11 @@ const char* TerminfoString(const char* name) {
     return reinterpret_cast<std::uintptr_t>(value) == kNotAStringCapability ? nullptr : value;
 }
 
+const char* TerminfoFormatText(const char* capability, const char* text) {
+    const char* formatted = tiparm(capability, text);
+    return formatted != nullptr ? formatted : "";
+}
+
 int TerminfoNumber(const char* name) {
     const int value = tigetnum(const_cast<char*>(name));
     return value < 0 ? -1 : value;

@@ -11,6 +11,9 @@ bool LoadTerminfo(int fd, const char* term = nullptr);
 const char* FallbackTerminalType(const char* term);
 // A string capability by its terminfo name, or nullptr when the terminal lacks it.
 const char* TerminfoString(const char* name);
+// `capability` (one read from the description) with its one parameter, a text, filled in; the
+// result lives until the next call.
+const char* TerminfoFormatText(const char* capability, const char* text);
 // A numeric capability, or -1 when absent.
 int TerminfoNumber(const char* name);
 // A boolean capability; false when absent.

@@ -53,7 +53,16 @@ struct EmulatedTerminalCallbacks {
         return 1;
     }
     static int Osc(const char* command, size_t length, void* user) {
-        static_cast<EmulatedTerminal*>(user)->Note("^[]" + Printable(std::string(command, length)));
+        auto* terminal = static_cast<EmulatedTerminal*>(user);
+        const std::string text(command, length);
+        // The cursor colour, as xterm takes it: set, and given back.
+        if (text.rfind("12;", 0) == 0) {
+            terminal->cursor_colour_ = text.substr(3);
+        } else if (text == "112") {
+            terminal->cursor_colour_.clear();
+        } else {
+            terminal->Note("^[]" + Printable(text));
+        }
         return 1;
     }
     static int Dcs(const char* command, size_t length, void* user) {

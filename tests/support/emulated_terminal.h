@@ -33,6 +33,8 @@ public:
     int CursorColumn() const;
     int CursorRow() const;
     bool CursorVisible() const { return cursor_visible_; }
+    // The cursor colour an OSC 12 set, or "" for the terminal's own (at the start, after OSC 112).
+    const std::string& CursorColour() const { return cursor_colour_; }
     // True when the cursor sits past the last column and the next character would wrap. Replays
     // everything fed so far into a second terminal, as libvterm keeps this to itself.
     bool WrapPending() const;
@@ -55,6 +57,7 @@ private:
     VTermScreen* screen_;
     std::string fed_;
     bool cursor_visible_ = true;
+    std::string cursor_colour_;
     int scrolls_ = 0;
     std::vector<std::string> unreadable_;
 };
