@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/bell_count.h"
 #include "tests/support/built_locales.h"
 #include "tests/support/emulated_terminal.h"
 #include "tests/support/exit_status_file.h"
@@ -53,8 +54,6 @@ TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
     EXPECT_NE(record.find("Ripped handle:  Zed\r\n"), std::string::npos) << record;
     EXPECT_NE(record.find("Lame ops:  Sys Op\r\n"), std::string::npos) << record;
 }
-
-int BellsIn(const std::string& output) { return static_cast<int>(std::count(output.begin(), output.end(), '\a')); }
 
 // In a UTF-8 terminal, text beyond ASCII goes in as its ASCII form, and what the field does not
 // take rings the bell once: a character without such a form, and a letter in a full field.

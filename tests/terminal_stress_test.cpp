@@ -21,6 +21,7 @@
 
 #include "console/terminal/terminal_signals.h"
 #include "console/unfinished_file.h"
+#include "tests/support/bell_count.h"
 #include "tests/support/child_process.h"
 #include "tests/support/emulated_terminal.h"
 #include "tests/support/exit_status_file.h"
@@ -450,7 +451,7 @@ TEST(TerminalStress, EscAndTheBreakKeyActBehindAFullQueueInASmallWindow) {
         EXPECT_EQ(exit.exit_status, ending.status);
         // The keys that found no room were dropped with one bell.
         const std::string after_keys = program.Output().substr(before_keys);
-        EXPECT_EQ(std::count(after_keys.begin(), after_keys.end(), '\a'), 1);
+        EXPECT_EQ(BellsIn(after_keys), 1);
     }
 }
 
@@ -698,7 +699,7 @@ TEST(TerminalStress, CharactersSplitAcrossASlowLinkAndUtf8MouseReports) {
         ASSERT_NO_THROW(program.Send("\r"));
         const ProgramExitSeen exit = program.WaitForExit(5s);
         EXPECT_EQ(exit.exit_status, 0);
-        EXPECT_EQ(std::count(program.Output().begin(), program.Output().end(), '\a'), 0);
+        EXPECT_EQ(BellsIn(program.Output()), 0);
         const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
         EXPECT_EQ(record.substr(0, record.find('\r')), std::string("Ripped handle:  ") + slow.handle);
     }
