@@ -10,16 +10,24 @@ namespace {
 
 // Set by the control handler, which Windows runs on a thread of its own.
 std::atomic<bool> break_requested{false};
+// Ctrl-C typed where the console hands it over as CTRL_C_EVENT even with processed input off
+// (wine, whose terminal keeps its signal keys): keys still to be queued.
+std::atomic<int> ctrl_c_typed{0};
 HANDLE wake_event = nullptr;
 HANDLE left_event = nullptr;
 // How long a closing window waits for the console to be given back; Windows allows 5 seconds.
 constexpr DWORD kCloseWaitMs = 4000;
 constexpr DWORD kBellFrequencyHz = 800;
 constexpr DWORD kBellMs = 100;
+constexpr std::uint32_t kCtrlCCode = 3;
 
 BOOL WINAPI OnControlEvent(DWORD event) {
     switch (event) {
-        case CTRL_C_EVENT:  // only when another process generates it: typed Ctrl-C is a key here
+        case CTRL_C_EVENT:
+            // Processed input is off, so this is Ctrl-C typed (or sent) as a key, code 3.
+            ++ctrl_c_typed;
+            SetEvent(wake_event);
+            return TRUE;
         case CTRL_BREAK_EVENT:
             break_requested = true;
             SetEvent(wake_event);
@@ -146,11 +154,20 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
         if (key) return *key;
         // Whatever is already waiting first, so that a burst costs one update.
         if (ReadWaitingInput()) continue;
+        if (QueueTypedCtrlC()) continue;
         if (input_lost_) continue;
         Present();
         const HANDLE handles[2] = {wake_event, input_};
         if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) input_lost_ = true;
     }
+}
+
+bool WindowsConsole::QueueTypedCtrlC() {
+    const int typed = ctrl_c_typed.exchange(0);
+    for (int i = 0; i < typed; ++i) {
+        if (keys_.Push({ConsoleKeyKind::Ordinary, kCtrlCCode})) ++bells_due_;
+    }
+    return typed > 0;
 }
 
 bool WindowsConsole::BreakPending() { return break_requested || input_lost_; }

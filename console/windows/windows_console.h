@@ -41,6 +41,8 @@ public:
 private:
     // Takes every input event already waiting; false when there was none.
     bool ReadWaitingInput();
+    // Queues the Ctrl-C keys the control handler has seen; false when there were none.
+    bool QueueTypedCtrlC();
     void UpdateSize();
     bool LargeEnough() const;
     // The full request, or the short one where the full one needs more rows than there are.

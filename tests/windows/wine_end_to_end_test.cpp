@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +125,45 @@ TEST_F(UnderWine, EscEndsTheRunAtOnceWithStatusZeroAndNoRecord) {
     EXPECT_EQ(tmux.Row(5), "2-3letter? [ABC] <-");
     EXPECT_EQ(ReadFileBytes(directory.File("ABC-zarn.app")), "<missing>");
     EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 19));
+}
+
+// wine hands a typed Ctrl-C to the program as CTRL_C_EVENT (its terminal keeps the signal keys):
+// it is an ordinary key all the same, and the run goes on.
+TEST_F(UnderWine, CtrlCIsAnOrdinaryKeyThatEndsNothing) {
+    TempDirectory directory;
+    // Under bash, which waits out a SIGINT its child survives (sh would end at once).
+    TmuxSession tmux("bash -c " + ShellQuote(PaneCommand(WineCommand())), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    tmux.Type("ab");
+    ASSERT_TRUE(tmux.WaitForText("Handle:ab")) << tmux.Capture();
+    tmux.Press("C-c");
+    tmux.Type("c");
+    EXPECT_TRUE(tmux.WaitForText("Handle:abc")) << tmux.Capture();
+    tmux.Press("Enter");
+    tmux.Press("C-c");
+    tmux.Type("Group");
+    EXPECT_TRUE(tmux.WaitForText("Current Affils:Group")) << tmux.Capture();
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
+}
+
+// A record that is a symbolic link: the link is replaced, and the file it pointed at is kept.
+TEST_F(UnderWine, ASaveOverASymbolicLinkKeepsTheLinksTarget) {
+    TempDirectory directory;
+    const std::string records = directory.File("records");
+    ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
+    std::ofstream(directory.File("target.txt")) << "kept\n";
+    ASSERT_EQ(symlink("../target.txt", (records + "/ABC-zarn.app").c_str()), 0);
+    TmuxSession tmux(PaneCommand("cd records && " + WineCommand(), "../status"), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    Type(tmux, kApplication);
+    EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
+    EXPECT_EQ(ReadFileBytes(directory.File("target.txt")), "kept\n");
+    struct stat record{};
+    ASSERT_EQ(lstat((records + "/ABC-zarn.app").c_str(), &record), 0);
+    EXPECT_TRUE(S_ISREG(record.st_mode));
+    EXPECT_NE(ReadFileBytes(records + "/ABC-zarn.app").find("Ripped handle:  Zed\r\n"), std::string::npos);
+    EXPECT_EQ(DirectoryEntries(records), std::vector<std::string>{"ABC-zarn.app"});
 }
 
 // A character beyond ASCII goes in as its ASCII form; one with none is refused with the bell,
