@@ -57,8 +57,10 @@ const std::vector<Step> kApplication = {{"Zd", "Left"},
                                         {"Board Affils", "Enter"},
                                         {"Sys Op", "Enter"}};
 
-std::string WineCommand() {
-    return "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) + " " +
+// wine reads the terminal's bytes in the locale's character set: the tests that type text beyond
+// ASCII run it under a UTF-8 locale, whatever the caller's is.
+std::string WineCommand(const std::string& locale = "") {
+    return (locale.empty() ? "" : "LC_ALL=" + locale + " ") + "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) + " " +
            ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARNAPP_EXE);
 }
 
@@ -170,7 +172,7 @@ TEST_F(UnderWine, ASaveOverASymbolicLinkKeepsTheLinksTarget) {
 // which must reach the Unix terminal through wine's console.
 TEST_F(UnderWine, ACharacterWithNoAsciiFormRingsTheBell) {
     TempDirectory directory;
-    TmuxSession tmux(PaneCommand(WineCommand()), directory.path());
+    TmuxSession tmux(PaneCommand(WineCommand("C.UTF-8")), directory.path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
     const std::string output = directory.File("output");
     tmux.PipeOutputTo(output);
