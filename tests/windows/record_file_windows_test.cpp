@@ -87,6 +87,31 @@ bool MakeSymbolicLink(const char* target, const char* name) {
     return false;
 }
 
+constexpr int kSaveRounds = 5;
+constexpr const wchar_t* kSaverVariable = L"ZARN_RECORD_SAVER";
+// The event on which the savers wait, so that they all start saving at once.
+constexpr const wchar_t* kStartEventVariable = L"ZARN_RECORD_SAVERS_START";
+
+AnswerSet SaverAnswers(int saver) { return Answers("ALL", "y", "saver " + std::to_string(saver)); }
+
+// Started by ManyProcessesSavingUnderOneCodeLeaveOneWholeRecord with the saver's number in the
+// environment: this process saves that saver's record a few times, in the current directory,
+// and ends with the first failure's code, before any test runs.
+const bool ran_as_saver = [] {
+    wchar_t number[16];
+    if (GetEnvironmentVariableW(kSaverVariable, number, 16) == 0) return false;
+    const int saver = _wtoi(number);
+    wchar_t start_event_name[64];
+    if (GetEnvironmentVariableW(kStartEventVariable, start_event_name, 64) != 0) {
+        const HANDLE start = OpenEventW(SYNCHRONIZE, FALSE, start_event_name);
+        if (start != nullptr) WaitForSingleObject(start, 30000);
+    }
+    for (int round = 0; round < kSaveRounds; ++round) {
+        if (const RecordFailure failure = SaveApplicationRecord(SaverAnswers(saver))) ExitProcess(static_cast<UINT>(failure.code));
+    }
+    ExitProcess(0);
+}();
+
 struct WindowsRecord : ::testing::Test {
     TempDirectory directory;
     ScopedChdir inside{directory.path()};
@@ -209,6 +234,50 @@ TEST_F(WindowsRecord, ManySavesUnderOneCodeAtOnceEachComeOutWhole) {
     const std::string record = ReadFileBytes(directory.File("ALL-zarn.app"));
     EXPECT_NE(std::find(expected.begin(), expected.end(), record), expected.end()) << record;
     // No unfinished record is left.
+    EXPECT_EQ(Entries(), std::vector<std::string>{"ALL-zarn.app"});
+}
+
+// Processes, as separate runs are: each saves its record at once with the others.
+TEST_F(WindowsRecord, ManyProcessesSavingUnderOneCodeLeaveOneWholeRecord) {
+    constexpr int kSavers = 16;
+    wchar_t program[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+    const std::wstring start_event_name = L"zarn-record-savers-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE start = CreateEventW(nullptr, TRUE, FALSE, start_event_name.c_str());
+    ASSERT_NE(start, nullptr);
+    SetEnvironmentVariableW(kStartEventVariable, start_event_name.c_str());
+    std::vector<HANDLE> savers;
+    for (int i = 0; i < kSavers; ++i) {
+        SetEnvironmentVariableW(kSaverVariable, std::to_wstring(i).c_str());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::wstring command = L"saver";
+        const BOOL started =
+            CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+        EXPECT_TRUE(started) << GetLastError();
+        if (!started) continue;
+        CloseHandle(process.hThread);
+        savers.push_back(process.hProcess);
+    }
+    SetEnvironmentVariableW(kSaverVariable, nullptr);
+    SetEnvironmentVariableW(kStartEventVariable, nullptr);
+    SetEvent(start);
+    CloseHandle(start);
+    ASSERT_EQ(savers.size(), static_cast<std::size_t>(kSavers));
+    EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(savers.size()), savers.data(), TRUE, 120000), WAIT_OBJECT_0);
+    std::vector<DWORD> statuses;
+    for (HANDLE saver : savers) {
+        DWORD status = 0;
+        GetExitCodeProcess(saver, &status);
+        statuses.push_back(status);
+        CloseHandle(saver);
+    }
+    EXPECT_EQ(statuses, std::vector<DWORD>(kSavers, 0));
+    std::vector<std::string> expected;
+    for (int i = 0; i < kSavers; ++i) expected.push_back(ExpectedRecord(SaverAnswers(i)));
+    const std::string record = ReadFileBytes(directory.File("ALL-zarn.app"));
+    EXPECT_NE(std::find(expected.begin(), expected.end(), record), expected.end()) << record;
     EXPECT_EQ(Entries(), std::vector<std::string>{"ALL-zarn.app"});
 }
 
