@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "console/message_layout.h"
 #include "console/terminal/presenter.h"
 #include "console/windows/vt_caps.h"
 
@@ -19,6 +20,7 @@ HANDLE left_event = nullptr;
 constexpr DWORD kCloseWaitMs = 4000;
 constexpr DWORD kBellFrequencyHz = 800;
 constexpr DWORD kBellMs = 100;
+constexpr DWORD kSizeCheckMs = 250;
 constexpr std::uint32_t kCtrlCCode = 3;
 
 BOOL WINAPI OnControlEvent(DWORD event) {
@@ -51,6 +53,22 @@ TextAttribute StartingColours(WORD attributes) {
 }
 
 wchar_t wide_output[sizeof(OutputBuffer::bytes)];
+
+// The request for a larger window as rows of UTF-16 text, for the cell writes.
+constexpr int kMessageRowsShown = kScreenRows;
+struct MessageRowsText {
+    wchar_t text[kMessageRowsShown][kScreenColumns * 2];
+    int lengths[kMessageRowsShown];
+};
+
+void PutMessageCharacterInto(void* context, int row, int, const char* character, int length) {
+    MessageRowsText& rows = *static_cast<MessageRowsText*>(context);
+    if (row >= kMessageRowsShown) return;
+    int& used = rows.lengths[row];
+    const int room = kScreenColumns * 2 - used;
+    if (room < 2) return;
+    used += MultiByteToWideChar(CP_UTF8, 0, character, length, rows.text[row] + used, room);
+}
 
 // A console that accepts the mode may still show the sequences' characters in its own buffer
 // (wine's on a Unix terminal passes them on but counts them as text, wrapping lines early). One
@@ -157,8 +175,14 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
         if (QueueTypedCtrlC()) continue;
         if (input_lost_) continue;
         Present();
+        // A console may resize its window without a size event (only the window's rectangle
+        // changes): it is looked at again now and then while no key comes.
         const HANDLE handles[2] = {wake_event, input_};
-        if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) input_lost_ = true;
+        for (;;) {
+            const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, kSizeCheckMs);
+            if (woken == WAIT_FAILED) input_lost_ = true;
+            if (woken != WAIT_TIMEOUT || UpdateSize()) break;
+        }
     }
 }
 
@@ -178,13 +202,15 @@ void WindowsConsole::DiscardWaitingKeys() {
     FlushConsoleInputBuffer(input_);
 }
 
-void WindowsConsole::UpdateSize() {
+bool WindowsConsole::UpdateSize() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
     const int columns = info.srWindow.Right - info.srWindow.Left + 1;
     const int lines = info.srWindow.Bottom - info.srWindow.Top + 1;
     const COORD origin{info.srWindow.Left, info.srWindow.Top};
-    if (columns != columns_ || lines != lines_ || origin.X != window_origin_.X || origin.Y != window_origin_.Y) {
+    const bool changed =
+        columns != columns_ || lines != lines_ || origin.X != window_origin_.X || origin.Y != window_origin_.Y;
+    if (changed) {
         // A resized window may have reflowed or scrolled what it showed: repaint it all.
         InvalidatePresentedScreen(shown_);
         legacy_shown_.valid = false;
@@ -194,6 +220,7 @@ void WindowsConsole::UpdateSize() {
     lines_ = lines > 0 ? lines : kScreenRows;
     window_origin_ = origin;
     caps_ = VirtualTerminalCaps(columns_, lines_);
+    return changed;
 }
 
 bool WindowsConsole::LargeEnough() const { return WindowFits(view_, {columns_, lines_}); }
@@ -263,16 +290,25 @@ void WindowsConsole::PresentSizeRequest() {
         Flush();
         return;
     }
-    // The whole window blank in the console's own colours, the request from its top left.
+    // The whole window blank in the console's own colours, the request from its top left, laid
+    // out as on every device.
+    BlankWindow();
+    MessageRowsText rows{};
+    LayOutMessage(request.text, columns_, PutMessageCharacterInto, &rows);
+    for (int row = 0; row < lines_ && row < kMessageRowsShown; ++row) {
+        if (rows.lengths[row] == 0) continue;
+        DWORD done = 0;
+        WriteConsoleOutputCharacterW(output_, rows.text[row], static_cast<DWORD>(rows.lengths[row]),
+                                     COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y + row)}, &done);
+    }
+    legacy_shown_.valid = false;
+}
+
+void WindowsConsole::BlankWindow() {
     const DWORD cells = static_cast<DWORD>(columns_) * static_cast<DWORD>(lines_);
     DWORD done = 0;
     FillConsoleOutputCharacterW(output_, L' ', cells, window_origin_, &done);
     FillConsoleOutputAttribute(output_, saved_attributes_, cells, window_origin_, &done);
-    wchar_t wide[sizeof request.text];
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, request.text, -1, wide, static_cast<int>(sizeof request.text)) - 1;
-    if (length > 0) WriteConsoleOutputCharacterW(output_, wide, static_cast<DWORD>(length), window_origin_, &done);
-    legacy_shown_.valid = false;
 }
 
 void WindowsConsole::Flush() {
@@ -318,7 +354,11 @@ void WindowsConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_vi
         if (row > lines_) AppendBytes(out_, "\r\n", 2);
         Flush();
     } else {
-        if (fits) PresentCells();
+        if (fits) {
+            PresentCells();
+        } else {
+            BlankWindow();  // the request goes, so the shell starts on a clean window
+        }
         SetConsoleCursorPosition(
             output_,
             COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y + (row <= lines_ ? row : lines_) - 1)});

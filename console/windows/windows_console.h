@@ -43,13 +43,16 @@ private:
     bool ReadWaitingInput();
     // Queues the Ctrl-C keys the control handler has seen; false when there were none.
     bool QueueTypedCtrlC();
-    void UpdateSize();
+    // Reads the window's size and place; true when they changed, which repaints everything.
+    bool UpdateSize();
     bool LargeEnough() const;
     // The full request, or the short one where the full one needs more rows than there are.
     SizeRequest FittingSizeRequest() const;
     void Present();
     void PresentCells();
     void PresentSizeRequest();
+    // Every cell of the window a space in the console's own colours.
+    void BlankWindow();
     void RingBells();
     // Sends the presenter's bytes, UTF-8, to the console as UTF-16.
     void Flush();

@@ -129,6 +129,26 @@ TEST_F(UnderWine, EscEndsTheRunAtOnceWithStatusZeroAndNoRecord) {
     EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 19));
 }
 
+// Too small a window shows the request to make it larger, broken at the same words as on Linux;
+// Esc leaves a clean window for the shell. (wine's console in a terminal never learns of a later
+// resize: the program keeps the size it started with.)
+TEST_F(UnderWine, TheSizeRequestIsLaidOutAsOnLinuxAndGoesWithEsc) {
+    auto request = [](const std::string& program) {
+        TempDirectory directory;
+        TmuxSession tmux(PaneCommand(program), directory.path(), "tmux-256color", 60, 15);
+        EXPECT_TRUE(tmux.WaitForText("Esc", kStartTimeout)) << tmux.Capture();
+        const std::string screen = tmux.Capture();
+        tmux.Press("Escape");
+        EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
+        return std::make_pair(screen, tmux.Capture());
+    };
+    const auto [linux_request, linux_after] = request(ShellQuote(ZARNAPP_BINARY));
+    const auto [wine_request, wine_after] = request(WineCommand("C.UTF-8"));
+    EXPECT_NE(linux_request.find("(it is 60 x 15 now); Esc quits."), std::string::npos) << linux_request;
+    EXPECT_EQ(wine_request, linux_request);
+    EXPECT_EQ(wine_after.find("Please"), std::string::npos) << wine_after;
+}
+
 // wine hands a typed Ctrl-C to the program as CTRL_C_EVENT (its terminal keeps the signal keys):
 // it is an ordinary key all the same, and the run goes on.
 TEST_F(UnderWine, CtrlCIsAnOrdinaryKeyThatEndsNothing) {
