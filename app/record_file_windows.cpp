@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <mutex>
 #include <string_view>
 
 #include "app/record_file.h"
@@ -65,7 +66,15 @@ void CarryOverAccessRules(const FullPath& record, const FullPath& replacement) {
     SetFileSecurityW(replacement.text, DACL_SECURITY_INFORMATION, security);
 }
 
+std::mutex saved_name_lock;
+SavedRecordName saved_name;
+
 }  // namespace
+
+SavedRecordName LastSavedRecordName() {
+    const std::lock_guard<std::mutex> hold(saved_name_lock);
+    return saved_name;
+}
 
 RecordFile::~RecordFile() {
     if (handle_ != nullptr) CloseHandle(handle_);
@@ -73,6 +82,8 @@ RecordFile::~RecordFile() {
 }
 
 RecordFailure RecordFile::Create(const char* record_name) {
+    record_name_ = {};
+    Append(record_name_, record_name);
     if (!FullPathOf(record_name, record_path_)) return Failed(RecordStep::Create, LastError());
     // Writing over a record the user has marked read-only is refused, as creating over it would be.
     const DWORD attributes = GetFileAttributesW(record_path_.text);
@@ -115,7 +126,11 @@ RecordFailure RecordFile::Commit() {
     handle_ = nullptr;
     if (!CloseHandle(handle)) return Failed(RecordStep::Close, LastError());
     const RecordFailure failure = PutInPlace();
-    if (!failure) created_ = false;
+    if (!failure) {
+        created_ = false;
+        const std::lock_guard<std::mutex> hold(saved_name_lock);
+        saved_name = record_name_;
+    }
     return failure;
 }
 

@@ -1,7 +1,6 @@
 #include "console/terminal/presenter.h"
 
 #include "console/message_layout.h"
-
 #include "console/terminal/cell_glyph.h"
 #include "console/terminal/colour_codes.h"
 #include "console/terminal/cursor_motion.h"
@@ -232,7 +231,9 @@ void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, Out
     shown.cursor_row = row;
 }
 
-int MessageRows(const TerminalCaps& caps, const char* message) { return LayOutTerminalMessage(caps, message, 0, nullptr); }
+int MessageRows(const TerminalCaps& caps, const char* message) {
+    return LayOutTerminalMessage(caps, message, 0, nullptr);
+}
 
 void PresentMessage(PresentedScreen& shown, const TerminalCaps& caps, const char* message, OutputBuffer& out) {
     AppendCapability(out, caps.exit_attribute_mode);

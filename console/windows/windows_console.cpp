@@ -14,6 +14,8 @@ std::atomic<bool> break_requested{false};
 // Ctrl-C typed where the console hands it over as CTRL_C_EVENT even with processed input off
 // (wine, whose terminal keeps its signal keys): keys still to be queued.
 std::atomic<int> ctrl_c_typed{0};
+// The window is closing, or the user logging off: no one is left to press a key.
+std::atomic<bool> closing{false};
 HANDLE wake_event = nullptr;
 HANDLE left_event = nullptr;
 // How long a closing window waits for the console to be given back; Windows allows 5 seconds.
@@ -38,6 +40,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             // The process ends when this returns: the run gets the time to end on its own first.
+            closing = true;
             break_requested = true;
             SetEvent(wake_event);
             WaitForSingleObject(left_event, kCloseWaitMs);
@@ -89,6 +92,16 @@ bool InterpretsSequences(HANDLE output) {
     return false;
 }
 
+// Alone on its console, and that console a window on the screen: started by itself (from
+// Explorer, or `start`), so the window closes when the program ends. A console shared with a
+// shell, or one without a visible window (a pseudo console over ssh, wine's in a Unix terminal,
+// which the terminal outlives), is not.
+bool HasAWindowOfItsOwn() {
+    DWORD processes[2];
+    const HWND window = GetConsoleWindow();
+    return GetConsoleProcessList(processes, 2) == 1 && window != nullptr && IsWindowVisible(window);
+}
+
 }  // namespace
 
 bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
@@ -101,6 +114,7 @@ bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
         return false;
     }
     saved_attributes_ = info.wAttributes;
+    own_window_ = HasAWindowOfItsOwn();
     saved_input_code_page_ = GetConsoleCP();
     saved_output_code_page_ = GetConsoleOutputCP();
     GetConsoleCursorInfo(output_, &saved_cursor_);
@@ -338,7 +352,7 @@ void WindowsConsole::Restore() {
     SetConsoleCursorInfo(output_, &saved_cursor_);
 }
 
-void WindowsConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
+void WindowsConsole::Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
     const bool fits = LargeEnough();
     const int row = fits ? ParkingRow(view_.cells) : 1;
@@ -367,5 +381,30 @@ void WindowsConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_vi
     Restore();
     SetEvent(left_event);
     if (!line_after.empty()) std::fwrite(line_after.data(), 1, line_after.size(), stdout);
+    std::fflush(stdout);
+    if (own_window_ && !closing && !input_lost_) ShowOutcomeAndWaitForAKey(status, line_after);
+}
+
+void WindowsConsole::ShowOutcomeAndWaitForAKey(std::uint8_t status, std::string_view line_after) {
+    // The error line of a failed save says it already.
+    if (line_after.empty()) {
+        char name[512];
+        const std::size_t length = saved_record_ != nullptr ? saved_record_(name, sizeof name) : 0;
+        if (status == 0 && length > 0) {
+            std::printf("Saved as %.*s.\r\n", static_cast<int>(length), name);
+        } else {
+            std::fputs("Nothing was saved.\r\n", stdout);
+        }
+    }
+    std::fputs("Press a key to close this window.", stdout);
+    std::fflush(stdout);
+    FlushConsoleInputBuffer(input_);
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD got = 0;
+        if (!ReadConsoleInputW(input_, &record, 1, &got) || got == 0) break;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    }
+    std::fputs("\r\n", stdout);
     std::fflush(stdout);
 }

@@ -107,7 +107,8 @@ const bool ran_as_saver = [] {
         if (start != nullptr) WaitForSingleObject(start, 30000);
     }
     for (int round = 0; round < kSaveRounds; ++round) {
-        if (const RecordFailure failure = SaveApplicationRecord(SaverAnswers(saver))) ExitProcess(static_cast<UINT>(failure.code));
+        if (const RecordFailure failure = SaveApplicationRecord(SaverAnswers(saver)))
+            ExitProcess(static_cast<UINT>(failure.code));
     }
     ExitProcess(0);
 }();

@@ -2,6 +2,7 @@
 // console on the pane. The same keys typed into the Linux build give the reference.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,8 +61,8 @@ const std::vector<Step> kApplication = {{"Zd", "Left"},
 // wine reads the terminal's bytes in the locale's character set: the tests that type text beyond
 // ASCII run it under a UTF-8 locale, whatever the caller's is.
 std::string WineCommand(const std::string& locale = "") {
-    return (locale.empty() ? "" : "LC_ALL=" + locale + " ") + "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) + " " +
-           ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARNAPP_EXE);
+    return (locale.empty() ? "" : "LC_ALL=" + locale + " ") + "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " +
+           ShellQuote(ZARN_WINE_RUN) + " " + ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARNAPP_EXE);
 }
 
 // Runs `program` in a pane in `directory`; the shell writes the exit status to `status_file`.
@@ -181,7 +182,7 @@ TEST_F(UnderWine, ASaveOverASymbolicLinkKeepsTheLinksTarget) {
     Type(tmux, kApplication);
     EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
     EXPECT_EQ(ReadFileBytes(directory.File("target.txt")), "kept\n");
-    struct stat record{};
+    struct stat record {};
     ASSERT_EQ(lstat((records + "/ABC-zarn.app").c_str(), &record), 0);
     EXPECT_TRUE(S_ISREG(record.st_mode));
     EXPECT_NE(ReadFileBytes(records + "/ABC-zarn.app").find("Ripped handle:  Zed\r\n"), std::string::npos);
@@ -207,6 +208,89 @@ TEST_F(UnderWine, ACharacterWithNoAsciiFormRingsTheBell) {
     ASSERT_TRUE(tmux.WaitForText("Handle:Seanx")) << tmux.Capture();
     for (int i = 0; i < 100 && bells() < 1; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(bells(), 1);
+}
+
+// wine's name for a Unix path (start /unix would run the program in its own folder).
+std::string WindowsPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+// An X display of the test's own (Xvfb), on which wine opens console windows; gone at the end.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        for (int number = 90; number < 190 && pid_ < 0; ++number) {
+            if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) continue;
+            if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
+            name_ = ":" + std::to_string(number);
+            const std::string pid =
+                RunCommand("Xvfb " + name_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!");
+            pid_ = std::stoi(pid);
+        }
+        for (int i = 0; i < 100 && !Ready(); ++i) std::this_thread::sleep_for(50ms);
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) kill(pid_, SIGTERM);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    bool Ready() { return RunCommand("DISPLAY=" + name_ + " xdotool getmouselocation 2>/dev/null").size() > 0; }
+    // Runs xdotool on this display; its output.
+    std::string Xdotool(const std::string& arguments) {
+        return RunCommand("DISPLAY=" + name_ + " xdotool " + arguments + " 2>/dev/null");
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    int pid_ = -1;
+};
+
+// Started by itself in a console window of its own, as from Explorer, the program says at the
+// end what became of the application and keeps the window open until a key is pressed.
+TEST_F(UnderWine, AConsoleWindowOfItsOwnWaitsForAKeyAfterTheRun) {
+    if (RunCommand("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && echo yes") != "yes\n") {
+        GTEST_SKIP() << "needs Xvfb and xdotool (Debian: xvfb xdotool)";
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ready());
+    for (const bool saving : {true, false}) {
+        TempDirectory directory;
+        const std::string start = "DISPLAY=" + display.Name() + " ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " +
+                                  ShellQuote(ZARN_WINE_RUN) + " " + ShellQuote(ZARN_WINE_PREFIX) + " start /wait " +
+                                  ShellQuote(WindowsPath(ZARNAPP_EXE));
+        RunCommand("cd " + ShellQuote(directory.path()) + " && (" + start + "; echo $? > status) >/dev/null 2>&1 &");
+        std::string window;
+        for (int i = 0; i < 600 && window.empty(); ++i) {
+            window = display.Xdotool("search --name zarnapp.exe");
+            if (window.empty()) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_FALSE(window.empty()) << "no console window";
+        window = window.substr(0, window.find('\n'));
+        display.Xdotool("windowfocus --sync " + window);
+        std::this_thread::sleep_for(1000ms);
+        if (saving) {
+            // Fields 1-3 empty, the letter code, then the other fields to the last (19) empty.
+            display.Xdotool("key --delay 50 Return Return Return");
+            display.Xdotool("type --delay 50 ABC");
+            std::string keys = "key --delay 50";
+            for (int field = 4; field <= 19; ++field) keys += " Return";
+            display.Xdotool(keys);
+            for (int i = 0; i < 100 && access(directory.File("ABC-zarn.app").c_str(), F_OK) != 0; ++i) {
+                std::this_thread::sleep_for(100ms);
+            }
+            EXPECT_NE(ReadFileBytes(directory.File("ABC-zarn.app")), "<missing>");
+        } else {
+            display.Xdotool("key Escape");
+        }
+        // The run is over, and the window waits.
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(ReadFileBytes(directory.File("status")), "<missing>") << (saving ? "saved" : "Esc");
+        display.Xdotool("windowfocus --sync " + window);
+        display.Xdotool("key space");
+        EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << (saving ? "saved" : "Esc");
+    }
 }
 
 TEST_F(UnderWine, ASaveIntoAReadOnlyDirectoryShowsTheErrorLine) {
