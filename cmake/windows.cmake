@@ -39,6 +39,7 @@ target_link_libraries(zarn_wine_tests PRIVATE zarn_test_support GTest::gtest GTe
 target_compile_definitions(zarn_wine_tests PRIVATE
   ZARNAPP_BINARY="$<TARGET_FILE:zarnapp>"
   ZARNAPP_EXE="${ZARN_WINDOWS_BUILD_DIR}/zarnapp.exe"
+  ZARN_COLOURS_LAUNCHER="${ZARN_WINDOWS_BUILD_DIR}/console_colours_launcher.exe"
   ZARN_WINE_RUN="${ZARN_WINE_RUN}"
   ZARN_WINE64="${ZARN_WINE64}"
   ZARN_WINE_PREFIX="${ZARN_WINE_PREFIX}"

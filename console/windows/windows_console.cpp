@@ -49,8 +49,16 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     }
 }
 
-// The current colours: those the console writes in, unless they would hide the text.
-TextAttribute StartingColours(WORD attributes) {
+// The current colours: those of the cell under the cursor at the start, without the blink bit
+// (the console's bright background), unless they would hide the text; the console's own
+// writing colours where the cell cannot be read.
+TextAttribute StartingColours(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    WORD attributes = info.wAttributes;
+    DWORD read = 0;
+    WORD under_cursor = 0;
+    if (ReadConsoleOutputAttribute(output, &under_cursor, 1, info.dwCursorPosition, &read) && read == 1) {
+        attributes = under_cursor;
+    }
     const TextAttribute colours = static_cast<TextAttribute>(attributes & 0x7F);
     return (colours & 0x0F) == ((colours >> 4) & 0x07) ? TextAttribute{0x07} : colours;
 }
@@ -114,6 +122,8 @@ bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
         return false;
     }
     saved_attributes_ = info.wAttributes;
+    // Before anything is written: the probe for sequences below may write over that cell.
+    const TextAttribute current_colours = StartingColours(output_, info);
     own_window_ = HasAWindowOfItsOwn();
     saved_input_code_page_ = GetConsoleCP();
     saved_output_code_page_ = GetConsoleOutputCP();
@@ -141,7 +151,7 @@ bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
     }
     UpdateSize();
     InvalidatePresentedScreen(shown_);
-    ConsoleResetModel(StartingColours(info.wAttributes));
+    ConsoleResetModel(current_colours);
     ConsoleAttachDevice(this);
     return true;
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +65,19 @@ const std::vector<Step> kApplication = {{"Zd", "Left"},
 std::string WineCommand(const std::string& locale = "") {
     return (locale.empty() ? "" : "LC_ALL=" + locale + " ") + "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " +
            ShellQuote(ZARN_WINE_RUN) + " " + ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARNAPP_EXE);
+}
+
+// wine's name for a Unix path (start /unix would run the program in its own folder).
+std::string WindowsPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
 }
 
 // Runs `program` in a pane in `directory`; the shell writes the exit status to `status_file`.
@@ -150,6 +165,46 @@ TEST_F(UnderWine, TheSizeRequestIsLaidOutAsOnLinuxAndGoesWithEsc) {
     EXPECT_EQ(wine_after.find("Please"), std::string::npos) << wine_after;
 }
 
+// The foreground and background SGR codes in effect where `text` starts in a row captured with
+// its colours (39 and 49 for the terminal's own), or {0, 0} when the text is not there.
+std::pair<int, int> ColoursOf(const std::string& row, const std::string& text) {
+    const std::size_t at = row.find(text);
+    if (at == std::string::npos) return {0, 0};
+    std::pair<int, int> colours{39, 49};
+    const std::regex sgr("\x1b\\[([0-9;]*)m");
+    for (auto match = std::sregex_iterator(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(at), sgr);
+         match != std::sregex_iterator(); ++match) {
+        std::stringstream codes((*match)[1].str());
+        for (std::string code; std::getline(codes, code, ';');) {
+            const int value = code.empty() ? 0 : std::stoi(code);
+            if (value == 0) colours = {39, 49};
+            if ((value >= 30 && value <= 39) || (value >= 90 && value <= 97)) colours.first = value;
+            if ((value >= 40 && value <= 49) || (value >= 100 && value <= 107)) colours.second = value;
+        }
+    }
+    return colours;
+}
+
+// The current colours are those of the cell under the cursor at the start, not the colours the
+// console was left to write in: the clear and the typed text take them.
+TEST_F(UnderWine, TheCurrentColoursAreThoseUnderTheCursorAtTheStart) {
+    TempDirectory directory;
+    // Every cell yellow on blue (0x1E); the console's own writing colours light grey on black.
+    const std::string command = "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) + " " +
+                                ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARN_COLOURS_LAUNCHER) + " 1E " +
+                                ShellQuote(WindowsPath(ZARNAPP_EXE));
+    TmuxSession tmux(PaneCommand(command), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    tmux.Type("ab");
+    ASSERT_TRUE(tmux.WaitForText("Handle:ab")) << tmux.Capture();
+    const std::string row = Lines(tmux.Capture(true))[1];
+    EXPECT_EQ(ColoursOf(row, "ab"), std::make_pair(93, 44)) << row;
+    // The form's own cells keep their black background.
+    EXPECT_EQ(ColoursOf(row, "Ha"), std::make_pair(96, 40)) << row;
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
+}
+
 // wine hands a typed Ctrl-C to the program as CTRL_C_EVENT (its terminal keeps the signal keys):
 // it is an ordinary key all the same, and the run goes on.
 TEST_F(UnderWine, CtrlCIsAnOrdinaryKeyThatEndsNothing) {
@@ -208,12 +263,6 @@ TEST_F(UnderWine, ACharacterWithNoAsciiFormRingsTheBell) {
     ASSERT_TRUE(tmux.WaitForText("Handle:Seanx")) << tmux.Capture();
     for (int i = 0; i < 100 && bells() < 1; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(bells(), 1);
-}
-
-// wine's name for a Unix path (start /unix would run the program in its own folder).
-std::string WindowsPath(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return "Z:" + path;
 }
 
 // An X display of the test's own (Xvfb), on which wine opens console windows; gone at the end.
