@@ -296,6 +296,31 @@ private:
     int pid_ = -1;
 };
 
+// A new wine prefix whose programs open their windows on `display`; its server and files go at
+// the end.
+class WinePrefixOnDisplay {
+public:
+    explicit WinePrefixOnDisplay(const std::string& display) : display_(display), path_(directory_.File("prefix")) {
+        RunCommand(Command("wineboot -i") + " >/dev/null 2>&1");
+    }
+    ~WinePrefixOnDisplay() {
+        RunCommand("WINEPREFIX=" + ShellQuote(path_) + " TMPDIR=" + ShellQuote(path_ + "/tmp") + " " +
+                   ShellQuote(ZARN_WINESERVER) + " -k >/dev/null 2>&1");
+    }
+    WinePrefixOnDisplay(const WinePrefixOnDisplay&) = delete;
+    WinePrefixOnDisplay& operator=(const WinePrefixOnDisplay&) = delete;
+    // The shell command that runs `program` (with its arguments) under wine in this prefix.
+    std::string Command(const std::string& program) const {
+        return "DISPLAY=" + display_ + " ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) +
+               " " + ShellQuote(path_) + " " + program;
+    }
+
+private:
+    TempDirectory directory_;
+    std::string display_;
+    std::string path_;
+};
+
 // Started by itself in a console window of its own, as from Explorer, the program says at the
 // end what became of the application and keeps the window open until a key is pressed.
 TEST_F(UnderWine, AConsoleWindowOfItsOwnWaitsForAKeyAfterTheRun) {
@@ -304,11 +329,12 @@ TEST_F(UnderWine, AConsoleWindowOfItsOwnWaitsForAKeyAfterTheRun) {
     }
     VirtualDisplay display;
     ASSERT_TRUE(display.Ready());
+    // A prefix of its own: wine opens windows on the display its prefix's desktop started with,
+    // and the shared prefix's has none.
+    const WinePrefixOnDisplay prefix(display.Name());
     for (const bool saving : {true, false}) {
         TempDirectory directory;
-        const std::string start = "DISPLAY=" + display.Name() + " ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " +
-                                  ShellQuote(ZARN_WINE_RUN) + " " + ShellQuote(ZARN_WINE_PREFIX) + " start /wait " +
-                                  ShellQuote(WindowsPath(ZARNAPP_EXE));
+        const std::string start = prefix.Command("start /wait " + ShellQuote(WindowsPath(ZARNAPP_EXE)));
         RunCommand("cd " + ShellQuote(directory.path()) + " && (" + start + "; echo $? > status) >/dev/null 2>&1 &");
         std::string window;
         for (int i = 0; i < 600 && window.empty(); ++i) {
