@@ -4,6 +4,9 @@
 #include "app/program_options.h"
 #include "app/program_usage.h"
 #ifdef _WIN32
+#include <cstring>
+
+#include "app/record_file.h"
 #include "console/windows/windows_console.h"
 using PlatformConsole = WindowsConsole;
 #else
@@ -14,6 +17,15 @@ using PlatformConsole = TerminalConsole;
 namespace {
 // Static: the device holds the screen it has shown and must outlive every console call.
 PlatformConsole terminal;
+
+#ifdef _WIN32
+std::size_t CopySavedRecordName(char* name, std::size_t capacity) {
+    const SavedRecordName saved = LastSavedRecordName();
+    const std::size_t length = saved.length < capacity ? saved.length : capacity;
+    std::memcpy(name, saved.text, length);
+    return length;
+}
+#endif
 
 // Help and version go to standard output; a failed write (a closed pipe, a full disk) is an error.
 int PrintAndExit(const char* text) {
@@ -42,5 +54,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "zarnapp: %s\n", error);
         return 1;
     }
+#ifdef _WIN32
+    terminal.SetSavedRecordQuery(CopySavedRecordName);
+#endif
     RunApplicationForm();
 }

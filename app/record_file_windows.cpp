@@ -1,15 +1,19 @@
 #include <windows.h>
 
+#include <mutex>
 #include <string_view>
 
 #include "app/record_file.h"
 
-// The record on Windows: written to a new file beside it, flushed to disk, then put in place in
-// one step, ReplaceFileW over an existing record (which keeps the old record's security and
-// attributes) or MoveFileExW with write-through for a new one. The record is either the old one
-// or the whole new one. The codes of the steps are the system's (GetLastError): 5 for an old
-// record that is read-only or a directory, 123 for a name Windows refuses; 101 for a full disk.
-// Full paths throughout: ReplaceFileW is not reliable with relative names everywhere.
+// The record on Windows: written to a new file beside it, flushed to disk, then moved over the
+// record's name in one step with write-through (MoveFileExW). The move replaces the name itself:
+// a record that is a symbolic link loses the link, and what it pointed at is left alone. A link is
+// never handed to ReplaceFileW, which would replace (and under wine delete) its target; and since
+// wine shows a Unix link as a plain file, ReplaceFileW is not used at all. What it kept of an old
+// record, its access rules, is carried over to the new file before the move. The record is either
+// the old one or the whole new one. The codes of the steps are the system's (GetLastError): 5 for
+// an old record that is read-only or a directory, 123 for a name Windows refuses; 101 for a full
+// disk. Full paths throughout.
 
 static_assert(kPlaceRefusedCode == ERROR_INVALID_NAME);
 
@@ -43,11 +47,34 @@ bool FullPathOf(std::string_view name, FullPath& path) {
 // Another run may be replacing the same record at this moment, or have just made it: those
 // failures are tried again, shortly after.
 bool IsPassing(int code) {
-    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-           code == ERROR_LOCK_VIOLATION;
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
 }
 
+// Room for an old record's access rules; longer ones (rare) are left to the directory's.
+constexpr DWORD kSecurityCapacity = 8192;
+
+// The new file gets the access rules of the old record where that is a file of its own (a link
+// is replaced, not kept). Best effort, as ReplaceFileW's was: without them the new record has the
+// directory's, as any new file there.
+void CarryOverAccessRules(const FullPath& record, const FullPath& replacement) {
+    const DWORD attributes = GetFileAttributesW(record.text);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return;
+    // On the stack: several runs' threads may be saving at once.
+    alignas(void*) unsigned char security[kSecurityCapacity];
+    DWORD needed = 0;
+    if (!GetFileSecurityW(record.text, DACL_SECURITY_INFORMATION, security, kSecurityCapacity, &needed)) return;
+    SetFileSecurityW(replacement.text, DACL_SECURITY_INFORMATION, security);
+}
+
+std::mutex saved_name_lock;
+SavedRecordName saved_name;
+
 }  // namespace
+
+SavedRecordName LastSavedRecordName() {
+    const std::lock_guard<std::mutex> hold(saved_name_lock);
+    return saved_name;
+}
 
 RecordFile::~RecordFile() {
     if (handle_ != nullptr) CloseHandle(handle_);
@@ -55,6 +82,8 @@ RecordFile::~RecordFile() {
 }
 
 RecordFailure RecordFile::Create(const char* record_name) {
+    record_name_ = {};
+    Append(record_name_, record_name);
     if (!FullPathOf(record_name, record_path_)) return Failed(RecordStep::Create, LastError());
     // Writing over a record the user has marked read-only is refused, as creating over it would be.
     const DWORD attributes = GetFileAttributesW(record_path_.text);
@@ -97,26 +126,22 @@ RecordFailure RecordFile::Commit() {
     handle_ = nullptr;
     if (!CloseHandle(handle)) return Failed(RecordStep::Close, LastError());
     const RecordFailure failure = PutInPlace();
-    if (!failure) created_ = false;
+    if (!failure) {
+        created_ = false;
+        const std::lock_guard<std::mutex> hold(saved_name_lock);
+        saved_name = record_name_;
+    }
     return failure;
 }
 
 RecordFailure RecordFile::PutInPlace() {
+    CarryOverAccessRules(record_path_, temporary_path_);
     int code = 0;
     for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
-        if (GetFileAttributesW(record_path_.text) != INVALID_FILE_ATTRIBUTES) {
-            if (ReplaceFileW(record_path_.text, temporary_path_.text, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                             nullptr)) {
-                return {};
-            }
-            code = LastError();
-            // Gone meanwhile, or removed without the new one taking its name: a move does it.
-            if (code == ERROR_FILE_NOT_FOUND || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT) continue;
-        } else {
-            if (MoveFileExW(temporary_path_.text, record_path_.text, MOVEFILE_WRITE_THROUGH)) return {};
-            code = LastError();
-            if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
+        if (MoveFileExW(temporary_path_.text, record_path_.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return {};
         }
+        code = LastError();
         if (!IsPassing(code)) break;
         Sleep(kPlaceRetryMs);
     }

@@ -13,6 +13,11 @@
 inline constexpr std::string_view kPlaceCharacters = "/\\:";
 inline constexpr int kPlaceRefusedCode = 123;
 
+// The name of the record this process last saved, or empty: what a console window of the
+// program's own tells the applicant before it closes.
+using SavedRecordName = FixedText<kRecordNameCapacity>;
+SavedRecordName LastSavedRecordName();
+
 class RecordFile {
 public:
     RecordFile() = default;
@@ -33,6 +38,7 @@ private:
     RecordFailure CreateTemporaryFile(const char* record_name);
     RecordFailure PutInPlace();
 
+    SavedRecordName record_name_{};
     FullPath record_path_{};
     FullPath temporary_path_{};
     // The open temporary file (a HANDLE), or null.

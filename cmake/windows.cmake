@@ -34,14 +34,18 @@ add_test(NAME windows_unit_tests_under_wine
 set_tests_properties(windows_unit_tests_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix
                      TIMEOUT 300 ENVIRONMENT ZARN_WINE64=${ZARN_WINE64})
 
-add_executable(zarn_wine_tests tests/windows/wine_end_to_end_test.cpp)
+add_executable(zarn_wine_tests tests/windows/wine_end_to_end_test.cpp tests/windows/windows_package_test.cpp)
 target_link_libraries(zarn_wine_tests PRIVATE zarn_test_support GTest::gtest GTest::gtest_main)
 target_compile_definitions(zarn_wine_tests PRIVATE
   ZARNAPP_BINARY="$<TARGET_FILE:zarnapp>"
   ZARNAPP_EXE="${ZARN_WINDOWS_BUILD_DIR}/zarnapp.exe"
+  ZARN_COLOURS_LAUNCHER="${ZARN_WINDOWS_BUILD_DIR}/console_colours_launcher.exe"
   ZARN_WINE_RUN="${ZARN_WINE_RUN}"
   ZARN_WINE64="${ZARN_WINE64}"
-  ZARN_WINE_PREFIX="${ZARN_WINE_PREFIX}")
+  ZARN_WINESERVER="${ZARN_WINESERVER}"
+  ZARN_WINE_PREFIX="${ZARN_WINE_PREFIX}"
+  ZARN_WINDOWS_ZIP="${ZARN_WINDOWS_BUILD_DIR}/zarnapp-${PROJECT_VERSION}-windows-x86_64.zip"
+  ZARN_MANUAL_PAGE="${CMAKE_SOURCE_DIR}/docs/zarnapp.1")
 add_dependencies(zarn_wine_tests zarnapp)
 gtest_discover_tests(zarn_wine_tests DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 180 FIXTURES_REQUIRED wine_prefix)

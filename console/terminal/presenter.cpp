@@ -1,5 +1,6 @@
 #include "console/terminal/presenter.h"
 
+#include "console/message_layout.h"
 #include "console/terminal/cell_glyph.h"
 #include "console/terminal/colour_codes.h"
 #include "console/terminal/cursor_motion.h"
@@ -188,64 +189,28 @@ void WriteCell(ScreenCell wanted, int column, int row, const ModelArea& area, Pr
     }
 }
 
-// The bytes of one character of a UTF-8 message: 1 for ASCII, and never past the end.
-int CharacterLength(const char* text) {
-    int length = 1;
-    while (text[length] != '\0' && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) ++length;
-    return length;
+struct MessageOutput {
+    const TerminalCaps& caps;
+    int max_rows;
+    OutputBuffer& out;
+};
+
+void PutMessageCharacterInto(void* context, int row, int column, const char* character, int length) {
+    MessageOutput& output = *static_cast<MessageOutput*>(context);
+    if (row >= output.max_rows) return;
+    if (column == 0 && row > 0) AppendCapability(output.out, FormatCapability(output.caps.cursor_address, row, 0));
+    AppendBytes(output.out, character, static_cast<std::size_t>(length));
 }
 
-bool IsNoBreakSpace(const char* text) {
-    return static_cast<unsigned char>(text[0]) == 0xC2 && static_cast<unsigned char>(text[1]) == 0xA0;
-}
-
-// Characters up to the next plain space or the end.
-int WordWidth(const char* word) {
-    int width = 0;
-    for (; *word != '\0' && *word != ' '; word += CharacterLength(word)) ++width;
-    return width;
-}
-
-// Lays `message` out in rows of the terminal's width, broken at plain spaces (a no-break space
-// shows as a space but holds its neighbours together) and, where one word is wider than a row,
-// within it. Writes at most `max_rows` rows to `out` (if given) and returns the rows the whole
-// message takes.
-int LayOutMessage(const TerminalCaps& caps, const char* message, int max_rows, OutputBuffer* out) {
+// Lays `message` out in rows of the terminal's width (console/message_layout.h). Writes at most
+// `max_rows` rows to `out` (if given) and returns the rows the whole message takes.
+int LayOutTerminalMessage(const TerminalCaps& caps, const char* message, int max_rows, OutputBuffer* out) {
     int width = caps.columns > 0 ? caps.columns : kScreenColumns;
     // A terminal that wraps at once would scroll on writing the bottom right corner.
     if (caps.auto_right_margin && !caps.eat_newline_glitch && width > 1) --width;
-    int row = 0;
-    int column = 0;
-    auto put = [&](const char* character, int length) {
-        if (column == width) {
-            ++row;
-            column = 0;
-        }
-        if (out != nullptr && row < max_rows) {
-            if (column == 0 && row > 0) AppendCapability(*out, FormatCapability(caps.cursor_address, row, 0));
-            if (IsNoBreakSpace(character)) {
-                AppendBytes(*out, " ", 1);
-            } else {
-                AppendBytes(*out, character, static_cast<std::size_t>(length));
-            }
-        }
-        ++column;
-    };
-    const char* at = message;
-    while (*at == ' ') ++at;
-    if (*at == '\0') return 0;
-    while (*at != '\0') {
-        const int word = WordWidth(at);
-        if (column > 0 && column + 1 + word <= width) {
-            put(" ", 1);
-        } else if (column > 0) {
-            ++row;
-            column = 0;
-        }
-        for (; *at != '\0' && *at != ' '; at += CharacterLength(at)) put(at, CharacterLength(at));
-        while (*at == ' ') ++at;
-    }
-    return row + 1;
+    if (out == nullptr) return LayOutMessage(message, width, nullptr, nullptr);
+    MessageOutput output{caps, max_rows, *out};
+    return LayOutMessage(message, width, PutMessageCharacterInto, &output);
 }
 
 }  // namespace
@@ -293,12 +258,14 @@ void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, Out
     shown.cursor_row = row;
 }
 
-int MessageRows(const TerminalCaps& caps, const char* message) { return LayOutMessage(caps, message, 0, nullptr); }
+int MessageRows(const TerminalCaps& caps, const char* message) {
+    return LayOutTerminalMessage(caps, message, 0, nullptr);
+}
 
 void PresentMessage(PresentedScreen& shown, const TerminalCaps& caps, const char* message, OutputBuffer& out) {
     AppendCapability(out, caps.exit_attribute_mode);
     AppendCapability(out, caps.clear_screen);
     AppendCapability(out, caps.keypad_xmit);
-    LayOutMessage(caps, message, caps.lines > 0 ? caps.lines : kScreenRows, &out);
+    LayOutTerminalMessage(caps, message, caps.lines > 0 ? caps.lines : kScreenRows, &out);
     InvalidatePresentedScreen(shown);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "console/message_layout.h"
 #include "console/terminal/presenter.h"
 #include "console/windows/vt_caps.h"
 
@@ -10,16 +11,27 @@ namespace {
 
 // Set by the control handler, which Windows runs on a thread of its own.
 std::atomic<bool> break_requested{false};
+// Ctrl-C typed where the console hands it over as CTRL_C_EVENT even with processed input off
+// (wine, whose terminal keeps its signal keys): keys still to be queued.
+std::atomic<int> ctrl_c_typed{0};
+// The window is closing, or the user logging off: no one is left to press a key.
+std::atomic<bool> closing{false};
 HANDLE wake_event = nullptr;
 HANDLE left_event = nullptr;
 // How long a closing window waits for the console to be given back; Windows allows 5 seconds.
 constexpr DWORD kCloseWaitMs = 4000;
 constexpr DWORD kBellFrequencyHz = 800;
 constexpr DWORD kBellMs = 100;
+constexpr DWORD kSizeCheckMs = 250;
+constexpr std::uint32_t kCtrlCCode = 3;
 
 BOOL WINAPI OnControlEvent(DWORD event) {
     switch (event) {
-        case CTRL_C_EVENT:  // only when another process generates it: typed Ctrl-C is a key here
+        case CTRL_C_EVENT:
+            // Processed input is off, so this is Ctrl-C typed (or sent) as a key, code 3.
+            ++ctrl_c_typed;
+            SetEvent(wake_event);
+            return TRUE;
         case CTRL_BREAK_EVENT:
             break_requested = true;
             SetEvent(wake_event);
@@ -28,6 +40,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             // The process ends when this returns: the run gets the time to end on its own first.
+            closing = true;
             break_requested = true;
             SetEvent(wake_event);
             WaitForSingleObject(left_event, kCloseWaitMs);
@@ -36,13 +49,37 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     }
 }
 
-// The current colours: those the console writes in, unless they would hide the text.
-TextAttribute StartingColours(WORD attributes) {
+// The current colours: those of the cell under the cursor at the start, without the blink bit
+// (the console's bright background), unless they would hide the text; the console's own
+// writing colours where the cell cannot be read.
+TextAttribute StartingColours(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    WORD attributes = info.wAttributes;
+    DWORD read = 0;
+    WORD under_cursor = 0;
+    if (ReadConsoleOutputAttribute(output, &under_cursor, 1, info.dwCursorPosition, &read) && read == 1) {
+        attributes = under_cursor;
+    }
     const TextAttribute colours = static_cast<TextAttribute>(attributes & 0x7F);
     return (colours & 0x0F) == ((colours >> 4) & 0x07) ? TextAttribute{0x07} : colours;
 }
 
 wchar_t wide_output[sizeof(OutputBuffer::bytes)];
+
+// The request for a larger window as rows of UTF-16 text, for the cell writes.
+constexpr int kMessageRowsShown = kScreenRows;
+struct MessageRowsText {
+    wchar_t text[kMessageRowsShown][kScreenColumns * 2];
+    int lengths[kMessageRowsShown];
+};
+
+void PutMessageCharacterInto(void* context, int row, int, const char* character, int length) {
+    MessageRowsText& rows = *static_cast<MessageRowsText*>(context);
+    if (row >= kMessageRowsShown) return;
+    int& used = rows.lengths[row];
+    const int room = kScreenColumns * 2 - used;
+    if (room < 2) return;
+    used += MultiByteToWideChar(CP_UTF8, 0, character, length, rows.text[row] + used, room);
+}
 
 // A console that accepts the mode may still show the sequences' characters in its own buffer
 // (wine's on a Unix terminal passes them on but counts them as text, wrapping lines early). One
@@ -63,6 +100,16 @@ bool InterpretsSequences(HANDLE output) {
     return false;
 }
 
+// Alone on its console, and that console a window on the screen: started by itself (from
+// Explorer, or `start`), so the window closes when the program ends. A console shared with a
+// shell, or one without a visible window (a pseudo console over ssh, wine's in a Unix terminal,
+// which the terminal outlives), is not.
+bool HasAWindowOfItsOwn() {
+    DWORD processes[2];
+    const HWND window = GetConsoleWindow();
+    return GetConsoleProcessList(processes, 2) == 1 && window != nullptr && IsWindowVisible(window);
+}
+
 }  // namespace
 
 bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
@@ -75,6 +122,9 @@ bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
         return false;
     }
     saved_attributes_ = info.wAttributes;
+    // Before anything is written: the probe for sequences below may write over that cell.
+    const TextAttribute current_colours = StartingColours(output_, info);
+    own_window_ = HasAWindowOfItsOwn();
     saved_input_code_page_ = GetConsoleCP();
     saved_output_code_page_ = GetConsoleOutputCP();
     GetConsoleCursorInfo(output_, &saved_cursor_);
@@ -101,7 +151,7 @@ bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
     }
     UpdateSize();
     InvalidatePresentedScreen(shown_);
-    ConsoleResetModel(StartingColours(info.wAttributes));
+    ConsoleResetModel(current_colours);
     ConsoleAttachDevice(this);
     return true;
 }
@@ -146,11 +196,26 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
         if (key) return *key;
         // Whatever is already waiting first, so that a burst costs one update.
         if (ReadWaitingInput()) continue;
+        if (QueueTypedCtrlC()) continue;
         if (input_lost_) continue;
         Present();
+        // A console may resize its window without a size event (only the window's rectangle
+        // changes): it is looked at again now and then while no key comes.
         const HANDLE handles[2] = {wake_event, input_};
-        if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) input_lost_ = true;
+        for (;;) {
+            const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, kSizeCheckMs);
+            if (woken == WAIT_FAILED) input_lost_ = true;
+            if (woken != WAIT_TIMEOUT || UpdateSize()) break;
+        }
     }
+}
+
+bool WindowsConsole::QueueTypedCtrlC() {
+    const int typed = ctrl_c_typed.exchange(0);
+    for (int i = 0; i < typed; ++i) {
+        if (keys_.Push({ConsoleKeyKind::Ordinary, kCtrlCCode})) ++bells_due_;
+    }
+    return typed > 0;
 }
 
 bool WindowsConsole::BreakPending() { return break_requested || input_lost_; }
@@ -161,13 +226,15 @@ void WindowsConsole::DiscardWaitingKeys() {
     FlushConsoleInputBuffer(input_);
 }
 
-void WindowsConsole::UpdateSize() {
+bool WindowsConsole::UpdateSize() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
     const int columns = info.srWindow.Right - info.srWindow.Left + 1;
     const int lines = info.srWindow.Bottom - info.srWindow.Top + 1;
     const COORD origin{info.srWindow.Left, info.srWindow.Top};
-    if (columns != columns_ || lines != lines_ || origin.X != window_origin_.X || origin.Y != window_origin_.Y) {
+    const bool changed =
+        columns != columns_ || lines != lines_ || origin.X != window_origin_.X || origin.Y != window_origin_.Y;
+    if (changed) {
         // A resized window may have reflowed or scrolled what it showed: repaint it all.
         InvalidatePresentedScreen(shown_);
         legacy_shown_.valid = false;
@@ -177,6 +244,7 @@ void WindowsConsole::UpdateSize() {
     lines_ = lines > 0 ? lines : kScreenRows;
     window_origin_ = origin;
     caps_ = VirtualTerminalCaps(columns_, lines_);
+    return changed;
 }
 
 bool WindowsConsole::LargeEnough() const { return WindowFits(view_, {columns_, lines_}); }
@@ -246,16 +314,25 @@ void WindowsConsole::PresentSizeRequest() {
         Flush();
         return;
     }
-    // The whole window blank in the console's own colours, the request from its top left.
+    // The whole window blank in the console's own colours, the request from its top left, laid
+    // out as on every device.
+    BlankWindow();
+    MessageRowsText rows{};
+    LayOutMessage(request.text, columns_, PutMessageCharacterInto, &rows);
+    for (int row = 0; row < lines_ && row < kMessageRowsShown; ++row) {
+        if (rows.lengths[row] == 0) continue;
+        DWORD done = 0;
+        WriteConsoleOutputCharacterW(output_, rows.text[row], static_cast<DWORD>(rows.lengths[row]),
+                                     COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y + row)}, &done);
+    }
+    legacy_shown_.valid = false;
+}
+
+void WindowsConsole::BlankWindow() {
     const DWORD cells = static_cast<DWORD>(columns_) * static_cast<DWORD>(lines_);
     DWORD done = 0;
     FillConsoleOutputCharacterW(output_, L' ', cells, window_origin_, &done);
     FillConsoleOutputAttribute(output_, saved_attributes_, cells, window_origin_, &done);
-    wchar_t wide[sizeof request.text];
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, request.text, -1, wide, static_cast<int>(sizeof request.text)) - 1;
-    if (length > 0) WriteConsoleOutputCharacterW(output_, wide, static_cast<DWORD>(length), window_origin_, &done);
-    legacy_shown_.valid = false;
 }
 
 void WindowsConsole::Flush() {
@@ -285,7 +362,7 @@ void WindowsConsole::Restore() {
     SetConsoleCursorInfo(output_, &saved_cursor_);
 }
 
-void WindowsConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
+void WindowsConsole::Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
     const bool fits = LargeEnough();
     const int row = fits ? ParkingRow(view_.cells) : 1;
@@ -301,7 +378,11 @@ void WindowsConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_vi
         if (row > lines_) AppendBytes(out_, "\r\n", 2);
         Flush();
     } else {
-        if (fits) PresentCells();
+        if (fits) {
+            PresentCells();
+        } else {
+            BlankWindow();  // the request goes, so the shell starts on a clean window
+        }
         SetConsoleCursorPosition(
             output_,
             COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y + (row <= lines_ ? row : lines_) - 1)});
@@ -310,5 +391,30 @@ void WindowsConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_vi
     Restore();
     SetEvent(left_event);
     if (!line_after.empty()) std::fwrite(line_after.data(), 1, line_after.size(), stdout);
+    std::fflush(stdout);
+    if (own_window_ && !closing && !input_lost_) ShowOutcomeAndWaitForAKey(status, line_after);
+}
+
+void WindowsConsole::ShowOutcomeAndWaitForAKey(std::uint8_t status, std::string_view line_after) {
+    // The error line of a failed save says it already.
+    if (line_after.empty()) {
+        char name[512];
+        const std::size_t length = saved_record_ != nullptr ? saved_record_(name, sizeof name) : 0;
+        if (status == 0 && length > 0) {
+            std::printf("Saved as %.*s.\r\n", static_cast<int>(length), name);
+        } else {
+            std::fputs("Nothing was saved.\r\n", stdout);
+        }
+    }
+    std::fputs("Press a key to close this window.", stdout);
+    std::fflush(stdout);
+    FlushConsoleInputBuffer(input_);
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD got = 0;
+        if (!ReadConsoleInputW(input_, &record, 1, &got) || got == 0) break;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    }
+    std::fputs("\r\n", stdout);
     std::fflush(stdout);
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -31,6 +32,12 @@ public:
     // one-line reason in `error`.
     bool Open(const char*& error, bool allow_virtual_terminal = true);
     ConsoleOutputPath OutputPath() const { return path_; }
+    // Where the console is a window of the program's own (started by itself, as from Explorer),
+    // the run ends with a line that says what became of the application, and the window waits
+    // for a key before it closes. `saved_record` copies the name of the record saved, if any,
+    // into `name` and returns its length.
+    using SavedRecordQuery = std::size_t (*)(char* name, std::size_t capacity);
+    void SetSavedRecordQuery(SavedRecordQuery saved_record) { saved_record_ = saved_record; }
 
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
@@ -41,17 +48,23 @@ public:
 private:
     // Takes every input event already waiting; false when there was none.
     bool ReadWaitingInput();
-    void UpdateSize();
+    // Queues the Ctrl-C keys the control handler has seen; false when there were none.
+    bool QueueTypedCtrlC();
+    // Reads the window's size and place; true when they changed, which repaints everything.
+    bool UpdateSize();
     bool LargeEnough() const;
     // The full request, or the short one where the full one needs more rows than there are.
     SizeRequest FittingSizeRequest() const;
     void Present();
     void PresentCells();
     void PresentSizeRequest();
+    // Every cell of the window a space in the console's own colours.
+    void BlankWindow();
     void RingBells();
     // Sends the presenter's bytes, UTF-8, to the console as UTF-16.
     void Flush();
     void Restore();
+    void ShowOutcomeAndWaitForAKey(std::uint8_t status, std::string_view line_after);
 
     HANDLE input_ = INVALID_HANDLE_VALUE;
     HANDLE output_ = INVALID_HANDLE_VALUE;
@@ -62,6 +75,8 @@ private:
     WORD saved_attributes_ = 0x07;
     CONSOLE_CURSOR_INFO saved_cursor_{};
     bool restored_ = false;
+    bool own_window_ = false;
+    SavedRecordQuery saved_record_ = nullptr;
 
     ConsoleOutputPath path_ = ConsoleOutputPath::VirtualTerminal;
     ConsoleView view_{ScreenCells, 1, 1, 0x07};

@@ -41,6 +41,78 @@ struct Saved {
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+void WriteTextFile(const char* name, const char* text) {
+    FILE* file = std::fopen(name, "wb");
+    ASSERT_NE(file, nullptr) << name;
+    std::fputs(text, file);
+    std::fclose(file);
+}
+
+// wine's own kernel32 export: the Unix name of a Windows path, or null when not under wine.
+using UnixFileNameOf = char* (*)(const wchar_t*);
+
+UnixFileNameOf WineUnixFileName() {
+    return reinterpret_cast<UnixFileNameOf>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+// A symbolic link `name` (in the current directory) to `target`. wine's CreateSymbolicLinkW makes
+// nothing, so there the link is made by the Unix ln, which wine runs as it is.
+bool MakeSymbolicLink(const char* target, const char* name) {
+    const UnixFileNameOf unix_file_name = WineUnixFileName();
+    if (unix_file_name == nullptr) {
+        return CreateSymbolicLinkW(Wide(name).c_str(), Wide(target).c_str(),
+                                   SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != FALSE;
+    }
+    wchar_t full_name[MAX_PATH];
+    if (GetFullPathNameW(Wide(name).c_str(), MAX_PATH, full_name, nullptr) == 0) return false;
+    char* unix_name = unix_file_name(full_name);
+    if (unix_name == nullptr) return false;
+    std::wstring command = L"ln -s " + Wide(target) + L" " + Wide(unix_name);
+    HeapFree(GetProcessHeap(), 0, unix_name);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // wine does not follow a Unix process to its end: the link is there when it is there.
+    for (int wait = 0; wait < 500; ++wait) {
+        if (GetFileAttributesW(Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+constexpr int kSaveRounds = 5;
+constexpr const wchar_t* kSaverVariable = L"ZARN_RECORD_SAVER";
+// The event on which the savers wait, so that they all start saving at once.
+constexpr const wchar_t* kStartEventVariable = L"ZARN_RECORD_SAVERS_START";
+
+AnswerSet SaverAnswers(int saver) { return Answers("ALL", "y", "saver " + std::to_string(saver)); }
+
+// Started by ManyProcessesSavingUnderOneCodeLeaveOneWholeRecord with the saver's number in the
+// environment: this process saves that saver's record a few times, in the current directory,
+// and ends with the first failure's code, before any test runs.
+const bool ran_as_saver = [] {
+    wchar_t number[16];
+    if (GetEnvironmentVariableW(kSaverVariable, number, 16) == 0) return false;
+    const int saver = _wtoi(number);
+    wchar_t start_event_name[64];
+    if (GetEnvironmentVariableW(kStartEventVariable, start_event_name, 64) != 0) {
+        const HANDLE start = OpenEventW(SYNCHRONIZE, FALSE, start_event_name);
+        if (start != nullptr) WaitForSingleObject(start, 30000);
+    }
+    for (int round = 0; round < kSaveRounds; ++round) {
+        if (const RecordFailure failure = SaveApplicationRecord(SaverAnswers(saver)))
+            ExitProcess(static_cast<UINT>(failure.code));
+    }
+    ExitProcess(0);
+}();
+
 struct WindowsRecord : ::testing::Test {
     TempDirectory directory;
     ScopedChdir inside{directory.path()};
@@ -67,8 +139,8 @@ TEST_F(WindowsRecord, SavesTheWholeRecordAndNothingElse) {
     }
 }
 
-// Windows keeps the old record's attributes and security through ReplaceFileW; wine does not,
-// so only the replacement itself is checked here.
+// Windows carries the old record's access rules over to the new one; wine keeps none, so only
+// the replacement itself is checked here.
 TEST_F(WindowsRecord, ReplacesAnOldRecord) {
     {
         FILE* old = std::fopen("NOW-zarn.app", "wb");
@@ -83,6 +155,19 @@ TEST_F(WindowsRecord, ReplacesAnOldRecord) {
     EXPECT_EQ(Save(answers).status, -1);
     EXPECT_EQ(ReadFileBytes(directory.File("NOW-zarn.app")), ExpectedRecord(answers));
     EXPECT_EQ(Entries(), std::vector<std::string>{"NOW-zarn.app"});
+}
+
+// The link at the record's name is replaced by the record; the file it pointed at keeps its text.
+TEST_F(WindowsRecord, ARecordThatIsASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
+    WriteTextFile("target.txt", "the link's target\r\n");
+    if (!MakeSymbolicLink("target.txt", "NOW-zarn.app")) GTEST_SKIP() << "symbolic links cannot be made here";
+    ASSERT_EQ(ReadFileBytes(directory.File("NOW-zarn.app")), "the link's target\r\n");
+    const AnswerSet answers = Answers("NOW", "y");
+    const Saved saved = Save(answers);
+    EXPECT_EQ(saved.status, -1) << saved.line;
+    EXPECT_EQ(ReadFileBytes(directory.File("target.txt")), "the link's target\r\n");
+    EXPECT_EQ(ReadFileBytes(directory.File("NOW-zarn.app")), ExpectedRecord(answers));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"NOW-zarn.app", "target.txt"}));
 }
 
 TEST_F(WindowsRecord, ARecordMarkedReadOnlyIsLeftAsItWas) {
@@ -149,11 +234,52 @@ TEST_F(WindowsRecord, ManySavesUnderOneCodeAtOnceEachComeOutWhole) {
     EXPECT_EQ(failures, std::vector<int>(kSavers, 0));
     const std::string record = ReadFileBytes(directory.File("ALL-zarn.app"));
     EXPECT_NE(std::find(expected.begin(), expected.end(), record), expected.end()) << record;
-    // No unfinished record of ours is left. (wine's ReplaceFileW leaves files of its own, r*.tmp,
-    // when replaces race; Windows' does not.)
-    const std::vector<std::string> entries = Entries();
-    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const std::string& name) { return name[0] == '.'; }), 0);
-    EXPECT_NE(std::find(entries.begin(), entries.end(), "ALL-zarn.app"), entries.end());
+    // No unfinished record is left.
+    EXPECT_EQ(Entries(), std::vector<std::string>{"ALL-zarn.app"});
+}
+
+// Processes, as separate runs are: each saves its record at once with the others.
+TEST_F(WindowsRecord, ManyProcessesSavingUnderOneCodeLeaveOneWholeRecord) {
+    constexpr int kSavers = 16;
+    wchar_t program[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+    const std::wstring start_event_name = L"zarn-record-savers-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE start = CreateEventW(nullptr, TRUE, FALSE, start_event_name.c_str());
+    ASSERT_NE(start, nullptr);
+    SetEnvironmentVariableW(kStartEventVariable, start_event_name.c_str());
+    std::vector<HANDLE> savers;
+    for (int i = 0; i < kSavers; ++i) {
+        SetEnvironmentVariableW(kSaverVariable, std::to_wstring(i).c_str());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::wstring command = L"saver";
+        const BOOL started =
+            CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+        EXPECT_TRUE(started) << GetLastError();
+        if (!started) continue;
+        CloseHandle(process.hThread);
+        savers.push_back(process.hProcess);
+    }
+    SetEnvironmentVariableW(kSaverVariable, nullptr);
+    SetEnvironmentVariableW(kStartEventVariable, nullptr);
+    SetEvent(start);
+    CloseHandle(start);
+    ASSERT_EQ(savers.size(), static_cast<std::size_t>(kSavers));
+    EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(savers.size()), savers.data(), TRUE, 120000), WAIT_OBJECT_0);
+    std::vector<DWORD> statuses;
+    for (HANDLE saver : savers) {
+        DWORD status = 0;
+        GetExitCodeProcess(saver, &status);
+        statuses.push_back(status);
+        CloseHandle(saver);
+    }
+    EXPECT_EQ(statuses, std::vector<DWORD>(kSavers, 0));
+    std::vector<std::string> expected;
+    for (int i = 0; i < kSavers; ++i) expected.push_back(ExpectedRecord(SaverAnswers(i)));
+    const std::string record = ReadFileBytes(directory.File("ALL-zarn.app"));
+    EXPECT_NE(std::find(expected.begin(), expected.end(), record), expected.end()) << record;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"ALL-zarn.app"});
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // console on the pane. The same keys typed into the Linux build give the reference.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,9 +60,24 @@ const std::vector<Step> kApplication = {{"Zd", "Left"},
                                         {"Board Affils", "Enter"},
                                         {"Sys Op", "Enter"}};
 
-std::string WineCommand() {
-    return "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) + " " +
-           ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARNAPP_EXE);
+// wine reads the terminal's bytes in the locale's character set: the tests that type text beyond
+// ASCII run it under a UTF-8 locale, whatever the caller's is.
+std::string WineCommand(const std::string& locale = "") {
+    return (locale.empty() ? "" : "LC_ALL=" + locale + " ") + "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " +
+           ShellQuote(ZARN_WINE_RUN) + " " + ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARNAPP_EXE);
+}
+
+// wine's name for a Unix path (start /unix would run the program in its own folder).
+std::string WindowsPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
 }
 
 // Runs `program` in a pane in `directory`; the shell writes the exit status to `status_file`.
@@ -126,11 +145,110 @@ TEST_F(UnderWine, EscEndsTheRunAtOnceWithStatusZeroAndNoRecord) {
     EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 19));
 }
 
+// Too small a window shows the request to make it larger, broken at the same words as on Linux;
+// Esc leaves a clean window for the shell. (wine's console in a terminal never learns of a later
+// resize: the program keeps the size it started with.)
+TEST_F(UnderWine, TheSizeRequestIsLaidOutAsOnLinuxAndGoesWithEsc) {
+    auto request = [](const std::string& program) {
+        TempDirectory directory;
+        TmuxSession tmux(PaneCommand(program), directory.path(), "tmux-256color", 60, 15);
+        EXPECT_TRUE(tmux.WaitForText("Esc", kStartTimeout)) << tmux.Capture();
+        const std::string screen = tmux.Capture();
+        tmux.Press("Escape");
+        EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
+        return std::make_pair(screen, tmux.Capture());
+    };
+    const auto [linux_request, linux_after] = request(ShellQuote(ZARNAPP_BINARY));
+    const auto [wine_request, wine_after] = request(WineCommand("C.UTF-8"));
+    EXPECT_NE(linux_request.find("(it is 60 x 15 now); Esc quits."), std::string::npos) << linux_request;
+    EXPECT_EQ(wine_request, linux_request);
+    EXPECT_EQ(wine_after.find("Please"), std::string::npos) << wine_after;
+}
+
+// The foreground and background SGR codes in effect where `text` starts in a row captured with
+// its colours (39 and 49 for the terminal's own), or {0, 0} when the text is not there.
+std::pair<int, int> ColoursOf(const std::string& row, const std::string& text) {
+    const std::size_t at = row.find(text);
+    if (at == std::string::npos) return {0, 0};
+    std::pair<int, int> colours{39, 49};
+    const std::regex sgr("\x1b\\[([0-9;]*)m");
+    for (auto match = std::sregex_iterator(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(at), sgr);
+         match != std::sregex_iterator(); ++match) {
+        std::stringstream codes((*match)[1].str());
+        for (std::string code; std::getline(codes, code, ';');) {
+            const int value = code.empty() ? 0 : std::stoi(code);
+            if (value == 0) colours = {39, 49};
+            if ((value >= 30 && value <= 39) || (value >= 90 && value <= 97)) colours.first = value;
+            if ((value >= 40 && value <= 49) || (value >= 100 && value <= 107)) colours.second = value;
+        }
+    }
+    return colours;
+}
+
+// The current colours are those of the cell under the cursor at the start, not the colours the
+// console was left to write in: the clear and the typed text take them.
+TEST_F(UnderWine, TheCurrentColoursAreThoseUnderTheCursorAtTheStart) {
+    TempDirectory directory;
+    // Every cell yellow on blue (0x1E); the console's own writing colours light grey on black.
+    const std::string command = "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) + " " +
+                                ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARN_COLOURS_LAUNCHER) + " 1E " +
+                                ShellQuote(WindowsPath(ZARNAPP_EXE));
+    TmuxSession tmux(PaneCommand(command), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    tmux.Type("ab");
+    ASSERT_TRUE(tmux.WaitForText("Handle:ab")) << tmux.Capture();
+    const std::string row = Lines(tmux.Capture(true))[1];
+    EXPECT_EQ(ColoursOf(row, "ab"), std::make_pair(93, 44)) << row;
+    // The form's own cells keep their black background.
+    EXPECT_EQ(ColoursOf(row, "Ha"), std::make_pair(96, 40)) << row;
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
+}
+
+// wine hands a typed Ctrl-C to the program as CTRL_C_EVENT (its terminal keeps the signal keys):
+// it is an ordinary key all the same, and the run goes on.
+TEST_F(UnderWine, CtrlCIsAnOrdinaryKeyThatEndsNothing) {
+    TempDirectory directory;
+    // Under bash, which waits out a SIGINT its child survives (sh would end at once).
+    TmuxSession tmux("bash -c " + ShellQuote(PaneCommand(WineCommand())), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    tmux.Type("ab");
+    ASSERT_TRUE(tmux.WaitForText("Handle:ab")) << tmux.Capture();
+    tmux.Press("C-c");
+    tmux.Type("c");
+    EXPECT_TRUE(tmux.WaitForText("Handle:abc")) << tmux.Capture();
+    tmux.Press("Enter");
+    tmux.Press("C-c");
+    tmux.Type("Group");
+    EXPECT_TRUE(tmux.WaitForText("Current Affils:Group")) << tmux.Capture();
+    tmux.Press("Escape");
+    EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
+}
+
+// A record that is a symbolic link: the link is replaced, and the file it pointed at is kept.
+TEST_F(UnderWine, ASaveOverASymbolicLinkKeepsTheLinksTarget) {
+    TempDirectory directory;
+    const std::string records = directory.File("records");
+    ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
+    std::ofstream(directory.File("target.txt")) << "kept\n";
+    ASSERT_EQ(symlink("../target.txt", (records + "/ABC-zarn.app").c_str()), 0);
+    TmuxSession tmux(PaneCommand("cd records && " + WineCommand(), "../status"), directory.path());
+    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    Type(tmux, kApplication);
+    EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
+    EXPECT_EQ(ReadFileBytes(directory.File("target.txt")), "kept\n");
+    struct stat record {};
+    ASSERT_EQ(lstat((records + "/ABC-zarn.app").c_str(), &record), 0);
+    EXPECT_TRUE(S_ISREG(record.st_mode));
+    EXPECT_NE(ReadFileBytes(records + "/ABC-zarn.app").find("Ripped handle:  Zed\r\n"), std::string::npos);
+    EXPECT_EQ(DirectoryEntries(records), std::vector<std::string>{"ABC-zarn.app"});
+}
+
 // A character beyond ASCII goes in as its ASCII form; one with none is refused with the bell,
 // which must reach the Unix terminal through wine's console.
 TEST_F(UnderWine, ACharacterWithNoAsciiFormRingsTheBell) {
     TempDirectory directory;
-    TmuxSession tmux(PaneCommand(WineCommand()), directory.path());
+    TmuxSession tmux(PaneCommand(WineCommand("C.UTF-8")), directory.path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
     const std::string output = directory.File("output");
     tmux.PipeOutputTo(output);
@@ -145,6 +263,109 @@ TEST_F(UnderWine, ACharacterWithNoAsciiFormRingsTheBell) {
     ASSERT_TRUE(tmux.WaitForText("Handle:Seanx")) << tmux.Capture();
     for (int i = 0; i < 100 && bells() < 1; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(bells(), 1);
+}
+
+// An X display of the test's own (Xvfb), on which wine opens console windows; gone at the end.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        for (int number = 90; number < 190 && pid_ < 0; ++number) {
+            if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) continue;
+            if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
+            name_ = ":" + std::to_string(number);
+            const std::string pid =
+                RunCommand("Xvfb " + name_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!");
+            pid_ = std::stoi(pid);
+        }
+        for (int i = 0; i < 100 && !Ready(); ++i) std::this_thread::sleep_for(50ms);
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) kill(pid_, SIGTERM);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    bool Ready() { return RunCommand("DISPLAY=" + name_ + " xdotool getmouselocation 2>/dev/null").size() > 0; }
+    // Runs xdotool on this display; its output.
+    std::string Xdotool(const std::string& arguments) {
+        return RunCommand("DISPLAY=" + name_ + " xdotool " + arguments + " 2>/dev/null");
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    int pid_ = -1;
+};
+
+// A new wine prefix whose programs open their windows on `display`; its server and files go at
+// the end.
+class WinePrefixOnDisplay {
+public:
+    explicit WinePrefixOnDisplay(const std::string& display) : display_(display), path_(directory_.File("prefix")) {
+        RunCommand(Command("wineboot -i") + " >/dev/null 2>&1");
+    }
+    ~WinePrefixOnDisplay() {
+        RunCommand("WINEPREFIX=" + ShellQuote(path_) + " TMPDIR=" + ShellQuote(path_ + "/tmp") + " " +
+                   ShellQuote(ZARN_WINESERVER) + " -k >/dev/null 2>&1");
+    }
+    WinePrefixOnDisplay(const WinePrefixOnDisplay&) = delete;
+    WinePrefixOnDisplay& operator=(const WinePrefixOnDisplay&) = delete;
+    // The shell command that runs `program` (with its arguments) under wine in this prefix.
+    std::string Command(const std::string& program) const {
+        return "DISPLAY=" + display_ + " ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) +
+               " " + ShellQuote(path_) + " " + program;
+    }
+
+private:
+    TempDirectory directory_;
+    std::string display_;
+    std::string path_;
+};
+
+// Started by itself in a console window of its own, as from Explorer, the program says at the
+// end what became of the application and keeps the window open until a key is pressed.
+TEST_F(UnderWine, AConsoleWindowOfItsOwnWaitsForAKeyAfterTheRun) {
+    if (RunCommand("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && echo yes") != "yes\n") {
+        GTEST_SKIP() << "needs Xvfb and xdotool (Debian: xvfb xdotool)";
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ready());
+    // A prefix of its own: wine opens windows on the display its prefix's desktop started with,
+    // and the shared prefix's has none.
+    const WinePrefixOnDisplay prefix(display.Name());
+    for (const bool saving : {true, false}) {
+        TempDirectory directory;
+        const std::string start = prefix.Command("start /wait " + ShellQuote(WindowsPath(ZARNAPP_EXE)));
+        RunCommand("cd " + ShellQuote(directory.path()) + " && (" + start + "; echo $? > status) >/dev/null 2>&1 &");
+        std::string window;
+        for (int i = 0; i < 600 && window.empty(); ++i) {
+            window = display.Xdotool("search --name zarnapp.exe");
+            if (window.empty()) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_FALSE(window.empty()) << "no console window";
+        window = window.substr(0, window.find('\n'));
+        display.Xdotool("windowfocus --sync " + window);
+        std::this_thread::sleep_for(1000ms);
+        if (saving) {
+            // Fields 1-3 empty, the letter code, then the other fields to the last (19) empty.
+            display.Xdotool("key --delay 50 Return Return Return");
+            display.Xdotool("type --delay 50 ABC");
+            std::string keys = "key --delay 50";
+            for (int field = 4; field <= 19; ++field) keys += " Return";
+            display.Xdotool(keys);
+            for (int i = 0; i < 100 && access(directory.File("ABC-zarn.app").c_str(), F_OK) != 0; ++i) {
+                std::this_thread::sleep_for(100ms);
+            }
+            EXPECT_NE(ReadFileBytes(directory.File("ABC-zarn.app")), "<missing>");
+        } else {
+            display.Xdotool("key Escape");
+        }
+        // The run is over, and the window waits.
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(ReadFileBytes(directory.File("status")), "<missing>") << (saving ? "saved" : "Esc");
+        display.Xdotool("windowfocus --sync " + window);
+        display.Xdotool("key space");
+        EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << (saving ? "saved" : "Esc");
+    }
 }
 
 TEST_F(UnderWine, ASaveIntoAReadOnlyDirectoryShowsTheErrorLine) {
