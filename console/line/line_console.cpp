@@ -1,0 +1,191 @@
+#include "console/line/line_console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+
+#include "console/console.h"
+#include "console/terminal/raw_mode.h"
+#include "console/terminal/terminal_caps.h"
+#include "console/terminal/terminal_description.h"
+#include "console/terminal/terminal_io.h"
+#include "console/terminal/terminal_signals.h"
+
+namespace {
+
+// How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
+constexpr int kEscapeWaitMs = 50;
+// Ctrl-D, which quits as Esc does: screen readers take Esc for themselves.
+constexpr std::uint8_t kQuitKey = 4;
+constexpr int kDefaultColumns = 80;
+
+}  // namespace
+
+bool LineConsole::Open(bool answers_from_any_input, const char*& error) {
+    from_terminal_ = isatty(input_fd_) != 0;
+    if (!from_terminal_ && !answers_from_any_input) {
+        error = "standard input must be a terminal ('zarnapp --accessible' takes answers from a file or a pipe)";
+        return false;
+    }
+    TerminalCaps caps{};
+    // The terminal's own key sequences where it has a description; the forms every terminal sends
+    // otherwise, and for answers that come as lines.
+    if (!from_terminal_ || LoadTerminalDescription(output_fd_, caps, decoder_) != nullptr) {
+        std::setlocale(LC_CTYPE, "");
+        KeyDecoderInit(decoder_, ReadsInputAsUtf8(nl_langinfo(CODESET)));
+    }
+    if (!InstallTerminalSignals(output_fd_, "") || (from_terminal_ && !EnterRawMode(input_fd_, output_fd_))) {
+        LeaveRawMode();
+        error = "the terminal cannot be set up";
+        return false;
+    }
+    UpdateColumns();
+    ConsoleResetModel(0x07);
+    ConsoleAttachDevice(this);
+    transcript_.Open(out_);
+    Flush();
+    return true;
+}
+
+void LineConsole::UpdateColumns() {
+    const int columns = isatty(output_fd_) != 0 ? ReadWindowSize(output_fd_).columns : 0;
+    transcript_.SetColumns(columns > 0 ? columns : kDefaultColumns);
+}
+
+void LineConsole::Flush() {
+    if (out_.length > 0 && !output_lost_ && !WriteAll(output_fd_, out_.bytes, out_.length)) output_lost_ = true;
+    out_.length = 0;
+}
+
+bool LineConsole::TakeKey(ConsoleKey& key) {
+    if (key_next_ >= key_count_) return false;
+    key = keys_[key_next_++];
+    if (from_terminal_ && key == Ordinary(kQuitKey)) key = Ordinary(kKeyEscape);
+    return true;
+}
+
+void LineConsole::DecodeByte(std::uint8_t byte) {
+    key_next_ = 0;
+    if (from_terminal_) {
+        key_count_ = KeyDecoderFeed(decoder_, byte, keys_);
+        return;
+    }
+    key_count_ = 0;
+    if (byte == '\n') {
+        // The line's end is its Enter, after a character it may have cut off.
+        key_count_ = KeyDecoderTimeout(decoder_, keys_);
+        keys_[key_count_++] = Ordinary(kKeyEnter);
+        line_open_ = false;
+        return;
+    }
+    line_open_ = true;
+    // An answer is text: the control codes in a line (a CR before its LF, a tab) type nothing.
+    if (byte >= 32 && byte != 127) key_count_ = KeyDecoderFeed(decoder_, byte, keys_);
+}
+
+bool LineConsole::ReadMore(int timeout_ms) {
+    const int n = ReadInput(input_fd_, TerminalSignalWakeFd(), input_, sizeof input_, timeout_ms);
+    if (n < 0) end_of_input_ = true;
+    if (n <= 0) return n < 0;
+    input_length_ = n;
+    input_next_ = 0;
+    return true;
+}
+
+ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
+    // A field the cursor has just entered is named at once, keys waiting or not.
+    transcript_.Show(view, false, out_);
+    Flush();
+    for (;;) {
+        HandleSignals(view);
+        if (BreakPending()) return {ConsoleKeyKind::Break, 0};
+        ConsoleKey key{};
+        if (TakeKey(key)) {
+            if (key.kind == ConsoleKeyKind::Suspend) {
+                Suspend(view);
+                continue;
+            }
+            if (key.kind == ConsoleKeyKind::Break) break_seen_ = true;
+            return key;
+        }
+        if (input_next_ < input_length_) {
+            DecodeByte(input_[input_next_++]);
+            continue;
+        }
+        if (end_of_input_) {
+            // A last line without its line end is an answer all the same.
+            if (line_open_) {
+                DecodeByte('\n');
+                continue;
+            }
+            break_seen_ = true;
+            return {ConsoleKeyKind::Break, 0};
+        }
+        if (ReadMore(0)) continue;
+        if (from_terminal_ && KeyDecoderWaiting(decoder_)) {
+            if (!ReadMore(kEscapeWaitMs) && !TerminalBreakRequested()) {
+                key_count_ = KeyDecoderTimeout(decoder_, keys_);
+                key_next_ = 0;
+            }
+            continue;
+        }
+        // Nothing is waiting: the answer line as it stands, in one write.
+        if (from_terminal_) KeyDecoderLineQuiet(decoder_);
+        transcript_.Show(view, from_terminal_, out_);
+        Flush();
+        if (!output_lost_) ReadMore(-1);
+    }
+}
+
+void LineConsole::HandleSignals(const ConsoleView& view) {
+    const TerminalSignalFlags flags = TakeTerminalSignals();
+    if (flags.stop_requested) Suspend(view);
+    if (flags.resized) UpdateColumns();
+}
+
+void LineConsole::Suspend(const ConsoleView& view) {
+    Flush();
+    if (from_terminal_) LeaveRawMode();
+    StopProcessForJobControl();
+    if (from_terminal_) ReenterRawMode();
+    TakeTerminalSignals();
+    UpdateColumns();
+    // The shell has written meanwhile: the question again on a line of its own.
+    transcript_.Repeat(view, out_);
+    Flush();
+}
+
+bool LineConsole::BreakPending() {
+    if (TerminalBreakRequested() || output_lost_) break_seen_ = true;
+    return break_seen_;
+}
+
+void LineConsole::DiscardWaitingKeys() {
+    key_count_ = 0;
+    key_next_ = 0;
+    input_next_ = input_length_;
+    KeyDecoderDiscard(decoder_);
+    if (from_terminal_) DiscardInput(input_fd_);
+}
+
+void LineConsole::Announce(std::string_view sentence, const ConsoleView& view) {
+    transcript_.Say(sentence, view, out_);
+    announced_ = true;
+    Flush();
+}
+
+void LineConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
+    if (break_seen_) {
+        transcript_.EndWithBreak(out_);
+    } else if (!announced_) {
+        transcript_.EndWithoutRecord(view, out_);
+    }
+    AppendText(out_, line_after);
+    Flush();
+    if (from_terminal_) {
+        LeaveRawMode();
+        // Keys typed past the end are not for the shell.
+        DiscardInput(input_fd_);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The console device of the line mode on Unix: the form asked one field a line, as plain text
+// (line_transcript.h). Keys come from a terminal in raw mode, through the terminal's key decoder;
+// or, from a file or a pipe, one answer a line, each put through the field editor as typed keys.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console_device.h"
+#include "console/line/line_transcript.h"
+#include "console/line_mode_texts.h"
+#include "console/terminal/key_decoder.h"
+
+class LineConsole final : public ConsoleDevice {
+public:
+    explicit LineConsole(const LineModeTexts& texts) : transcript_(texts) {}
+
+    // Takes over standard input and output. Standard input must be a terminal unless
+    // `answers_from_any_input`. On failure returns false with a one-line reason in `error`.
+    bool Open(bool answers_from_any_input, const char*& error);
+
+    ConsoleKey WaitForKey(const ConsoleView& view) override;
+    bool BreakPending() override;
+    void DiscardWaitingKeys() override;
+    void Bell() override { AppendText(out_, "\a"); }
+    void Announce(std::string_view sentence, const ConsoleView& view) override;
+    void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
+
+private:
+    // The next key that the bytes already read make, if any.
+    bool TakeKey(ConsoleKey& key);
+    // Turns the next byte read into keys: as typed on a terminal, or as a character of a line.
+    void DecodeByte(std::uint8_t byte);
+    // Reads more input, waiting at most `timeout_ms` (-1: until something comes or a signal).
+    // False when nothing came.
+    bool ReadMore(int timeout_ms);
+    void HandleSignals(const ConsoleView& view);
+    void Suspend(const ConsoleView& view);
+    void UpdateColumns();
+    void Flush();
+
+    LineTranscript transcript_;
+    LineOutput out_{};
+    int input_fd_ = 0;
+    int output_fd_ = 1;
+    bool from_terminal_ = false;  // keys from a terminal in raw mode; otherwise answers a line
+    KeyDecoder decoder_{};
+    std::uint8_t input_[256] = {};
+    int input_length_ = 0;
+    int input_next_ = 0;
+    ConsoleKey keys_[kKeyDecoderMaxOutput + 1] = {};
+    int key_count_ = 0;
+    int key_next_ = 0;
+    bool line_open_ = false;  // characters of a line have come and its line end has not
+    bool end_of_input_ = false;
+    bool break_seen_ = false;
+    bool announced_ = false;
+    bool output_lost_ = false;
+};
