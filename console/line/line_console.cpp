@@ -169,6 +169,11 @@ void LineConsole::DiscardWaitingKeys() {
     if (from_terminal_) DiscardInput(input_fd_);
 }
 
+void LineConsole::Bell() {
+    AppendText(out_, "\a");
+    transcript_.NoteRefusal();
+}
+
 void LineConsole::Announce(std::string_view sentence, const ConsoleView& view) {
     transcript_.Say(sentence, view, out_);
     announced_ = true;

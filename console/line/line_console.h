@@ -23,7 +23,7 @@ public:
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
     void DiscardWaitingKeys() override;
-    void Bell() override { AppendText(out_, "\a"); }
+    void Bell() override;
     void Announce(std::string_view sentence, const ConsoleView& view) override;
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 

@@ -109,10 +109,10 @@ void LineTranscript::MoveTo(const char* line, int column, LineOutput& out) {
     }
 }
 
-void LineTranscript::Redraw(const ConsoleView& view, int cursor, LineOutput& out) {
+void LineTranscript::Redraw(const ConsoleView& view, int cursor, bool final, LineOutput& out) {
     const FieldPrompt& field = *field_;
-    const int length = AnswerLength(view, field, std::max(cursor, 0));
-    if (cursor < 0) cursor = length;
+    const int length = AnswerLength(view, field, final ? 0 : cursor);
+    if (final) cursor = length;
     // Scrolled sideways only when the answer is wider than the room its line leaves.
     const int room = std::clamp(columns_ - 1 - start_, 1, kLineCapacity - 1);
     if (field.width <= room) offset_ = 0;
@@ -120,11 +120,21 @@ void LineTranscript::Redraw(const ConsoleView& view, int cursor, LineOutput& out
     if (cursor > offset_ + room) offset_ = cursor - room;
 
     char line[kLineCapacity];
-    const int visible = std::min(length - offset_, room);
+    int visible = std::min(length - offset_, room);
     for (int i = 0; i < kLineCapacity; ++i) {
         line[i] = i < visible ? static_cast<char>(view.cells[ScreenCellIndex(field.column + offset_ + i, field.row)].character)
                               : ' ';
     }
+    if (refused_) {
+        // Where it fits beside the answer: a full field, or a character it has no room or code for.
+        const std::string_view notice = length == field.width ? " (full)" : " (not taken)";
+        if (visible + static_cast<int>(notice.size()) <= room) {
+            notice.copy(line + visible, notice.size());
+            visible += static_cast<int>(notice.size());
+        }
+        refused_ = false;
+    }
+    if (final) cursor = offset_ + visible;
     // Only what has changed is written again; blanks beyond both ends match.
     const int end = std::max(visible, shown_length_);
     int first = 0;
@@ -138,11 +148,12 @@ void LineTranscript::Redraw(const ConsoleView& view, int cursor, LineOutput& out
     }
     std::memcpy(shown_, line, static_cast<std::size_t>(visible));
     shown_length_ = visible;
-    MoveTo(line, cursor - offset_, out);
+    // At the end the cursor may stay past the answer, where a cleared notice has left it.
+    if (!final || shown_cursor_ < cursor - offset_) MoveTo(line, cursor - offset_, out);
 }
 
 void LineTranscript::Finish(const ConsoleView& view, LineOutput& out) {
-    Redraw(view, -1, out);
+    Redraw(view, 0, true, out);
     AppendText(out, kLineEnd);
     field_ = nullptr;
 }
@@ -154,7 +165,7 @@ void LineTranscript::Show(const ConsoleView& view, bool redraw, LineOutput& out)
         field_ = field;
         if (field_ != nullptr) Begin(out);
     }
-    if (field_ != nullptr && redraw) Redraw(view, view.column - field_->column, out);
+    if (field_ != nullptr && redraw) Redraw(view, view.column - field_->column, false, out);
 }
 
 void LineTranscript::Say(std::string_view sentence, const ConsoleView& view, LineOutput& out) {
@@ -182,5 +193,5 @@ void LineTranscript::Repeat(const ConsoleView& view, LineOutput& out) {
     AppendText(out, kLineEnd);
     if (field_ == nullptr) return;
     Begin(out);
-    Redraw(view, view.column - field_->column, out);
+    Redraw(view, view.column - field_->column, false, out);
 }

@@ -30,6 +30,9 @@ public:
     // Follows `view`: the prompt of a field the cursor has just entered (after the last field's
     // answer, whole); with `redraw`, the answer line as the field now shows it.
     void Show(const ConsoleView& view, bool redraw, LineOutput& out);
+    // A key was refused (the bell): the next look at the answer line says so beside the answer,
+    // since a bell alone is not heard everywhere.
+    void NoteRefusal() { refused_ = true; }
     // Ends the field being asked with its answer whole, then says `sentence` on a line of its own.
     void Say(std::string_view sentence, const ConsoleView& view, LineOutput& out);
     // The run ends without a record: the answer line as it stands, then the closing line.
@@ -44,8 +47,9 @@ private:
 
     const FieldPrompt* FieldAt(const ConsoleView& view) const;
     void Begin(LineOutput& out);
-    // Shows the answer with the cursor after character `cursor` (-1: after the last one).
-    void Redraw(const ConsoleView& view, int cursor, LineOutput& out);
+    // Shows the answer with the cursor after character `cursor`, or, `final`, after the answer and
+    // any notice beside it.
+    void Redraw(const ConsoleView& view, int cursor, bool final, LineOutput& out);
     void MoveTo(const char* line, int column, LineOutput& out);
     void Finish(const ConsoleView& view, LineOutput& out);
     void AppendWrapped(std::string_view text, LineOutput& out) const;
@@ -58,4 +62,5 @@ private:
     char shown_[kLineCapacity] = {};  // what the answer line shows, from `start_` on
     int shown_length_ = 0;
     int shown_cursor_ = 0;
+    bool refused_ = false;
 };
