@@ -10,8 +10,8 @@ struct FieldPrompt {
     std::uint8_t column;  // the field's first cell
     std::uint8_t row;
     std::uint8_t width;
-    const char* label;   // as the form shows it
-    int number;          // where it stands: `number` of `count`
+    const char* label;  // as the form shows it
+    int number;         // where it stands: `number` of `count`
     int count;
     const char* before;  // a line said before the prompt, or null
 };

@@ -170,7 +170,8 @@ void LineConsole::DiscardWaitingKeys() {
 }
 
 void LineConsole::Bell() {
-    AppendText(out_, "\a");
+    // Answers from a file hear nothing: the notice beside the answer says it.
+    if (from_terminal_) AppendText(out_, "\a");
     transcript_.NoteRefusal();
 }
 

@@ -19,9 +19,9 @@ struct PromptText {
 
 PromptText FormatPrompt(const FieldPrompt& field) {
     PromptText prompt{};
-    const int n = std::snprintf(prompt.text, sizeof prompt.text, "%s (%d of %d, %s%d character%s): ", field.label,
-                                field.number, field.count, field.width == 1 ? "" : "up to ", field.width,
-                                field.width == 1 ? "" : "s");
+    const int n =
+        std::snprintf(prompt.text, sizeof prompt.text, "%s (%d of %d, %s%d character%s): ", field.label, field.number,
+                      field.count, field.width == 1 ? "" : "up to ", field.width, field.width == 1 ? "" : "s");
     prompt.length = std::clamp(n, 0, static_cast<int>(sizeof prompt.text) - 1);
     return prompt;
 }
@@ -122,8 +122,9 @@ void LineTranscript::Redraw(const ConsoleView& view, int cursor, bool final, Lin
     char line[kLineCapacity];
     int visible = std::min(length - offset_, room);
     for (int i = 0; i < kLineCapacity; ++i) {
-        line[i] = i < visible ? static_cast<char>(view.cells[ScreenCellIndex(field.column + offset_ + i, field.row)].character)
-                              : ' ';
+        line[i] = i < visible
+                      ? static_cast<char>(view.cells[ScreenCellIndex(field.column + offset_ + i, field.row)].character)
+                      : ' ';
     }
     if (refused_) {
         // Where it fits beside the answer: a full field, or a character it has no room or code for.

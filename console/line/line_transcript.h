@@ -57,8 +57,8 @@ private:
     const LineModeTexts& texts_;
     int columns_ = 80;
     const FieldPrompt* field_ = nullptr;
-    int start_ = 0;   // the column where the answer starts on its line (0: a line of its own)
-    int offset_ = 0;  // the first character shown, when the answer is wider than its line
+    int start_ = 0;                   // the column where the answer starts on its line (0: a line of its own)
+    int offset_ = 0;                  // the first character shown, when the answer is wider than its line
     char shown_[kLineCapacity] = {};  // what the answer line shows, from `start_` on
     int shown_length_ = 0;
     int shown_cursor_ = 0;
