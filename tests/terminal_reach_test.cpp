@@ -95,8 +95,14 @@ TEST(ReachWindow, TheRequestFitsNarrowAndLowWindows) {
         std::vector<std::string> shown;
     };
     const Window windows[] = {
-        {48, 20, {"Please make this window at least 80 x 19", "(it is 48 x 20 now); Esc quits."}},
-        {20, 10, {"Please make this", "window at least", "80 x 19", "(it is 20 x 10 now);", "Esc quits."}},
+        {48,
+         20,
+         {"Please make this window at least 80 x 19", "(it is 48 x 20 now); Esc quits. Or run",
+          "zarnapp --accessible for plain lines."}},
+        {20,
+         10,
+         {"Please make this", "window at least", "80 x 19", "(it is 20 x 10 now);", "Esc quits. Or run",
+          "zarnapp --accessible", "for plain lines."}},
         {20, 3, {"Need 80 x 19, not", "20 x 3. Esc quits."}},
     };
     for (const Window& window : windows) {
