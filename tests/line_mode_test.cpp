@@ -290,3 +290,23 @@ TEST(LineMode, TakesAnswersFromAPipeOneALine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line feed only after a carriage return: a terminal in newline mode, and a screen reader's
+// model of the screen, take a line feed for a new line, and would misplace every field below.
+TEST(FullScreenForm, MovesBetweenFieldsWithoutABareLineFeed) {
+    for (const char* term : {"TERM=xterm-256color", "TERM=linux", "TERM=vt100"}) {
+        const RunSeen form = RunOnPty({term}, Answers(23));
+        EXPECT_EQ(form.status, 0) << term;
+        for (std::size_t at = form.output.find('\n'); at != std::string::npos; at = form.output.find('\n', at + 1)) {
+            // Line feeds one after another after a carriage return all stay in column 1.
+            std::size_t before = at;
+            while (before > 0 && form.output[before - 1] == '\n') --before;
+            ASSERT_TRUE(before > 0 && form.output[before - 1] == '\r') << term << ": a bare line feed after\n"
+                                                                       << form.output.substr(at > 40 ? at - 40 : 0, 40);
+        }
+    }
+}
+
+}  // namespace
