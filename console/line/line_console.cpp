@@ -28,12 +28,14 @@ bool LineConsole::Open(bool answers_from_any_input, const char*& error) {
         error = "standard input must be a terminal ('zarnapp --accessible' takes answers from a file or a pipe)";
         return false;
     }
+    std::setlocale(LC_CTYPE, "");
+    const bool utf8 = ReadsInputAsUtf8(nl_langinfo(CODESET));
+    AnswerLinesInit(lines_, utf8);
+    // The terminal's own key sequences where it has a description, the forms every terminal
+    // sends otherwise.
     TerminalCaps caps{};
-    // The terminal's own key sequences where it has a description; the forms every terminal sends
-    // otherwise, and for answers that come as lines.
     if (!from_terminal_ || LoadTerminalDescription(output_fd_, caps, decoder_) != nullptr) {
-        std::setlocale(LC_CTYPE, "");
-        KeyDecoderInit(decoder_, ReadsInputAsUtf8(nl_langinfo(CODESET)));
+        KeyDecoderInit(decoder_, utf8);
     }
     if (!InstallTerminalSignals(output_fd_, "") || (from_terminal_ && !EnterRawMode(input_fd_, output_fd_))) {
         LeaveRawMode();
@@ -67,21 +69,7 @@ bool LineConsole::TakeKey(ConsoleKey& key) {
 
 void LineConsole::DecodeByte(std::uint8_t byte) {
     key_next_ = 0;
-    if (from_terminal_) {
-        key_count_ = KeyDecoderFeed(decoder_, byte, keys_);
-        return;
-    }
-    key_count_ = 0;
-    if (byte == '\n') {
-        // The line's end is its Enter, after a character it may have cut off.
-        key_count_ = KeyDecoderTimeout(decoder_, keys_);
-        keys_[key_count_++] = Ordinary(kKeyEnter);
-        line_open_ = false;
-        return;
-    }
-    line_open_ = true;
-    // An answer is text: the control codes in a line (a CR before its LF, a tab) type nothing.
-    if (byte >= 32 && byte != 127) key_count_ = KeyDecoderFeed(decoder_, byte, keys_);
+    key_count_ = from_terminal_ ? KeyDecoderFeed(decoder_, byte, keys_) : AnswerLinesFeed(lines_, byte, keys_);
 }
 
 bool LineConsole::ReadMore(int timeout_ms) {
@@ -114,9 +102,10 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
             continue;
         }
         if (end_of_input_) {
-            // A last line without its line end is an answer all the same.
-            if (line_open_) {
-                DecodeByte('\n');
+            if (!from_terminal_ && !input_ended_) {
+                input_ended_ = true;
+                key_next_ = 0;
+                key_count_ = AnswerLinesEnd(lines_, keys_);
                 continue;
             }
             break_seen_ = true;

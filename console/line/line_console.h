@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console_device.h"
+#include "console/line/answer_lines.h"
 #include "console/line/line_transcript.h"
 #include "console/line_mode_texts.h"
 #include "console/terminal/key_decoder.h"
@@ -45,15 +46,16 @@ private:
     int input_fd_ = 0;
     int output_fd_ = 1;
     bool from_terminal_ = false;  // keys from a terminal in raw mode; otherwise answers a line
-    KeyDecoder decoder_{};
+    KeyDecoder decoder_{};        // for a terminal
+    AnswerLines lines_{};         // for answers a line
     std::uint8_t input_[256] = {};
     int input_length_ = 0;
     int input_next_ = 0;
-    ConsoleKey keys_[kKeyDecoderMaxOutput + 1] = {};
+    ConsoleKey keys_[kAnswerLineMaxKeys] = {};
     int key_count_ = 0;
     int key_next_ = 0;
-    bool line_open_ = false;  // characters of a line have come and its line end has not
     bool end_of_input_ = false;
+    bool input_ended_ = false;  // the end of input has been taken as keys
     bool break_seen_ = false;
     bool announced_ = false;
     bool output_lost_ = false;
