@@ -6,6 +6,7 @@
 #include "app/program_options.h"
 #include "app/program_usage.h"
 #ifdef _WIN32
+#include "console/line/windows_line_console.h"
 #include "console/windows/windows_console.h"
 using PlatformConsole = WindowsConsole;
 #else
@@ -62,7 +63,11 @@ int main(int argc, char* argv[]) {
     }
     if (error != nullptr) return Refuse(error);
 #else
-    static_cast<void>(line_mode);
+    if (line_mode) {
+        static WindowsLineConsole line(ApplicationLineModeTexts());
+        if (!line.Open(error)) return Refuse(error);
+        RunApplicationForm();
+    }
     if (!terminal.Open(error)) return Refuse(error);
 #endif
     RunApplicationForm();
