@@ -14,10 +14,10 @@
 
 namespace {
 
+static_assert(kAnswerLineMaxKeys <= kPendingKeyCapacity && kKeyDecoderMaxOutput <= kPendingKeyCapacity);
+
 // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
 constexpr int kEscapeWaitMs = 50;
-// Ctrl-D, which quits as Esc does: screen readers take Esc for themselves.
-constexpr std::uint8_t kQuitKey = 4;
 constexpr int kDefaultColumns = 80;
 
 }  // namespace
@@ -60,16 +60,9 @@ void LineConsole::Flush() {
     out_.length = 0;
 }
 
-bool LineConsole::TakeKey(ConsoleKey& key) {
-    if (key_next_ >= key_count_) return false;
-    key = keys_[key_next_++];
-    if (from_terminal_ && key == Ordinary(kQuitKey)) key = Ordinary(kKeyEscape);
-    return true;
-}
-
 void LineConsole::DecodeByte(std::uint8_t byte) {
-    key_next_ = 0;
-    key_count_ = from_terminal_ ? KeyDecoderFeed(decoder_, byte, keys_) : AnswerLinesFeed(lines_, byte, keys_);
+    pending_.Made(from_terminal_ ? KeyDecoderFeed(decoder_, byte, pending_.keys)
+                                 : AnswerLinesFeed(lines_, byte, pending_.keys));
 }
 
 bool LineConsole::ReadMore(int timeout_ms) {
@@ -89,12 +82,12 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
         HandleSignals(view);
         if (BreakPending()) return {ConsoleKeyKind::Break, 0};
         ConsoleKey key{};
-        if (TakeKey(key)) {
+        if (pending_.Take(key, from_terminal_)) {
             if (key.kind == ConsoleKeyKind::Suspend) {
                 Suspend(view);
                 continue;
             }
-            if (key.kind == ConsoleKeyKind::Break) break_seen_ = true;
+            if (key.kind == ConsoleKeyKind::Break) transcript_.NoteBreak();
             return key;
         }
         if (input_next_ < input_length_) {
@@ -104,18 +97,16 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
         if (end_of_input_) {
             if (!from_terminal_ && !input_ended_) {
                 input_ended_ = true;
-                key_next_ = 0;
-                key_count_ = AnswerLinesEnd(lines_, keys_);
+                pending_.Made(AnswerLinesEnd(lines_, pending_.keys));
                 continue;
             }
-            break_seen_ = true;
+            transcript_.NoteBreak();
             return {ConsoleKeyKind::Break, 0};
         }
         if (ReadMore(0)) continue;
         if (from_terminal_ && KeyDecoderWaiting(decoder_)) {
             if (!ReadMore(kEscapeWaitMs) && !TerminalBreakRequested()) {
-                key_count_ = KeyDecoderTimeout(decoder_, keys_);
-                key_next_ = 0;
+                pending_.Made(KeyDecoderTimeout(decoder_, pending_.keys));
             }
             continue;
         }
@@ -146,13 +137,12 @@ void LineConsole::Suspend(const ConsoleView& view) {
 }
 
 bool LineConsole::BreakPending() {
-    if (TerminalBreakRequested() || output_lost_) break_seen_ = true;
-    return break_seen_;
+    if (TerminalBreakRequested() || output_lost_) transcript_.NoteBreak();
+    return transcript_.Broke();
 }
 
 void LineConsole::DiscardWaitingKeys() {
-    key_count_ = 0;
-    key_next_ = 0;
+    pending_.Clear();
     input_next_ = input_length_;
     KeyDecoderDiscard(decoder_);
     if (from_terminal_) DiscardInput(input_fd_);
@@ -160,23 +150,16 @@ void LineConsole::DiscardWaitingKeys() {
 
 void LineConsole::Bell() {
     // Answers from a file hear nothing: the notice beside the answer says it.
-    if (from_terminal_) AppendText(out_, "\a");
-    transcript_.NoteRefusal();
+    transcript_.Refused(from_terminal_, out_);
 }
 
 void LineConsole::Announce(std::string_view sentence, const ConsoleView& view) {
-    transcript_.Say(sentence, view, out_);
-    announced_ = true;
+    transcript_.Announce(sentence, view, out_);
     Flush();
 }
 
 void LineConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
-    if (break_seen_) {
-        transcript_.EndWithBreak(out_);
-    } else if (!announced_) {
-        transcript_.EndWithoutRecord(view, out_);
-    }
-    AppendText(out_, line_after);
+    transcript_.Close(view, line_after, out_);
     Flush();
     if (from_terminal_) {
         LeaveRawMode();

@@ -10,6 +10,7 @@
 #include "console/console_device.h"
 #include "console/line/answer_lines.h"
 #include "console/line/line_transcript.h"
+#include "console/line/pending_keys.h"
 #include "console/line_mode_texts.h"
 #include "console/terminal/key_decoder.h"
 
@@ -29,8 +30,6 @@ public:
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
-    // The next key that the bytes already read make, if any.
-    bool TakeKey(ConsoleKey& key);
     // Turns the next byte read into keys: as typed on a terminal, or as a character of a line.
     void DecodeByte(std::uint8_t byte);
     // Reads more input, waiting at most `timeout_ms` (-1: until something comes or a signal).
@@ -51,12 +50,8 @@ private:
     std::uint8_t input_[256] = {};
     int input_length_ = 0;
     int input_next_ = 0;
-    ConsoleKey keys_[kAnswerLineMaxKeys] = {};
-    int key_count_ = 0;
-    int key_next_ = 0;
+    PendingKeys pending_{};
     bool end_of_input_ = false;
     bool input_ended_ = false;  // the end of input has been taken as keys
-    bool break_seen_ = false;
-    bool announced_ = false;
     bool output_lost_ = false;
 };

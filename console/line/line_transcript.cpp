@@ -169,25 +169,32 @@ void LineTranscript::Show(const ConsoleView& view, bool redraw, LineOutput& out)
     if (field_ != nullptr && redraw) Redraw(view, view.column - field_->column, false, out);
 }
 
-void LineTranscript::Say(std::string_view sentence, const ConsoleView& view, LineOutput& out) {
+void LineTranscript::Refused(bool audible, LineOutput& out) {
+    if (audible) AppendText(out, "\a");
+    refused_ = true;
+}
+
+void LineTranscript::Announce(std::string_view sentence, const ConsoleView& view, LineOutput& out) {
     if (field_ != nullptr) Finish(view, out);
     AppendWrapped(sentence, out);
     AppendText(out, kLineEnd);
+    announced_ = true;
 }
 
-void LineTranscript::EndWithoutRecord(const ConsoleView& view, LineOutput& out) {
-    Say(texts_.nothing_saved, view, out);
-}
-
-void LineTranscript::EndWithBreak(LineOutput& out) {
-    if (field_ != nullptr) {
-        MoveTo(shown_, shown_length_, out);
+void LineTranscript::Close(const ConsoleView& view, std::string_view line_after, LineOutput& out) {
+    if (broke_) {
+        if (field_ != nullptr) MoveTo(shown_, shown_length_, out);
         field_ = nullptr;
+        AppendText(out, "^C");
+        AppendText(out, kLineEnd);
+    } else if (field_ != nullptr) {
+        Finish(view, out);
     }
-    AppendText(out, "^C");
-    AppendText(out, kLineEnd);
-    AppendWrapped(texts_.nothing_saved, out);
-    AppendText(out, kLineEnd);
+    if (broke_ || !announced_) {
+        AppendWrapped(texts_.nothing_saved, out);
+        AppendText(out, kLineEnd);
+    }
+    AppendText(out, line_after);
 }
 
 void LineTranscript::Repeat(const ConsoleView& view, LineOutput& out) {

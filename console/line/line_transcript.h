@@ -30,15 +30,17 @@ public:
     // Follows `view`: the prompt of a field the cursor has just entered (after the last field's
     // answer, whole); with `redraw`, the answer line as the field now shows it.
     void Show(const ConsoleView& view, bool redraw, LineOutput& out);
-    // A key was refused (the bell): the next look at the answer line says so beside the answer,
-    // since a bell alone is not heard everywhere.
-    void NoteRefusal() { refused_ = true; }
-    // Ends the field being asked with its answer whole, then says `sentence` on a line of its own.
-    void Say(std::string_view sentence, const ConsoleView& view, LineOutput& out);
-    // The run ends without a record: the answer line as it stands, then the closing line.
-    void EndWithoutRecord(const ConsoleView& view, LineOutput& out);
-    // The break key: "^C" behind the answer, then the closing line.
-    void EndWithBreak(LineOutput& out);
+    // A key was refused: the bell where it is heard (`audible`), and the next look at the answer
+    // line says so beside the answer, since a bell alone is not heard everywhere.
+    void Refused(bool audible, LineOutput& out);
+    // A status line: ends the field being asked with its answer whole, then says `sentence`.
+    void Announce(std::string_view sentence, const ConsoleView& view, LineOutput& out);
+    // The run is ending by the break key, a break signal or the end of input.
+    void NoteBreak() { broke_ = true; }
+    bool Broke() const { return broke_; }
+    // The last lines: after a break "^C" behind the answer and the closing line; without a record
+    // and without a status line, the answer as it stands and the closing line; then `line_after`.
+    void Close(const ConsoleView& view, std::string_view line_after, LineOutput& out);
     // After the terminal was used by others (a stop): the prompt and the answer again, afresh.
     void Repeat(const ConsoleView& view, LineOutput& out);
 
@@ -63,4 +65,6 @@ private:
     int shown_length_ = 0;
     int shown_cursor_ = 0;
     bool refused_ = false;
+    bool announced_ = false;
+    bool broke_ = false;
 };

@@ -6,14 +6,14 @@
 
 namespace {
 
+static_assert(kAnswerLineMaxKeys <= kPendingKeyCapacity && kMaxKeysPerEvent <= kPendingKeyCapacity);
+
 // Set by the control handler, which Windows runs on a thread of its own.
 std::atomic<bool> line_break_requested{false};
 HANDLE line_wake_event = nullptr;
 HANDLE line_left_event = nullptr;
 // How long a closing window waits for the run to end; Windows allows 5 seconds.
 constexpr DWORD kCloseWaitMs = 4000;
-// Ctrl-D, which quits as Esc does: screen readers take Esc for themselves.
-constexpr std::uint8_t kQuitKey = 4;
 constexpr int kDefaultColumns = 80;
 
 BOOL WINAPI OnLineControlEvent(DWORD event) {
@@ -81,13 +81,6 @@ void WindowsLineConsole::Flush() {
     out_.length = 0;
 }
 
-bool WindowsLineConsole::TakeKey(ConsoleKey& key) {
-    if (key_next_ >= key_count_) return false;
-    key = keys_[key_next_++];
-    if (from_console_ && key == Ordinary(kQuitKey)) key = Ordinary(kKeyEscape);
-    return true;
-}
-
 bool WindowsLineConsole::ReadConsoleKeys() {
     DWORD waiting = 0;
     INPUT_RECORD record{};
@@ -97,14 +90,13 @@ bool WindowsLineConsole::ReadConsoleKeys() {
         end_of_input_ = true;
         return false;
     }
-    key_next_ = 0;
-    key_count_ = 0;
+    pending_.Clear();
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) UpdateColumns();
     if (record.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
         const KeyEventFields fields{event.bKeyDown != FALSE, event.wRepeatCount, event.wVirtualKeyCode,
                                     static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState};
-        key_count_ = KeysOfEvent(events_, fields, keys_);
+        pending_.Made(KeysOfEvent(events_, fields, pending_.keys));
     }
     return true;
 }
@@ -127,24 +119,22 @@ ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
     for (;;) {
         if (BreakPending()) return {ConsoleKeyKind::Break, 0};
         ConsoleKey key{};
-        if (TakeKey(key)) {
-            if (key.kind == ConsoleKeyKind::Break) break_seen_ = true;
+        if (pending_.Take(key, from_console_)) {
+            if (key.kind == ConsoleKeyKind::Break) transcript_.NoteBreak();
             if (key.kind == ConsoleKeyKind::Suspend) continue;  // no job control here
             return key;
         }
         if (bytes_next_ < bytes_length_) {
-            key_next_ = 0;
-            key_count_ = AnswerLinesFeed(lines_, bytes_[bytes_next_++], keys_);
+            pending_.Made(AnswerLinesFeed(lines_, bytes_[bytes_next_++], pending_.keys));
             continue;
         }
         if (end_of_input_) {
             if (!from_console_ && !input_ended_) {
                 input_ended_ = true;
-                key_next_ = 0;
-                key_count_ = AnswerLinesEnd(lines_, keys_);
+                pending_.Made(AnswerLinesEnd(lines_, pending_.keys));
                 continue;
             }
-            break_seen_ = true;
+            transcript_.NoteBreak();
             return {ConsoleKeyKind::Break, 0};
         }
         if (!from_console_) {
@@ -161,36 +151,28 @@ ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
 }
 
 bool WindowsLineConsole::BreakPending() {
-    if (line_break_requested || output_lost_) break_seen_ = true;
-    return break_seen_;
+    if (line_break_requested || output_lost_) transcript_.NoteBreak();
+    return transcript_.Broke();
 }
 
 void WindowsLineConsole::DiscardWaitingKeys() {
-    key_count_ = 0;
-    key_next_ = 0;
+    pending_.Clear();
     bytes_next_ = bytes_length_;
     if (from_console_) FlushConsoleInputBuffer(input_);
 }
 
 void WindowsLineConsole::Bell() {
     // Answers from a file hear nothing: the notice beside the answer says it.
-    if (from_console_) AppendText(out_, "\a");
-    transcript_.NoteRefusal();
+    transcript_.Refused(from_console_, out_);
 }
 
 void WindowsLineConsole::Announce(std::string_view sentence, const ConsoleView& view) {
-    transcript_.Say(sentence, view, out_);
-    announced_ = true;
+    transcript_.Announce(sentence, view, out_);
     Flush();
 }
 
 void WindowsLineConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
-    if (break_seen_) {
-        transcript_.EndWithBreak(out_);
-    } else if (!announced_) {
-        transcript_.EndWithoutRecord(view, out_);
-    }
-    AppendText(out_, line_after);
+    transcript_.Close(view, line_after, out_);
     Flush();
     if (from_console_) {
         // Keys typed past the end are not for the shell.

@@ -13,6 +13,7 @@
 #include "console/console_device.h"
 #include "console/line/answer_lines.h"
 #include "console/line/line_transcript.h"
+#include "console/line/pending_keys.h"
 #include "console/line_mode_texts.h"
 #include "console/windows/key_events.h"
 
@@ -32,7 +33,6 @@ public:
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
-    bool TakeKey(ConsoleKey& key);
     // Takes the console's waiting key events; false when there were none.
     bool ReadConsoleKeys();
     // Reads more of a file or a pipe; false at its end.
@@ -52,12 +52,8 @@ private:
     std::uint8_t bytes_[256] = {};  // read from a file or a pipe, not yet taken
     DWORD bytes_length_ = 0;
     DWORD bytes_next_ = 0;
-    ConsoleKey keys_[kMaxKeysPerEvent + kAnswerLineMaxKeys] = {};
-    int key_count_ = 0;
-    int key_next_ = 0;
+    PendingKeys pending_{};
     bool end_of_input_ = false;
     bool input_ended_ = false;
-    bool break_seen_ = false;
-    bool announced_ = false;
     bool output_lost_ = false;
 };
