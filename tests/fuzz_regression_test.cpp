@@ -22,6 +22,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"screen_image", FindScreenImageFault},
     {"field_editor", FindFieldEditorFault},
     {"whole_run", FindWholeRunFault},
+    {"line_transcript", FindLineTranscriptFault},
 };
 
 // Names the target in test listings rather than dumping the struct's bytes.
