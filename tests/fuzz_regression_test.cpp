@@ -18,10 +18,8 @@ struct FuzzTarget {
 };
 
 const FuzzTarget kFuzzTargets[] = {
-    {"key_decoder", FindKeyDecoderFault},
-    {"screen_image", FindScreenImageFault},
-    {"field_editor", FindFieldEditorFault},
-    {"whole_run", FindWholeRunFault},
+    {"key_decoder", FindKeyDecoderFault},         {"screen_image", FindScreenImageFault},
+    {"field_editor", FindFieldEditorFault},       {"whole_run", FindWholeRunFault},
     {"line_transcript", FindLineTranscriptFault},
 };
 

@@ -183,7 +183,11 @@ void LineTranscript::Announce(std::string_view sentence, const ConsoleView& view
 
 void LineTranscript::Close(const ConsoleView& view, std::string_view line_after, LineOutput& out) {
     if (broke_) {
-        if (field_ != nullptr) MoveTo(shown_, shown_length_, out);
+        if (field_ != nullptr) {
+            MoveTo(shown_, shown_length_, out);
+            // Where the answer fills its line, on the next one.
+            if (start_ + shown_length_ + 2 > columns_ - 1) AppendText(out, kLineEnd);
+        }
         field_ = nullptr;
         AppendText(out, "^C");
         AppendText(out, kLineEnd);
