@@ -601,7 +601,8 @@ std::string FindLineTranscriptFault(const std::uint8_t* data, std::size_t size) 
         const ConsoleView view{ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours()};
         if (ended.status == 255) transcript.NoteBreak();
         for (const std::string& sentence : console.Announcements()) transcript.Announce(sentence, view, out);
-        transcript.Close(view, ended.line_after, out);
+        // The error line goes out as it is, wrapped by the terminal if it must be.
+        transcript.Close(view, "", out);
         send();
     }
     const bool back = fchdir(caller_directory) == 0;
