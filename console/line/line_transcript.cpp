@@ -39,6 +39,8 @@ int AnswerLength(const ConsoleView& view, const FieldPrompt& field, int cursor) 
 
 void AppendText(LineOutput& out, std::string_view text) {
     const std::size_t count = std::min(text.size(), sizeof out.bytes - out.length);
+    // An empty view may hold no pointer at all, which memcpy must not be given.
+    if (count == 0) return;
     std::memcpy(out.bytes + out.length, text.data(), count);
     out.length += count;
 }
