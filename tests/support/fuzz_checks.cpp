@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -388,7 +389,10 @@ std::string WholeRunOutcomeFault(const ProgramEnded& ended, const WholeRunKeys& 
 
 }  // namespace
 
-std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// Runs `check` in the private directory, emptied first, and comes back; its fault, if any.
+std::string InPrivateDirectory(const std::function<std::string(const std::string& directory)>& check) {
     const std::string& directory = PrivateDirectory();
     for (const std::string& name : EntriesOf(directory)) {
         std::error_code ignored;
@@ -396,19 +400,26 @@ std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
     }
     const int caller_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (caller_directory < 0 || chdir(directory.c_str()) != 0) return "cannot enter " + directory;
-
-    MemoryConsole console;
-    const WholeRunKeys keys = QueueWholeRunKeys(console, data, size);
-    std::string fault;
-    try {
-        RunApplicationForm();
-    } catch (const ProgramEnded& ended) {
-        fault = WholeRunOutcomeFault(ended, keys, directory);
-    }
+    std::string fault = check(directory);
     const bool back = fchdir(caller_directory) == 0;
     close(caller_directory);
     if (!back) return "cannot go back to the caller's directory";
     return fault;
+}
+
+}  // namespace
+
+std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
+    return InPrivateDirectory([&](const std::string& directory) {
+        MemoryConsole console;
+        const WholeRunKeys keys = QueueWholeRunKeys(console, data, size);
+        try {
+            RunApplicationForm();
+        } catch (const ProgramEnded& ended) {
+            return WholeRunOutcomeFault(ended, keys, directory);
+        }
+        return std::string();
+    });
 }
 
 std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size) {
@@ -555,7 +566,11 @@ std::string AnswerLineFault(const ShownLine& line, const ConsoleView& view) {
         const std::string shown = TrimmedRight(line.text);
         if (answer.empty()) return "";
         if (shown.size() < answer.size() || shown.compare(shown.size() - answer.size(), answer.size(), answer) != 0) {
-            return "the line shows '" + shown + "' for '" + answer + "'";
+            std::string fault = "the line shows '";
+            fault += shown;
+            fault += "' for '";
+            fault += answer;
+            return fault + "'";
         }
         const int start = static_cast<int>(shown.size() - answer.size());
         if (line.cursor != start + view.column - field.column) {
@@ -570,43 +585,34 @@ std::string AnswerLineFault(const ShownLine& line, const ConsoleView& view) {
 
 std::string FindLineTranscriptFault(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return "";
-    const std::string& directory = PrivateDirectory();
-    for (const std::string& name : EntriesOf(directory)) {
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(directory) / name, ignored);
-    }
-    const int caller_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (caller_directory < 0 || chdir(directory.c_str()) != 0) return "cannot enter " + directory;
-
-    ShownLine line{8 + data[0] % 128, "", 0, ""};
-    LineTranscript transcript(ApplicationLineModeTexts());
-    transcript.SetColumns(line.columns);
-    LineOutput out;
-    auto send = [&] {
-        line.Take(out);
-        out.length = 0;
-    };
-    transcript.Open(out);
-    send();
-    MemoryConsole console;
-    console.OnWait([&](const ConsoleView& view) {
-        transcript.Show(view, true, out);
+    return InPrivateDirectory([&](const std::string&) {
+        ShownLine line{8 + data[0] % 128, "", 0, ""};
+        LineTranscript transcript(ApplicationLineModeTexts());
+        transcript.SetColumns(line.columns);
+        LineOutput out;
+        auto send = [&] {
+            line.Take(out);
+            out.length = 0;
+        };
+        transcript.Open(out);
         send();
-        if (line.fault.empty()) line.fault = AnswerLineFault(line, view);
+        MemoryConsole console;
+        console.OnWait([&](const ConsoleView& view) {
+            transcript.Show(view, true, out);
+            send();
+            if (line.fault.empty()) line.fault = AnswerLineFault(line, view);
+        });
+        QueueWholeRunKeys(console, data + 1, size - 1);
+        try {
+            RunApplicationForm();
+        } catch (const ProgramEnded& ended) {
+            const ConsoleView view{ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours()};
+            if (ended.status == 255) transcript.NoteBreak();
+            for (const std::string& sentence : console.Announcements()) transcript.Announce(sentence, view, out);
+            // The error line goes out as it is, wrapped by the terminal if it must be.
+            transcript.Close(view, "", out);
+            send();
+        }
+        return line.fault;
     });
-    QueueWholeRunKeys(console, data + 1, size - 1);
-    try {
-        RunApplicationForm();
-    } catch (const ProgramEnded& ended) {
-        const ConsoleView view{ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours()};
-        if (ended.status == 255) transcript.NoteBreak();
-        for (const std::string& sentence : console.Announcements()) transcript.Announce(sentence, view, out);
-        // The error line goes out as it is, wrapped by the terminal if it must be.
-        transcript.Close(view, "", out);
-        send();
-    }
-    const bool back = fchdir(caller_directory) == 0;
-    close(caller_directory);
-    if (!back) return "cannot go back to the caller's directory";
-    return line.fault;
 }
