@@ -75,32 +75,22 @@ bool LineConsole::ReadMore(int timeout_ms) {
 }
 
 ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
-    // A field the cursor has just entered is named at once, keys waiting or not.
-    transcript_.Show(view, false, out_);
-    Flush();
+    NameField(view);
     for (;;) {
         HandleSignals(view);
         if (BreakPending()) return {ConsoleKeyKind::Break, 0};
         ConsoleKey key{};
-        if (pending_.Take(key, from_terminal_)) {
-            if (key.kind == ConsoleKeyKind::Suspend) {
-                Suspend(view);
-                continue;
-            }
-            if (key.kind == ConsoleKeyKind::Break) transcript_.NoteBreak();
-            return key;
+        if (TakeKey(key)) {
+            if (key.kind != ConsoleKeyKind::Suspend) return key;
+            Suspend(view);
+            continue;
         }
         if (input_next_ < input_length_) {
             DecodeByte(input_[input_next_++]);
             continue;
         }
         if (end_of_input_) {
-            if (!from_terminal_ && !input_ended_) {
-                input_ended_ = true;
-                pending_.Made(AnswerLinesEnd(lines_, pending_.keys));
-                continue;
-            }
-            transcript_.NoteBreak();
+            if (TakeEndOfInput(lines_)) continue;
             return {ConsoleKeyKind::Break, 0};
         }
         if (ReadMore(0)) continue;
@@ -136,10 +126,7 @@ void LineConsole::Suspend(const ConsoleView& view) {
     Flush();
 }
 
-bool LineConsole::BreakPending() {
-    if (TerminalBreakRequested() || output_lost_) transcript_.NoteBreak();
-    return transcript_.Broke();
-}
+bool LineConsole::BreakArrived() { return TerminalBreakRequested() || output_lost_; }
 
 void LineConsole::DiscardWaitingKeys() {
     pending_.Clear();
@@ -148,19 +135,7 @@ void LineConsole::DiscardWaitingKeys() {
     if (from_terminal_) DiscardInput(input_fd_);
 }
 
-void LineConsole::Bell() {
-    // Answers from a file hear nothing: the notice beside the answer says it.
-    transcript_.Refused(from_terminal_, out_);
-}
-
-void LineConsole::Announce(std::string_view sentence, const ConsoleView& view) {
-    transcript_.Announce(sentence, view, out_);
-    Flush();
-}
-
-void LineConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
-    transcript_.Close(view, line_after, out_);
-    Flush();
+void LineConsole::GiveBack() {
     if (from_terminal_) {
         LeaveRawMode();
         // Keys typed past the end are not for the shell.

@@ -7,29 +7,27 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console_device.h"
 #include "console/line/answer_lines.h"
-#include "console/line/line_transcript.h"
-#include "console/line/pending_keys.h"
+#include "console/line/line_device.h"
 #include "console/line_mode_texts.h"
 #include "console/terminal/key_decoder.h"
 
-class LineConsole final : public ConsoleDevice {
+class LineConsole final : public LineDevice {
 public:
-    explicit LineConsole(const LineModeTexts& texts) : transcript_(texts) {}
+    explicit LineConsole(const LineModeTexts& texts) : LineDevice(texts) {}
 
     // Takes over standard input and output. Standard input must be a terminal unless
     // `answers_from_any_input`. On failure returns false with a one-line reason in `error`.
     bool Open(bool answers_from_any_input, const char*& error);
 
     ConsoleKey WaitForKey(const ConsoleView& view) override;
-    bool BreakPending() override;
     void DiscardWaitingKeys() override;
-    void Bell() override;
-    void Announce(std::string_view sentence, const ConsoleView& view) override;
-    void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
+    void Flush() override;
+    bool BreakArrived() override;
+    bool Typed() const override { return from_terminal_; }
+    void GiveBack() override;
     // Turns the next byte read into keys: as typed on a terminal, or as a character of a line.
     void DecodeByte(std::uint8_t byte);
     // Reads more input, waiting at most `timeout_ms` (-1: until something comes or a signal).
@@ -38,10 +36,7 @@ private:
     void HandleSignals(const ConsoleView& view);
     void Suspend(const ConsoleView& view);
     void UpdateColumns();
-    void Flush();
 
-    LineTranscript transcript_;
-    LineOutput out_{};
     int input_fd_ = 0;
     int output_fd_ = 1;
     bool from_terminal_ = false;  // keys from a terminal in raw mode; otherwise answers a line
@@ -50,8 +45,6 @@ private:
     std::uint8_t input_[256] = {};
     int input_length_ = 0;
     int input_next_ = 0;
-    PendingKeys pending_{};
     bool end_of_input_ = false;
-    bool input_ended_ = false;  // the end of input has been taken as keys
     bool output_lost_ = false;
 };

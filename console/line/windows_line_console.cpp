@@ -113,28 +113,21 @@ bool WindowsLineConsole::ReadAnswerBytes() {
 }
 
 ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
-    // A field the cursor has just entered is named at once, keys waiting or not.
-    transcript_.Show(view, false, out_);
-    Flush();
+    NameField(view);
     for (;;) {
         if (BreakPending()) return {ConsoleKeyKind::Break, 0};
         ConsoleKey key{};
-        if (pending_.Take(key, from_console_)) {
-            if (key.kind == ConsoleKeyKind::Break) transcript_.NoteBreak();
-            if (key.kind == ConsoleKeyKind::Suspend) continue;  // no job control here
-            return key;
+        // No job control here: a suspend key does nothing.
+        if (TakeKey(key)) {
+            if (key.kind != ConsoleKeyKind::Suspend) return key;
+            continue;
         }
         if (bytes_next_ < bytes_length_) {
             pending_.Made(AnswerLinesFeed(lines_, bytes_[bytes_next_++], pending_.keys));
             continue;
         }
         if (end_of_input_) {
-            if (!from_console_ && !input_ended_) {
-                input_ended_ = true;
-                pending_.Made(AnswerLinesEnd(lines_, pending_.keys));
-                continue;
-            }
-            transcript_.NoteBreak();
+            if (TakeEndOfInput(lines_)) continue;
             return {ConsoleKeyKind::Break, 0};
         }
         if (!from_console_) {
@@ -150,10 +143,7 @@ ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
     }
 }
 
-bool WindowsLineConsole::BreakPending() {
-    if (line_break_requested || output_lost_) transcript_.NoteBreak();
-    return transcript_.Broke();
-}
+bool WindowsLineConsole::BreakArrived() { return line_break_requested || output_lost_; }
 
 void WindowsLineConsole::DiscardWaitingKeys() {
     pending_.Clear();
@@ -161,19 +151,7 @@ void WindowsLineConsole::DiscardWaitingKeys() {
     if (from_console_) FlushConsoleInputBuffer(input_);
 }
 
-void WindowsLineConsole::Bell() {
-    // Answers from a file hear nothing: the notice beside the answer says it.
-    transcript_.Refused(from_console_, out_);
-}
-
-void WindowsLineConsole::Announce(std::string_view sentence, const ConsoleView& view) {
-    transcript_.Announce(sentence, view, out_);
-    Flush();
-}
-
-void WindowsLineConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
-    transcript_.Close(view, line_after, out_);
-    Flush();
+void WindowsLineConsole::GiveBack() {
     if (from_console_) {
         // Keys typed past the end are not for the shell.
         FlushConsoleInputBuffer(input_);

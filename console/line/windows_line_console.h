@@ -10,38 +10,33 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console_device.h"
 #include "console/line/answer_lines.h"
-#include "console/line/line_transcript.h"
-#include "console/line/pending_keys.h"
+#include "console/line/line_device.h"
 #include "console/line_mode_texts.h"
 #include "console/windows/key_events.h"
 
-class WindowsLineConsole final : public ConsoleDevice {
+class WindowsLineConsole final : public LineDevice {
 public:
-    explicit WindowsLineConsole(const LineModeTexts& texts) : transcript_(texts) {}
+    explicit WindowsLineConsole(const LineModeTexts& texts) : LineDevice(texts) {}
 
     // Takes over standard input and output, each a console, a file or a pipe. On failure returns
     // false with a one-line reason in `error`.
     bool Open(const char*& error);
 
     ConsoleKey WaitForKey(const ConsoleView& view) override;
-    bool BreakPending() override;
     void DiscardWaitingKeys() override;
-    void Bell() override;
-    void Announce(std::string_view sentence, const ConsoleView& view) override;
-    void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
+    void Flush() override;
+    bool BreakArrived() override;
+    bool Typed() const override { return from_console_; }
+    void GiveBack() override;
     // Takes the console's waiting key events; false when there were none.
     bool ReadConsoleKeys();
     // Reads more of a file or a pipe; false at its end.
     bool ReadAnswerBytes();
     void UpdateColumns();
-    void Flush();
 
-    LineTranscript transcript_;
-    LineOutput out_{};
     HANDLE input_ = INVALID_HANDLE_VALUE;
     HANDLE output_ = INVALID_HANDLE_VALUE;
     bool from_console_ = false;  // key events; otherwise answers a line
@@ -52,8 +47,6 @@ private:
     std::uint8_t bytes_[256] = {};  // read from a file or a pipe, not yet taken
     DWORD bytes_length_ = 0;
     DWORD bytes_next_ = 0;
-    PendingKeys pending_{};
     bool end_of_input_ = false;
-    bool input_ended_ = false;
     bool output_lost_ = false;
 };
