@@ -43,10 +43,7 @@ bool LineConsole::Open(bool answers_from_any_input, const char*& error) {
         return false;
     }
     UpdateColumns();
-    ConsoleResetModel(0x07);
-    ConsoleAttachDevice(this);
-    transcript_.Open(out_);
-    Flush();
+    Start();
     return true;
 }
 

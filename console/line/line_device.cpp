@@ -1,5 +1,7 @@
 #include "console/line/line_device.h"
 
+#include "console/console.h"
+
 bool LineDevice::BreakPending() {
     if (BreakArrived()) transcript_.NoteBreak();
     return transcript_.Broke();
@@ -40,4 +42,11 @@ bool LineDevice::TakeEndOfInput(AnswerLines& lines) {
     }
     transcript_.NoteBreak();
     return false;
+}
+
+void LineDevice::Start() {
+    ConsoleResetModel(0x07);
+    ConsoleAttachDevice(this);
+    transcript_.Open(out_);
+    Flush();
 }

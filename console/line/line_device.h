@@ -32,6 +32,8 @@ protected:
     // The terminal or console as it was, with the keys typed past the end dropped.
     virtual void GiveBack() = 0;
 
+    // Once the device is set up: the console attached to it, and the opening said.
+    void Start();
     // At each wait, first: the field the cursor has just entered is named, keys waiting or not.
     void NameField(const ConsoleView& view);
     // The next key waiting, if any (Ctrl-D typed as Esc); a break key is noted.

@@ -56,10 +56,7 @@ bool WindowsLineConsole::Open(const char*& error) {
     }
     AnswerLinesInit(lines_, true);
     UpdateColumns();
-    ConsoleResetModel(0x07);
-    ConsoleAttachDevice(this);
-    transcript_.Open(out_);
-    Flush();
+    Start();
     return true;
 }
 
