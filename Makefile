@@ -12,6 +12,8 @@ TEST_PACKAGES += libclang-rt-14-dev libbenchmark-dev gdb git
 TEST_PACKAGES += clang-format clang-tidy
 # The ssh login test runs OpenSSH's server on a loopback port and signs in with its client.
 TEST_PACKAGES += openssh-server openssh-client
+# The line mode is heard through a real terminal screen reader, fenrir in its PTY mode, in tmux.
+TEST_PACKAGES += fenrir
 
 # The Debian package is made with dpkg-dev (dpkg-shlibdeps needs file as well); the manual page
 # is checked with man-db and groff.

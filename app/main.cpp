@@ -1,15 +1,19 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/application_form.h"
+#include "app/line_mode_texts.h"
 #include "app/program_options.h"
 #include "app/program_usage.h"
 #ifdef _WIN32
 #include <cstring>
 
 #include "app/record_file.h"
+#include "console/line/windows_line_console.h"
 #include "console/windows/windows_console.h"
 using PlatformConsole = WindowsConsole;
 #else
+#include "console/line/line_console.h"
 #include "console/terminal/terminal_console.h"
 using PlatformConsole = TerminalConsole;
 #endif
@@ -36,6 +40,17 @@ int PrintAndExit(const char* text) {
     }
     return 0;
 }
+
+int Refuse(const char* error) {
+    std::fprintf(stderr, "zarnapp: %s\n", error);
+    return 1;
+}
+
+// ACCESSIBLE set to anything but the empty text asks for the line mode, as it does of other tools.
+bool AccessibleRequested() {
+    const char* accessible = std::getenv("ACCESSIBLE");
+    return accessible != nullptr && accessible[0] != '\0';
+}
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -49,12 +64,23 @@ int main(int argc, char* argv[]) {
             return 1;
         case ProgramAction::RunForm: break;
     }
+    const bool line_mode = options.accessible || AccessibleRequested();
     const char* error = nullptr;
-    if (!terminal.Open(error)) {
-        std::fprintf(stderr, "zarnapp: %s\n", error);
-        return 1;
+#ifndef _WIN32
+    // The line mode where it is asked for, and where the terminal cannot show the form.
+    if (line_mode || (!terminal.Open(error) && terminal.RefusedTerminalType())) {
+        static LineConsole line(ApplicationLineModeTexts());
+        if (!line.Open(line_mode, error)) return Refuse(error);
+        RunApplicationForm();
     }
-#ifdef _WIN32
+    if (error != nullptr) return Refuse(error);
+#else
+    if (line_mode) {
+        static WindowsLineConsole line(ApplicationLineModeTexts());
+        if (!line.Open(error)) return Refuse(error);
+        RunApplicationForm();
+    }
+    if (!terminal.Open(error)) return Refuse(error);
     terminal.SetSavedRecordQuery(CopySavedRecordName);
 #endif
     RunApplicationForm();

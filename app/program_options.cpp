@@ -19,14 +19,19 @@ constexpr KnownOption kKnownOptions[] = {
 }  // namespace
 
 ProgramOptions ParseProgramOptions(int argc, const char* const argv[]) {
+    bool accessible = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") break;
         if (argument.size() < 2 || argument[0] != '-') continue;
-        for (const KnownOption& option : kKnownOptions) {
-            if (argument == option.name) return {option.action, nullptr};
+        if (argument == "--accessible") {
+            accessible = true;
+            continue;
         }
-        return {ProgramAction::RefuseOption, argv[i]};
+        for (const KnownOption& option : kKnownOptions) {
+            if (argument == option.name) return {option.action, nullptr, accessible};
+        }
+        return {ProgramAction::RefuseOption, argv[i], accessible};
     }
-    return {ProgramAction::RunForm, nullptr};
+    return {ProgramAction::RunForm, nullptr, accessible};
 }

@@ -13,8 +13,9 @@ enum class ProgramAction {
 struct ProgramOptions {
     ProgramAction action;
     const char* refused_option;  // the unknown option as given, for RefuseOption only
+    bool accessible = false;     // --accessible: the line mode, with answers from any input
 };
 
-// Reads argv[1..argc-1] in order; the first option decides. "--" ends the options, and a lone
+// Reads argv[1..argc-1] in order; the first option other than --accessible decides. "--" ends the options, and a lone
 // "-" is an ordinary argument, as it is for other programs.
 ProgramOptions ParseProgramOptions(int argc, const char* const argv[]);

@@ -1,6 +1,7 @@
 #include "app/record_failure.h"
 
 #include "app/fixed_text.h"
+#include "app/record_failure_sentence.h"
 #include "console/console.h"
 
 namespace {
@@ -20,5 +21,6 @@ void EndRecordRun(const RecordFailure& failure) {
     Append(error_line, ":");
     AppendDigits(error_line, static_cast<unsigned long>(failure.line), 16, 4);
     Append(error_line, ".\r\n");
+    ConsoleAnnounce(RecordFailureSentence(failure).View());
     ProgramExitWithLine(static_cast<std::uint8_t>(failure.code), error_line.View());
 }

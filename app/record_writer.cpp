@@ -7,6 +7,7 @@
 #include "app/fixed_text.h"
 #include "app/record_captions.h"
 #include "app/record_file.h"
+#include "console/console.h"
 
 // The record's bytes and the failure report; the file under it is the system's (record_file.h).
 
@@ -17,6 +18,13 @@ constexpr std::string_view kRecordSuffix = "-zarn.app";
 constexpr std::size_t kWriteBufferSize = 128;
 
 using RecordName = FixedText<kRecordNameCapacity>;
+
+RecordName FormRecordName(std::string_view letter_code) {
+    RecordName name;
+    Append(name, letter_code);
+    Append(name, kRecordSuffix);
+    return name;
+}
 
 struct RecordBuffer {
     RecordFile& file;
@@ -61,9 +69,7 @@ RecordFailure SaveApplicationRecord(const AnswerSet& answers) {
     if (code.find_first_of(kPlaceCharacters) != std::string_view::npos) {
         return {RecordStep::RefuseName, 0, kPlaceRefusedCode};
     }
-    RecordName record_name;
-    Append(record_name, code);
-    Append(record_name, kRecordSuffix);
+    const RecordName record_name = FormRecordName(code);
 
     RecordFile file;
     if (const RecordFailure failure = file.Create(record_name.text)) return failure;
@@ -81,4 +87,9 @@ RecordFailure SaveApplicationRecord(const AnswerSet& answers) {
 void WriteApplicationRecord(const AnswerSet& answers) {
     // The file is closed and cleared away, and the signals given back, before the run ends.
     if (const RecordFailure failure = SaveApplicationRecord(answers)) EndRecordRun(failure);
+    FixedText<kRecordNameCapacity + 64> saved;
+    Append(saved, "Saved as ");
+    Append(saved, FormRecordName(answers.letter_code.View()).View());
+    Append(saved, " in the current directory.");
+    ConsoleAnnounce(saved.View());
 }

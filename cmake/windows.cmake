@@ -34,7 +34,8 @@ add_test(NAME windows_unit_tests_under_wine
 set_tests_properties(windows_unit_tests_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix
                      TIMEOUT 300 ENVIRONMENT ZARN_WINE64=${ZARN_WINE64})
 
-add_executable(zarn_wine_tests tests/windows/wine_end_to_end_test.cpp tests/windows/windows_package_test.cpp)
+add_executable(zarn_wine_tests tests/windows/wine_end_to_end_test.cpp tests/windows/wine_line_mode_test.cpp
+               tests/windows/windows_package_test.cpp)
 target_link_libraries(zarn_wine_tests PRIVATE zarn_test_support GTest::gtest GTest::gtest_main)
 target_compile_definitions(zarn_wine_tests PRIVATE
   ZARNAPP_BINARY="$<TARGET_FILE:zarnapp>"

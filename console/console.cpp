@@ -141,6 +141,8 @@ void ConsoleDropKeyText() {
 
 void ConsoleBell() { model.device->Bell(); }
 
+void ConsoleAnnounce(std::string_view sentence) { model.device->Announce(sentence, CurrentView()); }
+
 void ProgramExit(std::uint8_t status) {
     model.device->Leave(status, CurrentView(), {});
     std::exit(status);

@@ -34,6 +34,9 @@ int ConsoleKeyTextLeft();
 void ConsoleDropKeyText();
 // Sounds the terminal's bell once (where it has one).
 void ConsoleBell();
+// A status line for the applicant (the record saved, or why not): said where the console asks in
+// lines, not shown on the form's screen.
+void ConsoleAnnounce(std::string_view sentence);
 // The colours ConsoleClear and ConsoleWrite use.
 TextAttribute ConsoleCurrentColours();
 

@@ -27,6 +27,9 @@ public:
     virtual void DiscardWaitingKeys() = 0;
     // Sounds the bell once, with the next output.
     virtual void Bell() = 0;
+    // Says a status line (the record saved, or why not) where the device asks in lines; the
+    // form's screen shows nothing of it.
+    virtual void Announce(std::string_view /*sentence*/, const ConsoleView& /*view*/) {}
     // Shows the final screen, writes `line_after` (empty, or a line with its own line end) to
     // standard output byte for byte, and gives the terminal back; called once, just before the
     // process ends.

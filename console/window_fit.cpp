@@ -27,7 +27,7 @@ SizeRequest FullSizeRequest(int rows_needed, WindowSize window) {
     SizeRequest request;
     std::snprintf(request.text, sizeof request.text,
                   "Please make this window at least %d\u00a0x\u00a0%d (it\u00a0is\u00a0%d\u00a0x\u00a0%d\u00a0now); "
-                  "Esc\u00a0quits.",
+                  "Esc\u00a0quits. Or run zarnapp\u00a0--accessible for plain lines.",
                   kScreenColumns, rows_needed, window.columns, window.lines);
     return request;
 }

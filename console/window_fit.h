@@ -18,8 +18,8 @@ int ParkingRow(const ScreenCell cells[kScreenCellCount]);
 int RowsNeeded(const ConsoleView& view);
 bool WindowFits(const ConsoleView& view, WindowSize window);
 
-// The request to make the window larger, in UTF-8. Its spaces that must not break are U+00A0, so
-// that the sizes and the way out stay whole when it is wrapped.
+// The request to make the window larger, or to run the line mode instead, in UTF-8. Its spaces
+// that must not break are U+00A0, so that the sizes and the ways out stay whole when it is wrapped.
 struct SizeRequest {
     char text[160];
 };

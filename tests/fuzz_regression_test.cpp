@@ -18,10 +18,9 @@ struct FuzzTarget {
 };
 
 const FuzzTarget kFuzzTargets[] = {
-    {"key_decoder", FindKeyDecoderFault},
-    {"screen_image", FindScreenImageFault},
-    {"field_editor", FindFieldEditorFault},
-    {"whole_run", FindWholeRunFault},
+    {"key_decoder", FindKeyDecoderFault},         {"screen_image", FindScreenImageFault},
+    {"field_editor", FindFieldEditorFault},       {"whole_run", FindWholeRunFault},
+    {"line_transcript", FindLineTranscriptFault},
 };
 
 // Names the target in test listings rather than dumping the struct's bytes.

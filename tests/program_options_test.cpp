@@ -53,6 +53,28 @@ TEST(ProgramOptions, TheFirstOptionDecidesAndOtherArgumentsAreIgnored) {
     }
 }
 
+// --accessible asks for the line mode and leaves the decision to the other options.
+TEST(ProgramOptions, AccessibleGoesWithAnyAction) {
+    const OptionsCase cases[] = {
+        {{"--accessible"}, ProgramAction::RunForm, nullptr},
+        {{"7", "--accessible", "door.sys"}, ProgramAction::RunForm, nullptr},
+        {{"--accessible", "--help"}, ProgramAction::ShowHelp, nullptr},
+        {{"--accessible", "--bogus"}, ProgramAction::RefuseOption, "--bogus"},
+    };
+    for (const OptionsCase& c : cases) {
+        std::vector<const char*> argv = {"zarnapp"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramOptions options = ParseProgramOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.action, c.action) << c.arguments.size();
+        EXPECT_STREQ(options.refused_option, c.refused);
+        EXPECT_TRUE(options.accessible) << c.arguments.size();
+    }
+    const char* const after_end[] = {"zarnapp", "--", "--accessible"};
+    EXPECT_FALSE(ParseProgramOptions(3, after_end).accessible);
+    const char* const none[] = {"zarnapp", "--help"};
+    EXPECT_FALSE(ParseProgramOptions(2, none).accessible);
+}
+
 struct ProgramRun {
     std::string status;
     std::string out;
@@ -75,8 +97,9 @@ TEST(ProgramOptionsOfTheProgram, HelpIsPrintedWithoutATerminal) {
         const ProgramRun run = RunWithoutTerminal(option);
         EXPECT_EQ(run.status, "0") << option << ": " << run.err;
         EXPECT_EQ(run.err, "") << option;
-        EXPECT_EQ(run.out.rfind("Usage: zarnapp [-h | --help] [-V | --version]\n", 0), 0u) << run.out;
-        for (const char* topic : {"Keys:", "Esc", "Ctrl-\\", "-zarn.app", "current directory", "Exit status:", "255"}) {
+        EXPECT_EQ(run.out.rfind("Usage: zarnapp [--accessible] [-h | --help] [-V | --version]\n", 0), 0u) << run.out;
+        for (const char* topic : {"Keys:", "Esc", "Ctrl-\\", "-zarn.app", "current directory", "Exit status:", "255",
+                                  "--accessible", "ACCESSIBLE", "TERM unset, empty or dumb", "Ctrl-D"}) {
             EXPECT_NE(run.out.find(topic), std::string::npos) << option << " lacks " << topic;
         }
         // It fits the smallest terminal the form runs in.

@@ -445,18 +445,16 @@ TEST(EndToEndWithoutTerminal, RefusesToRunWithoutATerminal) {
 
 namespace {
 
-TEST(EndToEndWithoutTerminal, RefusesATerminalItCannotDrive) {
-    struct Term {
-        const char* term;
-        const char* message;
-    };
-    for (const Term& t : {Term{"dumb", "zarnapp: this terminal type cannot place the cursor"}}) {
+// Without --accessible, answers come only from a terminal, whatever its type.
+TEST(EndToEndWithoutTerminal, RefusesInputThatIsNoTerminal) {
+    for (const char* term : {"dumb", "xterm-256color"}) {
         TempDirectory directory;
-        TmuxSession tmux(std::string("TERM=") + t.term + " " + ShellQuote(ZARNAPP_BINARY) +
-                             " 2> error; echo $? > status; exec sleep 600",
+        TmuxSession tmux(std::string("TERM=") + term + " " + ShellQuote(ZARNAPP_BINARY) +
+                             " < /dev/null 2> error; echo $? > status; exec sleep 600",
                          directory.path());
-        EXPECT_EQ(WaitForStatus(directory), "1") << t.term;
-        EXPECT_EQ(ReadFileBytes(directory.File("error")), std::string(t.message) + "\n");
+        EXPECT_EQ(WaitForStatus(directory), "1") << term;
+        EXPECT_EQ(ReadFileBytes(directory.File("error")), "zarnapp: standard input and output must be a terminal\n")
+            << term;
     }
 }
 

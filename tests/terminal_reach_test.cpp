@@ -95,8 +95,14 @@ TEST(ReachWindow, TheRequestFitsNarrowAndLowWindows) {
         std::vector<std::string> shown;
     };
     const Window windows[] = {
-        {48, 20, {"Please make this window at least 80 x 19", "(it is 48 x 20 now); Esc quits."}},
-        {20, 10, {"Please make this", "window at least", "80 x 19", "(it is 20 x 10 now);", "Esc quits."}},
+        {48,
+         20,
+         {"Please make this window at least 80 x 19", "(it is 48 x 20 now); Esc quits. Or run",
+          "zarnapp --accessible for plain lines."}},
+        {20,
+         10,
+         {"Please make this", "window at least", "80 x 19", "(it is 20 x 10 now);", "Esc quits. Or run",
+          "zarnapp --accessible", "for plain lines."}},
         {20, 3, {"Need 80 x 19, not", "20 x 3. Esc quits."}},
     };
     for (const Window& window : windows) {
@@ -229,31 +235,35 @@ TEST(ReachTerminalTypes, FallbackDescriptionsByFamily) {
     }
 }
 
-TEST(ReachTerminalTypes, TerminalsThatCannotPlaceTheCursorAreRefused) {
-    struct Refused {
+// Where the form cannot be drawn, the line mode asks instead, in the same terminal.
+TEST(ReachTerminalTypes, TerminalsThatCannotPlaceTheCursorGetTheLineMode) {
+    struct Way {
         const char* how;
         std::string environment;
-        const char* message;
     };
     TempDirectory descriptions;
     CompileDescription(descriptions, descriptions.File("terminfo"),
                        "zarn-nocup|no cursor addressing,\n\tam, cols#80, lines#24, bel=^G, cr=\\r, cud1=\\n,\n");
     const std::string own = "TERMINFO=" + ShellQuote(descriptions.File("terminfo"));
-    const Refused refused[] = {
-        {"dumb", "TERM=dumb", "zarnapp: this terminal type cannot place the cursor"},
-        {"empty", "TERM=", "zarnapp: the terminal type in $TERM is unknown"},
-        {"unset", "env -u TERM", "zarnapp: the terminal type in $TERM is unknown"},
-        {"described without cursor addressing", own + " TERM=zarn-nocup",
-         "zarnapp: this terminal type cannot place the cursor"},
+    const Way ways[] = {
+        {"dumb", "TERM=dumb"},
+        {"empty", "TERM="},
+        {"unset", "env -u TERM"},
+        {"described without cursor addressing", own + " TERM=zarn-nocup"},
     };
-    for (const Refused& way : refused) {
+    for (const Way& way : ways) {
         SCOPED_TRACE(way.how);
         TempDirectory directory;
         TmuxSession tmux(
             way.environment + " " + ShellQuote(ZARNAPP_BINARY) + " 2> error; echo $? > status; exec sleep 600",
             directory.path());
-        EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "1");
-        EXPECT_EQ(ReadFileBytes(directory.File("error")), std::string(way.message) + "\n");
+        ASSERT_TRUE(tmux.WaitForText("Handle (1 of 19, up to 24 characters):")) << tmux.Capture();
+        tmux.Type("Zed");
+        tmux.Press("C-d");
+        EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0");
+        EXPECT_TRUE(tmux.WaitForText("Handle (1 of 19, up to 24 characters): Zed\nNothing was saved."))
+            << tmux.Capture();
+        EXPECT_EQ(ReadFileBytes(directory.File("error")), "");
     }
 }
 

@@ -56,7 +56,8 @@ TEST(WindowFit, TheSizeRequestInFullAndShort) {
     const std::string nbsp = "\u00a0";
     EXPECT_EQ(std::string(FullSizeRequest(24, {60, 20}).text),
               "Please make this window at least 80" + nbsp + "x" + nbsp + "24 (it" + nbsp + "is" + nbsp + "60" + nbsp +
-                  "x" + nbsp + "20" + nbsp + "now); Esc" + nbsp + "quits.");
+                  "x" + nbsp + "20" + nbsp + "now); Esc" + nbsp + "quits. Or run zarnapp" + nbsp +
+                  "--accessible for plain lines.");
     EXPECT_EQ(std::string(ShortSizeRequest(25, {9999, 9999}).text),
               "Need 80" + nbsp + "x" + nbsp + "25, not 9999" + nbsp + "x" + nbsp + "9999. Esc" + nbsp + "quits.");
 }

@@ -21,6 +21,7 @@ void MemoryConsole::BreakAfterQueuedKeys() { keys_.push_back({ConsoleKeyKind::Br
 
 ConsoleKey MemoryConsole::WaitForKey(const ConsoleView& view) {
     cursor_at_waits_.emplace_back(view.column, view.row);
+    if (on_wait_) on_wait_(view);
     // A script that runs dry is the end of input, which ends the program like the break key.
     if (next_key_ >= keys_.size()) return {ConsoleKeyKind::Break, 0};
     return keys_[next_key_++];

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,11 +39,16 @@ public:
 
     // How often the bell has sounded.
     int Bells() const { return bells_; }
+    // Called with the view at each wait for a key, as a device that shows it would be.
+    void OnWait(std::function<void(const ConsoleView&)> on_wait) { on_wait_ = std::move(on_wait); }
+    // The status lines announced, in order.
+    const std::vector<std::string>& Announcements() const { return announcements_; }
 
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
     void DiscardWaitingKeys() override;
     void Bell() override { ++bells_; }
+    void Announce(std::string_view sentence, const ConsoleView&) override { announcements_.emplace_back(sentence); }
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
@@ -51,4 +57,6 @@ private:
     bool throw_on_leave_ = true;
     std::vector<std::pair<int, int>> cursor_at_waits_;
     int bells_ = 0;
+    std::function<void(const ConsoleView&)> on_wait_;
+    std::vector<std::string> announcements_;
 };

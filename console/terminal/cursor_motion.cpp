@@ -1,5 +1,7 @@
 #include "console/terminal/cursor_motion.h"
 
+#include <cstring>
+
 #include "console/terminal/cell_glyph.h"
 #include "console/terminal/terminal_bytes.h"
 
@@ -80,11 +82,15 @@ HorizontalPlan CheapestFrom(const PresentedScreen& shown, int from, int to, int 
     return best;
 }
 
-VerticalPlan CheapestVertical(int from, int to, const TerminalCaps& caps) {
+// A line feed keeps the column: output post-processing is off, so it is never turned into CR LF.
+// But a terminal in newline mode, and a screen reader's model of the screen, take it for a new
+// line as well, so where the cursor goes down a line with one, a carriage return comes first.
+bool LineFeedGoesDown(const TerminalCaps& caps) { return std::strcmp(caps.cursor_down, "\n") == 0; }
+
+VerticalPlan CheapestVertical(int from, int to, const TerminalCaps& caps, bool after_carriage_return) {
     if (from == to) return VerticalPlan{VerticalMove::kStay, 0};
     VerticalPlan best{VerticalMove::kRowAddress, ParameterisedCost(caps.row_address, to - 1)};
-    // A line feed keeps the column: output post-processing is off, so it is never turned into CR LF.
-    if (to > from) {
+    if (to > from && (after_carriage_return || !LineFeedGoesDown(caps))) {
         const int cost = RepeatedCost(caps.cursor_down, to - from);
         if (cost < best.cost) best = VerticalPlan{VerticalMove::kLineFeeds, cost};
     }
@@ -155,10 +161,15 @@ void AppendCursorMotion(PresentedScreen& shown, int column, int row, const Termi
         return;
     }
     if (known) {
-        const VerticalPlan vertical = CheapestVertical(shown.cursor_row, row, caps);
+        VerticalPlan vertical = CheapestVertical(shown.cursor_row, row, caps, false);
         HorizontalPlan horizontal = CheapestFrom(shown, shown.cursor_column, column, row, false, caps, scheme);
+        const VerticalPlan vertical_after_return = CheapestVertical(shown.cursor_row, row, caps, true);
         const HorizontalPlan from_left = CheapestFrom(shown, 1, column, row, true, caps, scheme);
-        if (caps.carriage_return[0] != '\0' && from_left.cost < horizontal.cost) horizontal = from_left;
+        if (caps.carriage_return[0] != '\0' &&
+            vertical_after_return.cost + from_left.cost < vertical.cost + horizontal.cost) {
+            vertical = vertical_after_return;
+            horizontal = from_left;
+        }
         if (vertical.cost + horizontal.cost < absolute) {
             // The carriage return before the line feeds, so that a new line is CR LF as everywhere.
             if (horizontal.carriage_return) AppendCapability(out, caps.carriage_return);

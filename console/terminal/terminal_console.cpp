@@ -38,6 +38,7 @@ bool TerminalConsole::Open(const char*& error) {
         return false;
     }
     error = LoadTerminalDescription(output_fd_, caps_, decoder_);
+    type_refused_ = error != nullptr;
     if (error != nullptr) return false;
     UpdateSize();
 

@@ -20,6 +20,9 @@ public:
     // Takes over standard input and output, which must be a terminal whose description can
     // address the cursor. On failure returns false with a one-line reason in `error`.
     bool Open(const char*& error);
+    // After a failed Open: whether it was the terminal's type (unset, dumb, unknown, or one that
+    // cannot place the cursor) that ruled the form out, where a terminal was there.
+    bool RefusedTerminalType() const { return type_refused_; }
 
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
@@ -72,6 +75,7 @@ private:
     bool output_lost_ = false;  // a write failed: the terminal has gone
     bool detached_ = false;     // ended in the background: the terminal is not touched again
     bool message_shown_ = false;
+    bool type_refused_ = false;
     KeyboardProtocol keyboard_{};
     std::chrono::steady_clock::time_point keyboard_asked_at_{};
 };

@@ -9,19 +9,23 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "app/application_form.h"
 #include "app/form_fields.h"
+#include "app/line_mode_texts.h"
 #include "app/record_captions.h"
 #include "console/console.h"
 #include "console/console_key.h"
+#include "console/line/line_transcript.h"
 #include "console/memory/memory_console.h"
 #include "console/terminal/key_decoder.h"
 #include "screen/field_editor.h"
 #include "screen/field_text.h"
 #include "screen/screen_image.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -385,7 +389,10 @@ std::string WholeRunOutcomeFault(const ProgramEnded& ended, const WholeRunKeys& 
 
 }  // namespace
 
-std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// Runs `check` in the private directory, emptied first, and comes back; its fault, if any.
+std::string InPrivateDirectory(const std::function<std::string(const std::string& directory)>& check) {
     const std::string& directory = PrivateDirectory();
     for (const std::string& name : EntriesOf(directory)) {
         std::error_code ignored;
@@ -393,19 +400,26 @@ std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
     }
     const int caller_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (caller_directory < 0 || chdir(directory.c_str()) != 0) return "cannot enter " + directory;
-
-    MemoryConsole console;
-    const WholeRunKeys keys = QueueWholeRunKeys(console, data, size);
-    std::string fault;
-    try {
-        RunApplicationForm();
-    } catch (const ProgramEnded& ended) {
-        fault = WholeRunOutcomeFault(ended, keys, directory);
-    }
+    std::string fault = check(directory);
     const bool back = fchdir(caller_directory) == 0;
     close(caller_directory);
     if (!back) return "cannot go back to the caller's directory";
     return fault;
+}
+
+}  // namespace
+
+std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size) {
+    return InPrivateDirectory([&](const std::string& directory) {
+        MemoryConsole console;
+        const WholeRunKeys keys = QueueWholeRunKeys(console, data, size);
+        try {
+            RunApplicationForm();
+        } catch (const ProgramEnded& ended) {
+            return WholeRunOutcomeFault(ended, keys, directory);
+        }
+        return std::string();
+    });
 }
 
 std::string FindKeyDecoderFault(const std::uint8_t* data, std::size_t size) {
@@ -506,4 +520,99 @@ std::string FindFieldEditorFault(const std::uint8_t* data, std::size_t size) {
     }
     if (ended_by_enter && (ConsoleColumn() != 1 || ConsoleRow() != row + 1)) return "Enter left the cursor elsewhere";
     return FieldEditorScreenFault(answer, width, column, row, fill, ConsoleCurrentColours());
+}
+
+namespace {
+
+// One line of a terminal as the line mode's bytes leave it: what it shows and where the cursor is.
+struct ShownLine {
+    int columns;
+    std::string text;
+    int cursor = 0;
+    std::string fault;
+
+    void Take(const LineOutput& out) {
+        for (std::size_t i = 0; i < out.length && fault.empty(); ++i) {
+            const char c = out.bytes[i];
+            if (c == '\r') {
+                cursor = 0;
+            } else if (c == '\n') {
+                text.clear();
+            } else if (c == '\b') {
+                if (cursor == 0) fault = "a backspace at the start of a line";
+                --cursor;
+            } else if (c >= 32 && c <= 126) {
+                if (cursor >= columns - 1) fault = "a character in the last column of " + text;
+                if (static_cast<int>(text.size()) <= cursor) text.resize(static_cast<std::size_t>(cursor) + 1, ' ');
+                text[static_cast<std::size_t>(cursor++)] = c;
+            } else if (c != '\a') {
+                fault = "byte " + std::to_string(static_cast<unsigned char>(c));
+            }
+        }
+    }
+};
+
+std::string TrimmedRight(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The answer line against the field the cursor is in, at a wait.
+std::string AnswerLineFault(const ShownLine& line, const ConsoleView& view) {
+    for (const FormField& field : FormFields) {
+        if (view.row != field.row || view.column < field.column || view.column > field.column + field.width) continue;
+        if (field.width > line.columns - 1) return "";
+        const std::string answer = TrimmedRight(ScreenText(field.column, field.row, field.width));
+        const std::string shown = TrimmedRight(line.text);
+        if (answer.empty()) return "";
+        if (shown.size() < answer.size() || shown.compare(shown.size() - answer.size(), answer.size(), answer) != 0) {
+            std::string fault = "the line shows '";
+            fault += shown;
+            fault += "' for '";
+            fault += answer;
+            return fault + "'";
+        }
+        const int start = static_cast<int>(shown.size() - answer.size());
+        if (line.cursor != start + view.column - field.column) {
+            return "the cursor at " + std::to_string(line.cursor) + " in '" + shown + "'";
+        }
+        return "";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string FindLineTranscriptFault(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return "";
+    return InPrivateDirectory([&](const std::string&) {
+        ShownLine line{8 + data[0] % 128, "", 0, ""};
+        LineTranscript transcript(ApplicationLineModeTexts());
+        transcript.SetColumns(line.columns);
+        LineOutput out;
+        auto send = [&] {
+            line.Take(out);
+            out.length = 0;
+        };
+        transcript.Open(out);
+        send();
+        MemoryConsole console;
+        console.OnWait([&](const ConsoleView& view) {
+            transcript.Show(view, true, out);
+            send();
+            if (line.fault.empty()) line.fault = AnswerLineFault(line, view);
+        });
+        QueueWholeRunKeys(console, data + 1, size - 1);
+        try {
+            RunApplicationForm();
+        } catch (const ProgramEnded& ended) {
+            const ConsoleView view{ScreenCells, ConsoleColumn(), ConsoleRow(), ConsoleCurrentColours()};
+            if (ended.status == 255) transcript.NoteBreak();
+            for (const std::string& sentence : console.Announcements()) transcript.Announce(sentence, view, out);
+            // The error line goes out as it is, wrapped by the terminal if it must be.
+            transcript.Close(view, "", out);
+            send();
+        }
+        return line.fault;
+    });
 }

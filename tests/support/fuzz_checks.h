@@ -44,3 +44,11 @@ std::string FindFieldEditorFault(const std::uint8_t* data, std::size_t size);
 // when the board answer is "y" or "Y", each its caption and the answers the form shows (within
 // their widths, codes 32-126), ending in CR LF. Nothing else is left in the directory.
 std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size);
+
+// The whole run in the line mode's words: data[0] chooses the window's width (8-135 columns), the
+// rest are the whole run's keys. What the line mode writes (the error line of a failed save aside)
+// holds no byte but printable ASCII, CR, LF, BS and BEL, never writes into a line's last column
+// nor backs up past its start, and at every
+// wait the answer line, as a terminal shows it, ends with the answer the field shows (one no
+// wider than the window, which is never scrolled) with the cursor where the field has it.
+std::string FindLineTranscriptFault(const std::uint8_t* data, std::size_t size);

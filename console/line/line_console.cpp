@@ -1,0 +1,141 @@
+#include "console/line/line_console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+
+#include "console/console.h"
+#include "console/terminal/raw_mode.h"
+#include "console/terminal/terminal_caps.h"
+#include "console/terminal/terminal_description.h"
+#include "console/terminal/terminal_io.h"
+#include "console/terminal/terminal_signals.h"
+
+namespace {
+
+static_assert(kAnswerLineMaxKeys <= kPendingKeyCapacity && kKeyDecoderMaxOutput <= kPendingKeyCapacity);
+
+// How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
+constexpr int kEscapeWaitMs = 50;
+constexpr int kDefaultColumns = 80;
+
+}  // namespace
+
+bool LineConsole::Open(bool answers_from_any_input, const char*& error) {
+    from_terminal_ = isatty(input_fd_) != 0;
+    if (!from_terminal_ && !answers_from_any_input) {
+        error = "standard input must be a terminal ('zarnapp --accessible' takes answers from a file or a pipe)";
+        return false;
+    }
+    std::setlocale(LC_CTYPE, "");
+    const bool utf8 = ReadsInputAsUtf8(nl_langinfo(CODESET));
+    AnswerLinesInit(lines_, utf8);
+    // The terminal's own key sequences where it has a description, the forms every terminal
+    // sends otherwise.
+    TerminalCaps caps{};
+    if (!from_terminal_ || LoadTerminalDescription(output_fd_, caps, decoder_) != nullptr) {
+        KeyDecoderInit(decoder_, utf8);
+    }
+    if (!InstallTerminalSignals(output_fd_, "") || (from_terminal_ && !EnterRawMode(input_fd_, output_fd_))) {
+        LeaveRawMode();
+        error = "the terminal cannot be set up";
+        return false;
+    }
+    UpdateColumns();
+    Start();
+    return true;
+}
+
+void LineConsole::UpdateColumns() {
+    const int columns = isatty(output_fd_) != 0 ? ReadWindowSize(output_fd_).columns : 0;
+    transcript_.SetColumns(columns > 0 ? columns : kDefaultColumns);
+}
+
+void LineConsole::Flush() {
+    if (out_.length > 0 && !output_lost_ && !WriteAll(output_fd_, out_.bytes, out_.length)) output_lost_ = true;
+    out_.length = 0;
+}
+
+void LineConsole::DecodeByte(std::uint8_t byte) {
+    pending_.Made(from_terminal_ ? KeyDecoderFeed(decoder_, byte, pending_.keys)
+                                 : AnswerLinesFeed(lines_, byte, pending_.keys));
+}
+
+bool LineConsole::ReadMore(int timeout_ms) {
+    const int n = ReadInput(input_fd_, TerminalSignalWakeFd(), input_, sizeof input_, timeout_ms);
+    if (n < 0) end_of_input_ = true;
+    if (n <= 0) return n < 0;
+    input_length_ = n;
+    input_next_ = 0;
+    return true;
+}
+
+ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
+    NameField(view);
+    for (;;) {
+        HandleSignals(view);
+        if (BreakPending()) return {ConsoleKeyKind::Break, 0};
+        ConsoleKey key{};
+        if (TakeKey(key)) {
+            if (key.kind != ConsoleKeyKind::Suspend) return key;
+            Suspend(view);
+            continue;
+        }
+        if (input_next_ < input_length_) {
+            DecodeByte(input_[input_next_++]);
+            continue;
+        }
+        if (end_of_input_) {
+            if (TakeEndOfInput(lines_)) continue;
+            return {ConsoleKeyKind::Break, 0};
+        }
+        if (ReadMore(0)) continue;
+        if (from_terminal_ && KeyDecoderWaiting(decoder_)) {
+            if (!ReadMore(kEscapeWaitMs) && !TerminalBreakRequested()) {
+                pending_.Made(KeyDecoderTimeout(decoder_, pending_.keys));
+            }
+            continue;
+        }
+        // Nothing is waiting: the answer line as it stands, in one write.
+        if (from_terminal_) KeyDecoderLineQuiet(decoder_);
+        transcript_.Show(view, from_terminal_, out_);
+        Flush();
+        if (!output_lost_) ReadMore(-1);
+    }
+}
+
+void LineConsole::HandleSignals(const ConsoleView& view) {
+    const TerminalSignalFlags flags = TakeTerminalSignals();
+    if (flags.stop_requested) Suspend(view);
+    if (flags.resized) UpdateColumns();
+}
+
+void LineConsole::Suspend(const ConsoleView& view) {
+    Flush();
+    if (from_terminal_) LeaveRawMode();
+    StopProcessForJobControl();
+    if (from_terminal_) ReenterRawMode();
+    TakeTerminalSignals();
+    UpdateColumns();
+    // The shell has written meanwhile: the question again on a line of its own.
+    transcript_.Repeat(view, out_);
+    Flush();
+}
+
+bool LineConsole::BreakArrived() { return TerminalBreakRequested() || output_lost_; }
+
+void LineConsole::DiscardWaitingKeys() {
+    pending_.Clear();
+    input_next_ = input_length_;
+    KeyDecoderDiscard(decoder_);
+    if (from_terminal_) DiscardInput(input_fd_);
+}
+
+void LineConsole::GiveBack() {
+    if (from_terminal_) {
+        LeaveRawMode();
+        // Keys typed past the end are not for the shell.
+        DiscardInput(input_fd_);
+    }
+}

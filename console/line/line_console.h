@@ -1,0 +1,50 @@
+#pragma once
+
+// The console device of the line mode on Unix: the form asked one field a line, as plain text
+// (line_transcript.h). Keys come from a terminal in raw mode, through the terminal's key decoder;
+// or, from a file or a pipe, one answer a line, each put through the field editor as typed keys.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/line/answer_lines.h"
+#include "console/line/line_device.h"
+#include "console/line_mode_texts.h"
+#include "console/terminal/key_decoder.h"
+
+class LineConsole final : public LineDevice {
+public:
+    explicit LineConsole(const LineModeTexts& texts) : LineDevice(texts) {}
+
+    // Takes over standard input and output. Standard input must be a terminal unless
+    // `answers_from_any_input`. On failure returns false with a one-line reason in `error`.
+    bool Open(bool answers_from_any_input, const char*& error);
+
+    ConsoleKey WaitForKey(const ConsoleView& view) override;
+    void DiscardWaitingKeys() override;
+
+private:
+    void Flush() override;
+    bool BreakArrived() override;
+    bool Typed() const override { return from_terminal_; }
+    void GiveBack() override;
+    // Turns the next byte read into keys: as typed on a terminal, or as a character of a line.
+    void DecodeByte(std::uint8_t byte);
+    // Reads more input, waiting at most `timeout_ms` (-1: until something comes or a signal).
+    // False when nothing came.
+    bool ReadMore(int timeout_ms);
+    void HandleSignals(const ConsoleView& view);
+    void Suspend(const ConsoleView& view);
+    void UpdateColumns();
+
+    int input_fd_ = 0;
+    int output_fd_ = 1;
+    bool from_terminal_ = false;  // keys from a terminal in raw mode; otherwise answers a line
+    KeyDecoder decoder_{};        // for a terminal
+    AnswerLines lines_{};         // for answers a line
+    std::uint8_t input_[256] = {};
+    int input_length_ = 0;
+    int input_next_ = 0;
+    bool end_of_input_ = false;
+    bool output_lost_ = false;
+};

@@ -1,0 +1,52 @@
+#include "console/line/line_device.h"
+
+#include "console/console.h"
+
+bool LineDevice::BreakPending() {
+    if (BreakArrived()) transcript_.NoteBreak();
+    return transcript_.Broke();
+}
+
+void LineDevice::Bell() {
+    // Answers from a file hear nothing: the notice beside the answer says it.
+    transcript_.Refused(Typed(), out_);
+}
+
+void LineDevice::Announce(std::string_view sentence, const ConsoleView& view) {
+    transcript_.Announce(sentence, view, out_);
+    Flush();
+}
+
+void LineDevice::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
+    transcript_.Close(view, line_after, out_);
+    Flush();
+    GiveBack();
+}
+
+void LineDevice::NameField(const ConsoleView& view) {
+    transcript_.Show(view, false, out_);
+    Flush();
+}
+
+bool LineDevice::TakeKey(ConsoleKey& key) {
+    if (!pending_.Take(key, Typed())) return false;
+    if (key.kind == ConsoleKeyKind::Break) transcript_.NoteBreak();
+    return true;
+}
+
+bool LineDevice::TakeEndOfInput(AnswerLines& lines) {
+    if (!Typed() && !input_ended_) {
+        input_ended_ = true;
+        pending_.Made(AnswerLinesEnd(lines, pending_.keys));
+        return true;
+    }
+    transcript_.NoteBreak();
+    return false;
+}
+
+void LineDevice::Start() {
+    ConsoleResetModel(0x07);
+    ConsoleAttachDevice(this);
+    transcript_.Open(out_);
+    Flush();
+}

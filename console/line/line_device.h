@@ -1,0 +1,51 @@
+#pragma once
+
+// What every line-mode device does alike around its transcript: naming the field the cursor has
+// entered, the keys waiting, the bell, the status lines, the break and the last lines. Each
+// device brings its own input, output and giving back.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console_device.h"
+#include "console/line/answer_lines.h"
+#include "console/line/line_transcript.h"
+#include "console/line/pending_keys.h"
+#include "console/line_mode_texts.h"
+
+class LineDevice : public ConsoleDevice {
+public:
+    explicit LineDevice(const LineModeTexts& texts) : transcript_(texts) {}
+
+    bool BreakPending() final;
+    void Bell() final;
+    void Announce(std::string_view sentence, const ConsoleView& view) final;
+    void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) final;
+
+protected:
+    // Sends what the transcript has appended, in one write.
+    virtual void Flush() = 0;
+    // A break signal or event has come, or the output has gone.
+    virtual bool BreakArrived() = 0;
+    // Keys come from a terminal or a console, not one answer a line.
+    virtual bool Typed() const = 0;
+    // The terminal or console as it was, with the keys typed past the end dropped.
+    virtual void GiveBack() = 0;
+
+    // Once the device is set up: the console attached to it, and the opening said.
+    void Start();
+    // At each wait, first: the field the cursor has just entered is named, keys waiting or not.
+    void NameField(const ConsoleView& view);
+    // The next key waiting, if any (Ctrl-D typed as Esc); a break key is noted.
+    bool TakeKey(ConsoleKey& key);
+    // At the end of the input: true once, with the last line's Enter waiting if it lacked its line
+    // end; after that false, and the end is noted as a break.
+    bool TakeEndOfInput(AnswerLines& lines);
+
+    LineTranscript transcript_;
+    LineOutput out_{};
+    PendingKeys pending_{};
+
+private:
+    bool input_ended_ = false;
+};

@@ -1,0 +1,211 @@
+#include "console/line/line_transcript.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "console/screen_cell.h"
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+// Each line keeps clear of the window's last column, where a terminal would wrap or pend a wrap.
+constexpr int kNarrowest = 8;
+
+struct PromptText {
+    char text[192];
+    int length;
+};
+
+PromptText FormatPrompt(const FieldPrompt& field) {
+    PromptText prompt{};
+    const int n =
+        std::snprintf(prompt.text, sizeof prompt.text, "%s (%d of %d, %s%d character%s): ", field.label, field.number,
+                      field.count, field.width == 1 ? "" : "up to ", field.width, field.width == 1 ? "" : "s");
+    prompt.length = std::clamp(n, 0, static_cast<int>(sizeof prompt.text) - 1);
+    return prompt;
+}
+
+// The answer as the field's cells hold it: the text, and the fill up to the cursor.
+int AnswerLength(const ConsoleView& view, const FieldPrompt& field, int cursor) {
+    int length = 0;
+    for (int i = 0; i < field.width; ++i) {
+        if (view.cells[ScreenCellIndex(field.column + i, field.row)].character != ' ') length = i + 1;
+    }
+    return std::max(length, cursor);
+}
+
+}  // namespace
+
+void AppendText(LineOutput& out, std::string_view text) {
+    const std::size_t count = std::min(text.size(), sizeof out.bytes - out.length);
+    // An empty view may hold no pointer at all, which memcpy must not be given.
+    if (count == 0) return;
+    std::memcpy(out.bytes + out.length, text.data(), count);
+    out.length += count;
+}
+
+void LineTranscript::SetColumns(int columns) { columns_ = std::max(columns, kNarrowest); }
+
+void LineTranscript::AppendWrapped(std::string_view text, LineOutput& out) const {
+    const std::size_t room = static_cast<std::size_t>(columns_ - 1);
+    while (text.size() > room) {
+        std::size_t cut = text.rfind(' ', room);
+        if (cut == std::string_view::npos || cut == 0) cut = room;
+        AppendText(out, text.substr(0, cut));
+        AppendText(out, kLineEnd);
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    AppendText(out, text);
+}
+
+void LineTranscript::Open(LineOutput& out) {
+    std::string_view opening = texts_.opening;
+    while (!opening.empty()) {
+        const std::size_t end = std::min(opening.find('\n'), opening.size());
+        AppendWrapped(opening.substr(0, end), out);
+        AppendText(out, kLineEnd);
+        opening.remove_prefix(std::min(end + 1, opening.size()));
+    }
+}
+
+const FieldPrompt* LineTranscript::FieldAt(const ConsoleView& view) const {
+    for (int i = 0; i < texts_.prompt_count; ++i) {
+        const FieldPrompt& field = texts_.prompts[i];
+        // The cursor stands on one of the field's cells, or just right of a full field.
+        if (view.row == field.row && view.column >= field.column && view.column <= field.column + field.width) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+void LineTranscript::Begin(LineOutput& out) {
+    if (field_->before != nullptr) {
+        AppendWrapped(field_->before, out);
+        AppendText(out, kLineEnd);
+    }
+    const PromptText prompt = FormatPrompt(*field_);
+    const std::string_view text(prompt.text, static_cast<std::size_t>(prompt.length));
+    if (prompt.length + field_->width <= columns_ - 1) {
+        AppendText(out, text);
+        start_ = prompt.length;
+    } else {
+        // Too narrow for both: the answer goes on a line of its own, whole in view where it fits.
+        AppendWrapped(text.substr(0, text.size() - 1), out);
+        AppendText(out, kLineEnd);
+        start_ = 0;
+    }
+    offset_ = 0;
+    shown_length_ = 0;
+    shown_cursor_ = 0;
+}
+
+void LineTranscript::MoveTo(const char* line, int column, LineOutput& out) {
+    for (; shown_cursor_ > column; --shown_cursor_) AppendText(out, "\b");
+    // Forward by writing again what the line should show there.
+    if (shown_cursor_ < column) {
+        AppendText(out, std::string_view(line + shown_cursor_, static_cast<std::size_t>(column - shown_cursor_)));
+        shown_cursor_ = column;
+    }
+}
+
+void LineTranscript::Redraw(const ConsoleView& view, int cursor, bool final, LineOutput& out) {
+    const FieldPrompt& field = *field_;
+    const int length = AnswerLength(view, field, final ? 0 : cursor);
+    if (final) cursor = length;
+    // Scrolled sideways only when the answer is wider than the room its line leaves.
+    const int room = std::clamp(columns_ - 1 - start_, 1, kLineCapacity - 1);
+    if (field.width <= room) offset_ = 0;
+    if (cursor < offset_) offset_ = cursor;
+    if (cursor > offset_ + room) offset_ = cursor - room;
+
+    char line[kLineCapacity];
+    int visible = std::min(length - offset_, room);
+    for (int i = 0; i < kLineCapacity; ++i) {
+        line[i] = i < visible
+                      ? static_cast<char>(view.cells[ScreenCellIndex(field.column + offset_ + i, field.row)].character)
+                      : ' ';
+    }
+    if (refused_) {
+        // Where it fits beside the answer: a full field, or a character it has no room or code for.
+        const std::string_view notice = length == field.width ? " (full)" : " (not taken)";
+        if (visible + static_cast<int>(notice.size()) <= room) {
+            notice.copy(line + visible, notice.size());
+            visible += static_cast<int>(notice.size());
+        }
+        refused_ = false;
+    }
+    if (final) cursor = offset_ + visible;
+    // Only what has changed is written again; blanks beyond both ends match.
+    const int end = std::max(visible, shown_length_);
+    int first = 0;
+    while (first < end && (first < shown_length_ ? shown_[first] : ' ') == line[first]) ++first;
+    if (first < end) {
+        int last = end - 1;
+        while (last > first && (last < shown_length_ ? shown_[last] : ' ') == line[last]) --last;
+        MoveTo(line, first, out);
+        AppendText(out, std::string_view(line + first, static_cast<std::size_t>(last + 1 - first)));
+        shown_cursor_ = last + 1;
+    }
+    std::memcpy(shown_, line, static_cast<std::size_t>(visible));
+    shown_length_ = visible;
+    // At the end the cursor may stay past the answer, where a cleared notice has left it.
+    if (!final || shown_cursor_ < cursor - offset_) MoveTo(line, cursor - offset_, out);
+}
+
+void LineTranscript::Finish(const ConsoleView& view, LineOutput& out) {
+    Redraw(view, 0, true, out);
+    AppendText(out, kLineEnd);
+    field_ = nullptr;
+}
+
+void LineTranscript::Show(const ConsoleView& view, bool redraw, LineOutput& out) {
+    const FieldPrompt* field = FieldAt(view);
+    if (field != field_) {
+        if (field_ != nullptr) Finish(view, out);
+        field_ = field;
+        if (field_ != nullptr) Begin(out);
+    }
+    if (field_ != nullptr && redraw) Redraw(view, view.column - field_->column, false, out);
+}
+
+void LineTranscript::Refused(bool audible, LineOutput& out) {
+    if (audible) AppendText(out, "\a");
+    refused_ = true;
+}
+
+void LineTranscript::Announce(std::string_view sentence, const ConsoleView& view, LineOutput& out) {
+    if (field_ != nullptr) Finish(view, out);
+    AppendWrapped(sentence, out);
+    AppendText(out, kLineEnd);
+    announced_ = true;
+}
+
+void LineTranscript::Close(const ConsoleView& view, std::string_view line_after, LineOutput& out) {
+    if (broke_) {
+        if (field_ != nullptr) {
+            MoveTo(shown_, shown_length_, out);
+            // Where the answer fills its line, on the next one.
+            if (start_ + shown_length_ + 2 > columns_ - 1) AppendText(out, kLineEnd);
+        }
+        field_ = nullptr;
+        AppendText(out, "^C");
+        AppendText(out, kLineEnd);
+    } else if (field_ != nullptr) {
+        Finish(view, out);
+    }
+    if (broke_ || !announced_) {
+        AppendWrapped(texts_.nothing_saved, out);
+        AppendText(out, kLineEnd);
+    }
+    AppendText(out, line_after);
+}
+
+void LineTranscript::Repeat(const ConsoleView& view, LineOutput& out) {
+    AppendText(out, kLineEnd);
+    if (field_ == nullptr) return;
+    Begin(out);
+    Redraw(view, view.column - field_->column, false, out);
+}
