@@ -368,21 +368,15 @@ TEST_P(SshLogin, SixApplicantsAtOnceWithOneLetterCodeGiveSixRecords) {
     EXPECT_EQ(saved, expected);
 }
 
-TEST_P(SshLogin, EscAndARefusedTerminalLeaveNoDirectory) {
-    struct Case {
-        std::string term;
-        std::string keys;
-        std::string status;
-    };
-    for (const Case& session : {Case{"xterm-ghostty", "Escape", "0"}, Case{"dumb", "", "1"}}) {
-        ApplicantTerminal applicant(sshd_->ClientCommand("-t"), session.term);
-        if (!session.keys.empty()) {
-            ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
-            applicant.tmux.Type("Half");
-            applicant.tmux.Press(session.keys);
-        }
-        EXPECT_EQ(applicant.WaitForStatus(), session.status) << session.term << "\n" << applicant.tmux.Capture();
-        EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{}) << session.term;
+// A terminal that cannot place the cursor gets the line mode, where Esc quits as well.
+TEST_P(SshLogin, EscInTheFormAndInTheLineModeLeavesNoDirectory) {
+    for (const std::string term : {"xterm-ghostty", "dumb"}) {
+        ApplicantTerminal applicant(sshd_->ClientCommand("-t"), term);
+        ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
+        applicant.tmux.Type("Half");
+        applicant.tmux.Press("Escape");
+        EXPECT_EQ(applicant.WaitForStatus(), "0") << term << "\n" << applicant.tmux.Capture();
+        EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{}) << term;
     }
 }
 
