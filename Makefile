@@ -2,6 +2,8 @@
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The builds' own output, without make's "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
 
 # Debian packages the build needs, and those only the tests, fuzzers and measurements need. A
 # missing one is installed when run as root; anyone else is told the one command to run.
@@ -54,6 +56,7 @@ run: build
 test: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+	@./run-tests --progress-of windows --test-dir $(BUILD_DIR) -R '^windows_cross_build$$'
 	./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The unit tests alone (ctest's label "unit"), in seconds: no built program, tmux, wine or sshd.

@@ -44,3 +44,17 @@ std::string FindFieldEditorFault(const std::uint8_t* data, std::size_t size);
 // when the board answer is "y" or "Y", each its caption and the answers the form shows (within
 // their widths, codes 32-126), ending in CR LF. Nothing else is left in the directory.
 std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size);
+
+// The fuzz targets, each named as its libFuzzer binary (fuzz_<name>) and its folder of kept inputs
+// (tests/fuzz_regressions/<name>/). fuzz/CMakeLists.txt reads the names and checks from here.
+struct FuzzTarget {
+    const char* name;
+    std::string (*find_fault)(const std::uint8_t*, std::size_t);
+};
+
+inline constexpr FuzzTarget kFuzzTargets[] = {
+    {"key_decoder", FindKeyDecoderFault},
+    {"screen_image", FindScreenImageFault},
+    {"field_editor", FindFieldEditorFault},
+    {"whole_run", FindWholeRunFault},
+};
