@@ -12,7 +12,7 @@
 
 # The parts of tests/support/ a unit test may use: none starts a process or needs a tool.
 set(ZARN_UNIT_SUPPORT key_script sample_answers screen_text temp_directory expected_record fuzz_checks
-    emulated_terminal)
+    emulated_terminal decoded_keys)
 
 # The labels of the test file `file`, in `labels_var`.
 function(zarn_test_file_labels file labels_var)
@@ -56,13 +56,15 @@ function(zarn_test_files_costing cost files_var out_var)
   set(${out_var} ${chosen} PARENT_SCOPE)
 endfunction()
 
-# The labels of every suite of the test files given, written for zarn_label_discovered_tests:
-# `set(zarn_suite_<Suite> labels)` for each TEST, TEST_F, TEST_P and TYPED_TEST suite.
+# The labels of every suite of the test files given but the cost, which is the binary's, written
+# for zarn_label_discovered_tests: `set(zarn_suite_<Suite> labels)` for each TEST, TEST_F, TEST_P
+# and TYPED_TEST suite.
 set(ZARN_SUITE_LABELS ${CMAKE_BINARY_DIR}/test_suite_labels.cmake)
 file(WRITE ${ZARN_SUITE_LABELS} "")
 function(zarn_record_suite_labels)
   foreach(file IN LISTS ARGN)
     zarn_test_file_labels(${file} labels)
+    list(REMOVE_ITEM labels unit system)
     file(STRINGS ${file} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([A-Za-z0-9_]+,")
     set(suites "")
     foreach(line IN LISTS lines)
@@ -76,8 +78,8 @@ function(zarn_record_suite_labels)
   endforeach()
 endfunction()
 
-# Labels the tests gtest_discover_tests found in `target`, once CTest has read them: the labels of
-# each test's suite, or `base_labels` for a suite no recorded file holds, with `base_labels` added.
+# Labels the tests gtest_discover_tests found in `target`, once CTest has read them: `base_labels`
+# (the binary's cost, unit or system, and more) and the labels of each test's suite.
 # Called after the target's gtest_discover_tests, as CTest reads the files in this order.
 function(zarn_label_discovered_tests target base_labels)
   set(script ${CMAKE_BINARY_DIR}/${target}_labels.cmake)
