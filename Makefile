@@ -2,11 +2,15 @@
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The builds' own output, without make's "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
 
 # Debian packages the build needs, and those only the tests, fuzzers and measurements need. A
 # missing one is installed when run as root; anyone else is told the one command to run.
 BUILD_PACKAGES = cmake make g++ libncurses-dev
-TEST_PACKAGES = libgtest-dev libvterm-dev pkg-config tmux strace unicode-data unicode-cldr-core python3 clang
+# `make check`: the unit tests alone, which need GoogleTest and libvterm and nothing else.
+UNIT_TEST_PACKAGES = libgtest-dev libvterm-dev pkg-config
+TEST_PACKAGES = $(UNIT_TEST_PACKAGES) tmux strace unicode-data unicode-cldr-core python3 clang
 TEST_PACKAGES += libclang-rt-14-dev libbenchmark-dev gdb git
 # `make lint`: the formatter and the static checks.
 TEST_PACKAGES += clang-format clang-tidy
@@ -24,12 +28,15 @@ TEST_PACKAGES += man-db groff-base $(DEB_PACKAGES)
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip groff-base
 TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64
 
-.PHONY: all build run test install clean build-packages test-packages
+.PHONY: all build run test check install clean build-packages unit-test-packages test-packages
 
 all: build
 
 build-packages:
 	@./install-packages $(BUILD_PACKAGES)
+
+unit-test-packages:
+	@./install-packages $(BUILD_PACKAGES) $(UNIT_TEST_PACKAGES)
 
 test-packages:
 	@./install-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
@@ -51,12 +58,19 @@ run: build
 test: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+	@./run-tests --progress-of windows --test-dir $(BUILD_DIR) -R '^windows_cross_build$$'
 	./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The unit tests alone (ctest's label "unit"), in seconds: no built program, tmux, wine or sshd.
+check: unit-test-packages $(BUILD_DIR)/CMakeCache.txt
+	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zarn_unit_tests
+	./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L unit
 
 # Every tracked source as .clang-format lays it out, then clang-tidy (.clang-tidy) over the program's
 # code and the test support with build/compile_commands.json. console/windows/ is cross-built, so
 # this build has no commands for it.
-LINT_TIDY_FILES = '$(CURDIR)/(app/|console/(?!windows/)|screen/|docs/|tests/support/)'
+LINT_TIDY_FILES = '$(CURDIR)/(system/|app/|console/(?!windows/)|screen/|docs/|tests/support/)'
 .PHONY: lint
 lint: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null

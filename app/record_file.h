@@ -2,26 +2,13 @@
 
 // The file operations under saving a record, one implementation per system; the record's bytes,
 // its lines and the failure report are the writer's (record_writer.cpp). Each system's header
-// defines
-//
-//   class RecordFile {
-//       RecordFile();   // one at a time; holds back what would interrupt the save
-//       ~RecordFile();  // clears away an unfinished file, unless Commit went through
-//       // Makes the new file that is to become `record_name` (a name in the current directory).
-//       RecordFailure Create(const char* record_name);
-//       // Writes all the bytes at the end: 0, or the failure's code (kDiskFullCode when full).
-//       int Write(const char* bytes, std::size_t count);
-//       // Puts the written file on disk under the record's name, replacing an old record whole.
-//       RecordFailure Commit();
-//   };
-//
-// with the steps of record_failure.h in the failures it returns, and
-//
-//   kPlaceCharacters    // a letter code holding one of these names another place: refused
-//   kPlaceRefusedCode   // the code of that refusal (step 0001)
+// defines the class RecordFile and the constants kPlaceCharacters and kPlaceRefusedCode; the
+// static_asserts at the end of this file hold both to what the writer needs.
 
+#include <concepts>
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 #include "app/fixed_text.h"
 #include "app/record_failure.h"
@@ -51,3 +38,26 @@ inline TemporaryRecordName FormTemporaryRecordName(std::string_view record_name,
 #else
 #include "app/record_file_posix.h"
 #endif
+
+// What the writer asks of a system's record file, with the steps of record_failure.h in the
+// failures it returns:
+//   RecordFile()    one at a time; holds back what would interrupt the save
+//   ~RecordFile()   clears away an unfinished file, unless Commit went through
+//   Create(name)    makes the new file that is to become `name` (a name in the current directory)
+//   Write(bytes, n) writes all the bytes at the end: 0, or the failure's code (kDiskFullCode when full)
+//   Commit()        puts the written file on disk under the record's name, replacing an old one whole
+template <typename File>
+concept SystemRecordFile =
+    std::default_initializable<File> && std::destructible<File> && !std::copy_constructible<File> &&
+    !std::is_copy_assignable_v<File> &&
+    requires(File file, const char* record_name, const char* bytes, std::size_t count) {
+    { file.Create(record_name) } -> std::same_as<RecordFailure>;
+    { file.Write(bytes, count) } -> std::same_as<int>;
+    { file.Commit() } -> std::same_as<RecordFailure>;
+};
+static_assert(SystemRecordFile<RecordFile>);
+
+// A letter code holding one of kPlaceCharacters names another place: refused with the code
+// kPlaceRefusedCode (step 0001).
+static_assert(std::same_as<decltype(kPlaceCharacters), const std::string_view>);
+static_assert(std::same_as<decltype(kPlaceRefusedCode), const int>);

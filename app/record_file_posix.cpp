@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/record_file.h"
-#include "console/unfinished_file.h"
+#include "system/unfinished_file.h"
 
 // The record is written to a new file that has no name at all (O_TMPFILE), or where the file
 // system cannot make one, a hidden name beside the record that a terminating signal removes.
@@ -143,21 +143,6 @@ RecordFailure GiveProtection(int descriptor, const struct stat& old, bool keeps_
 }
 
 }  // namespace
-
-Descriptor::~Descriptor() { Close(); }
-
-void Descriptor::Reset(int value) {
-    Close();
-    value_ = value;
-}
-
-// Never retried: after EINTR the descriptor is gone all the same, and may already be reused.
-int Descriptor::Close() {
-    if (value_ < 0) return 0;
-    const int closing = value_;
-    value_ = -1;
-    return close(closing) == 0 || errno == EINTR ? 0 : errno;
-}
 
 RecordFile::RecordFile() {
     sigset_t held;

@@ -10,29 +10,11 @@
 #include <string_view>
 
 #include "app/fixed_text.h"
+#include "system/descriptor.h"
 
 // A letter code holding one of these names another directory; it is refused with EINVAL.
 inline constexpr std::string_view kPlaceCharacters = "/";
 inline constexpr int kPlaceRefusedCode = EINVAL;
-
-// A descriptor closed when its owner goes.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int value) : value_(value) {}
-    ~Descriptor();
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    bool Valid() const { return value_ >= 0; }
-    int Get() const { return value_; }
-    void Reset(int value);
-    // Closes it now: 0, or the error code of the close.
-    int Close();
-
-private:
-    int value_ = -1;
-};
 
 class RecordFile {
 public:

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/application_script.h"
@@ -190,6 +191,43 @@ struct TableRow {
     bool met;
 };
 
+// A bound a figure must keep to: below it, or at most it.
+struct Target {
+    bool inclusive;
+    double bound;
+    const char* unit;
+
+    bool MetBy(double value) const { return inclusive ? value <= bound : value < bound; }
+};
+
+// The targets, in one table; the rows below print each beside its result.
+struct Targets {
+    Target start_up{false, 10, "ms"};
+    Target first_frame{true, 1100, "bytes"};
+    Target character_at_end{true, 2, "bytes"};
+    Target mean_key{true, 4, "bytes"};
+    Target paste_into_empty_field{true, 60, "bytes"};
+    Target escape_told_apart{true, 2, "ms"};
+    Target escape_waited{true, 60, "ms"};
+    Target peak_memory{false, 2.5, "MiB"};
+};
+constexpr Targets kTargets;
+
+// "<= 1,100 bytes": whole numbers with thousands marked, others as written.
+std::string TargetText(const Target& target) {
+    const bool whole = target.bound == static_cast<double>(static_cast<long>(target.bound));
+    std::string number = FormatNumber(target.bound, whole ? 0 : 1);
+    if (whole) {
+        for (auto at = static_cast<std::ptrdiff_t>(number.size()) - 3; at > 0; at -= 3)
+            number.insert(static_cast<std::size_t>(at), ",");
+    }
+    return std::string(target.inclusive ? "<= " : "< ") + number + " " + target.unit;
+}
+
+TableRow TargetRow(std::string measure, std::string result, const Target& target, double value) {
+    return {std::move(measure), std::move(result), TargetText(target), target.MetBy(value)};
+}
+
 struct KindFigures {
     int keys = 0;
     std::size_t bytes = 0;
@@ -275,10 +313,10 @@ int Run(const Options& options) {
 
     std::vector<TableRow> rows;
     const TimeSpread start_up = SpreadOf(first_frame_times);
-    rows.push_back(
-        {"Start-up to the first complete frame (min / median)", FormatTime(start_up), "< 10 ms", start_up.median < 10});
-    rows.push_back(
-        {"First frame", std::to_string(first_frame_bytes) + " bytes", "<= 1,100 bytes", first_frame_bytes <= 1100});
+    rows.push_back(TargetRow("Start-up to the first complete frame (min / median)", FormatTime(start_up),
+                             kTargets.start_up, start_up.median));
+    rows.push_back(TargetRow("First frame", std::to_string(first_frame_bytes) + " bytes", kTargets.first_frame,
+                             static_cast<double>(first_frame_bytes)));
     for (int k = 0; k < kKeyKindCount; ++k) {
         const auto kind = static_cast<KeyKind>(k);
         const KindFigures& figures = kinds[k];
@@ -287,36 +325,42 @@ int Run(const Options& options) {
                                    " bytes a key, at most " + std::to_string(figures.most) + " (" +
                                    std::to_string(figures.keys) + " keys)";
         if (kind == KeyKind::kCharacterAtEnd) {
-            rows.push_back({KeyKindName(kind), result, "<= 2 bytes", figures.most <= 2});
+            rows.push_back(
+                TargetRow(KeyKindName(kind), result, kTargets.character_at_end, static_cast<double>(figures.most)));
         } else {
             rows.push_back({KeyKindName(kind), result, "", true});
         }
     }
     const double mean = static_cast<double>(typed.bytes) / typed.keys;
-    rows.push_back({"Mean over the whole application (" + std::to_string(typed.keys) + " keys typed one by one)",
-                    FormatNumber(mean, 2) + " bytes a key", "<= 4 bytes", mean <= 4});
+    rows.push_back(
+        TargetRow("Mean over the whole application (" + std::to_string(typed.keys) + " keys typed one by one)",
+                  FormatNumber(mean, 2) + " bytes a key", kTargets.mean_key, mean));
     for (int paste = 0; paste < 2; ++paste) {
         const KeyKind kind = paste == 0 ? KeyKind::kPasteIntoEmptyField : KeyKind::kPasteIntoHalfFilledField;
         const std::size_t bytes = kinds[static_cast<int>(kind)].bytes;
-        rows.push_back({std::string(KeyKindName(kind)) + ": bytes", std::to_string(bytes) + " bytes",
-                        paste == 0 ? "<= 60 bytes" : "", bytes <= 60});
+        if (paste == 0) {
+            rows.push_back(TargetRow(std::string(KeyKindName(kind)) + ": bytes", std::to_string(bytes) + " bytes",
+                                     kTargets.paste_into_empty_field, static_cast<double>(bytes)));
+        } else {
+            rows.push_back({std::string(KeyKindName(kind)) + ": bytes", std::to_string(bytes) + " bytes", "", true});
+        }
         rows.push_back({std::string(KeyKindName(kind)) + ": until the screen settles (min / median)",
                         FormatTime(SpreadOf(paste_times[paste])), "", true});
     }
     const TimeSpread escape_told_apart = SpreadOf(escape_times[0]);
-    rows.push_back({"Lone Esc to the process's exit, terminal with the keyboard protocol (min / median)",
-                    FormatTime(escape_told_apart), "<= 2 ms", escape_told_apart.median <= 2});
+    rows.push_back(TargetRow("Lone Esc to the process's exit, terminal with the keyboard protocol (min / median)",
+                             FormatTime(escape_told_apart), kTargets.escape_told_apart, escape_told_apart.median));
     const TimeSpread escape_waited = SpreadOf(escape_times[1]);
-    rows.push_back({"Lone Esc to the process's exit, terminal without it (min / median)", FormatTime(escape_waited),
-                    "<= 60 ms", escape_waited.median <= 60});
+    rows.push_back(TargetRow("Lone Esc to the process's exit, terminal without it (min / median)",
+                             FormatTime(escape_waited), kTargets.escape_waited, escape_waited.median));
     rows.push_back({std::to_string(kLoadRuns) +
                         " runs at once in one directory (half of them sharing a letter code): first key "
                         "to last exit; the slowest run, last key to exit (min / median)",
                     FormatTime(SpreadOf(load_wall_times)) + "; " + FormatTime(SpreadOf(load_slowest_times)), "", true});
     const double peak_mib = static_cast<double>(peak_memory_kib) / 1024.0;
-    rows.push_back({"Peak memory (VmHWM)",
-                    FormatNumber(peak_mib, 2) + " MiB (" + std::to_string(peak_memory_kib) + " KiB)", "< 2.5 MiB",
-                    peak_mib < 2.5});
+    rows.push_back(TargetRow("Peak memory (VmHWM)",
+                             FormatNumber(peak_mib, 2) + " MiB (" + std::to_string(peak_memory_kib) + " KiB)",
+                             kTargets.peak_memory, peak_mib));
     struct stat binary {};
     stat(options.binary.c_str(), &binary);
     rows.push_back({"Binary size",

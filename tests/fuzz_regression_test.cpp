@@ -10,27 +10,18 @@
 #include "tests/support/fuzz_checks.h"
 #include "tests/support/temp_directory.h"
 
+// Names the target in test listings rather than dumping the struct's bytes (found by argument
+// lookup, so beside FuzzTarget).
+void PrintTo(const FuzzTarget& target, std::ostream* out);
+void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.name; }
+
 namespace {
-
-struct FuzzTarget {
-    const char* folder;
-    std::string (*find_fault)(const std::uint8_t*, std::size_t);
-};
-
-const FuzzTarget kFuzzTargets[] = {
-    {"key_decoder", FindKeyDecoderFault},         {"screen_image", FindScreenImageFault},
-    {"field_editor", FindFieldEditorFault},       {"whole_run", FindWholeRunFault},
-    {"line_transcript", FindLineTranscriptFault},
-};
-
-// Names the target in test listings rather than dumping the struct's bytes.
-void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.folder; }
 
 class FuzzRegression : public ::testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzRegression, EveryKeptInputKeepsTheRules) {
     const std::filesystem::path folder =
-        std::filesystem::path(ZARN_SOURCE_DIR) / "tests/fuzz_regressions" / GetParam().folder;
+        std::filesystem::path(ZARN_SOURCE_DIR) / "tests/fuzz_regressions" / GetParam().name;
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
@@ -44,7 +35,7 @@ TEST_P(FuzzRegression, EveryKeptInputKeepsTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression, ::testing::ValuesIn(kFuzzTargets),
                          [](const ::testing::TestParamInfo<FuzzTarget>& param_info) {
-                             return std::string(param_info.param.folder);
+                             return std::string(param_info.param.name);
                          });
 
 }  // namespace

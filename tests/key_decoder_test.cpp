@@ -1,89 +1,19 @@
 #include "console/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <clocale>
 #include <cstdint>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/console_key.h"
-#include "tests/support/built_locales.h"
+#include "tests/support/decoded_keys.h"
 #include "tests/support/fuzz_checks.h"
 
 namespace {
 
 // Octal escapes throughout: a hex escape would swallow a following letter or digit.
-constexpr ConsoleKey kEsc = Ordinary(kKeyEscape);
-constexpr ConsoleKey kEnter = Ordinary(kKeyEnter);
-constexpr ConsoleKey kBackspace = Ordinary(kKeyBackspace);
-constexpr ConsoleKey kHome = Extended(kKeyHome);
-constexpr ConsoleKey kEnd = Extended(kKeyEnd);
-constexpr ConsoleKey kLeft = Extended(kKeyLeft);
-constexpr ConsoleKey kRight = Extended(kKeyRight);
-constexpr ConsoleKey kInsert = Extended(kKeyInsert);
-constexpr ConsoleKey kDelete = Extended(kKeyDelete);
-constexpr ConsoleKey kBreak{ConsoleKeyKind::Break, 0};
-constexpr ConsoleKey kSuspend{ConsoleKeyKind::Suspend, 0};
-constexpr ConsoleKey kInvalid = Character(0xFFFD);
-
-std::string Describe(const std::vector<ConsoleKey>& keys) {
-    std::string text;
-    for (ConsoleKey key : keys) {
-        if (!text.empty()) text += ' ';
-        switch (key.kind) {
-            case ConsoleKeyKind::Ordinary:
-                text += 'O';
-                text += std::to_string(key.code);
-                break;
-            case ConsoleKeyKind::Extended:
-                text += 'E';
-                text += std::to_string(key.code);
-                break;
-            case ConsoleKeyKind::Character:
-                text += 'C';
-                text += std::to_string(key.code);
-                break;
-            case ConsoleKeyKind::Break: text += "Break"; break;
-            case ConsoleKeyKind::Suspend: text += "Suspend"; break;
-        }
-    }
-    return text;
-}
-
-void Collect(const ConsoleKey* keys, int count, std::vector<ConsoleKey>& into) {
-    ASSERT_GE(count, 0);
-    ASSERT_LE(count, kKeyDecoderMaxOutput);
-    into.insert(into.end(), keys, keys + count);
-}
-
-void FeedBytes(KeyDecoder& decoder, const std::string& bytes, std::vector<ConsoleKey>& into) {
-    ConsoleKey out[kKeyDecoderMaxOutput];
-    for (char byte : bytes) Collect(out, KeyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), out), into);
-}
-
-// Each burst arrives at once; after it the line goes quiet, so a waiting decoder times out, as
-// the terminal device does after its wait, and a CR no longer pairs with a later LF.
-std::vector<ConsoleKey> DecodeBursts(KeyDecoder& decoder, const std::vector<std::string>& bursts) {
-    std::vector<ConsoleKey> keys;
-    ConsoleKey out[kKeyDecoderMaxOutput];
-    for (const std::string& burst : bursts) {
-        FeedBytes(decoder, burst, keys);
-        if (KeyDecoderWaiting(decoder)) Collect(out, KeyDecoderTimeout(decoder, out), keys);
-        EXPECT_FALSE(KeyDecoderWaiting(decoder));
-        KeyDecoderLineQuiet(decoder);
-    }
-    return keys;
-}
-
-struct DecodeCase {
-    const char* name;
-    std::vector<std::string> bursts;
-    std::vector<ConsoleKey> keys;
-};
 
 const std::vector<DecodeCase>& DecodeCases() {
     static const std::vector<DecodeCase> cases = {
@@ -266,95 +196,6 @@ TEST(KeyDecoderState, BytesBeyondAsciiOutsideTheLocalesSetAreEachUnknown) {
     EXPECT_EQ(
         Describe(DecodeBursts(decoder, {"a\351\303\251\233Db\033\351c"})),
         Describe({Ordinary('a'), kInvalid, kInvalid, kInvalid, kInvalid, Ordinary('D'), Ordinary('b'), Ordinary('c')}));
-}
-
-// ---- Text in a locale's own character set, read by its decoder ----
-
-// LC_CTYPE set to a locale built for the test, and put back at the end with LOCPATH.
-class ScopedCharacterSet {
-public:
-    ScopedCharacterSet(const BuiltLocales& locales, const std::string& name)
-        : previous_locale_(std::setlocale(LC_CTYPE, nullptr)) {
-        if (const char* path = getenv("LOCPATH"); path != nullptr) previous_path_ = path;
-        setenv("LOCPATH", locales.Path().c_str(), 1);
-        in_force_ = std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
-    }
-    ~ScopedCharacterSet() {
-        std::setlocale(LC_CTYPE, previous_locale_.c_str());
-        if (previous_path_) {
-            setenv("LOCPATH", previous_path_->c_str(), 1);
-        } else {
-            unsetenv("LOCPATH");
-        }
-    }
-    ScopedCharacterSet(const ScopedCharacterSet&) = delete;
-    ScopedCharacterSet& operator=(const ScopedCharacterSet&) = delete;
-    bool InForce() const { return in_force_; }
-
-private:
-    std::string previous_locale_;
-    std::optional<std::string> previous_path_;
-    bool in_force_ = false;
-};
-
-void ExpectDecodedInLocale(const char* name, const char* source, const char* charmap,
-                           const std::vector<DecodeCase>& cases) {
-    BuiltLocales locales;
-    if (!locales.Build(name, source, charmap)) GTEST_SKIP() << locales.Missing();
-    const ScopedCharacterSet character_set(locales, name);
-    ASSERT_TRUE(character_set.InForce()) << name;
-    for (const DecodeCase& decode_case : cases) {
-        SCOPED_TRACE(decode_case.name);
-        KeyDecoder decoder;
-        KeyDecoderInit(decoder, false);
-        EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
-    }
-}
-
-// Trail bytes in the ASCII range are part of their character, however slowly it comes; a byte
-// that cannot continue one ends it as an invalid character and is taken afresh.
-TEST(KeyDecoderLocale, Big5CharactersAreOneKeyEach) {
-    ExpectDecodedInLocale(
-        "zh_TW.BIG5", "zh_TW", "BIG5",
-        {
-            {"trail bytes that are backslashes",
-             {"a\263\134\245\134b"},
-             {Ordinary('a'), Character(0x8A31), Character(0x529F), Ordinary('b')}},
-            {"split across a pause", {"\263", "\134!"}, {Character(0x8A31), Ordinary('!')}},
-            {"a form with an ascii one", {"\241\111"}, {Character(0xFF01)}},
-            {"cut short by enter, a sequence and the break key",
-             {"\263\r\263\033[D\263\034"},
-             {kInvalid, kEnter, kInvalid, kLeft, kInvalid, kBreak}},
-            {"cut short by another character", {"\263\377\245\134"}, {kInvalid, kInvalid, Character(0x529F)}},
-            {"after alt", {"\033\263\134y"}, {Ordinary('y')}},
-        });
-}
-
-TEST(KeyDecoderLocale, Gb18030CharactersAreOneKeyEach) {
-    ExpectDecodedInLocale("zh_CN.GB18030", "zh_CN", "GB18030",
-                          {
-                              {"four-byte forms whose second and fourth bytes are digits",
-                               {"a\224\071\374\066\201\060\277\060b"},
-                               {Ordinary('a'), Character(0x1F600), Character(0x318), Ordinary('b')}},
-                              {"byte by byte across pauses", {"\224", "\071", "\374", "\066"}, {Character(0x1F600)}},
-                              {"two-byte forms", {"\250\246\243\241"}, {Character(0xE9), Character(0xFF01)}},
-                              {"bytes no character starts with", {"\200\377x"}, {kInvalid, kInvalid, Ordinary('x')}},
-                          });
-}
-
-TEST(KeyDecoderLocale, ShiftJisCharactersAreOneKeyEach) {
-    ExpectDecodedInLocale("ja_JP.SJIS", "ja_JP", "SHIFT_JIS",
-                          {
-                              {"a trail backslash, a lone backslash, a single-byte katakana",
-                               {"\225\134\134\261"},
-                               {Character(0x8868), Ordinary('\\'), Character(0xFF71)}},
-                              {"a form with an ascii one", {"\201\111"}, {Character(0xFF01)}},
-                          });
-}
-
-TEST(KeyDecoderLocale, SingleByteSetsNameEachByte) {
-    ExpectDecodedInLocale("de_DE.ISO-8859-1", "de_DE", "ISO-8859-1",
-                          {{"letters", {"\351\337x"}, {Character(0xE9), Character(0xDF), Ordinary('x')}}});
 }
 
 TEST(KeyDecoderState, CrLfSplitAcrossReadsOfOneBurstIsOneEnter) {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "console/terminal/terminal_signals.h"
-#include "console/unfinished_file.h"
+#include "system/unfinished_file.h"
 #include "tests/support/bell_count.h"
 #include "tests/support/child_process.h"
 #include "tests/support/emulated_terminal.h"

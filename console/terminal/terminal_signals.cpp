@@ -14,7 +14,7 @@
 #include <initializer_list>
 
 #include "console/terminal/raw_mode.h"
-#include "console/unfinished_file.h"
+#include "system/unfinished_file.h"
 
 namespace {
 

@@ -48,7 +48,25 @@ std::string FindWholeRunFault(const std::uint8_t* data, std::size_t size);
 // The whole run in the line mode's words: data[0] chooses the window's width (8-135 columns), the
 // rest are the whole run's keys. What the line mode writes (the error line of a failed save aside)
 // holds no byte but printable ASCII, CR, LF, BS and BEL, never writes into a line's last column
-// nor backs up past its start, and at every
-// wait the answer line, as a terminal shows it, ends with the answer the field shows (one no
-// wider than the window, which is never scrolled) with the cursor where the field has it.
+// nor backs up past its start, and at every wait the answer line, as a terminal shows it, ends
+// with the answer the field shows (one no wider than the window, which is never scrolled) with
+// the cursor where the field has it.
 std::string FindLineTranscriptFault(const std::uint8_t* data, std::size_t size);
+
+// The fuzz targets, each named as its libFuzzer binary (fuzz_<name>) and its folder of kept inputs
+// (tests/fuzz_regressions/<name>/). fuzz/CMakeLists.txt reads the names and checks from here.
+struct FuzzTarget {
+    const char* name;
+    std::string (*find_fault)(const std::uint8_t*, std::size_t);
+};
+
+// One a line, as fuzz/CMakeLists.txt reads them.
+// clang-format off
+inline constexpr FuzzTarget kFuzzTargets[] = {
+    {"key_decoder", FindKeyDecoderFault},
+    {"screen_image", FindScreenImageFault},
+    {"field_editor", FindFieldEditorFault},
+    {"whole_run", FindWholeRunFault},
+    {"line_transcript", FindLineTranscriptFault},
+};
+// clang-format on

@@ -1,4 +1,4 @@
-#include "console/unfinished_file.h"
+#include "system/unfinished_file.h"
 
 #include <unistd.h>
 

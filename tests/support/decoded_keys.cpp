@@ -1,0 +1,52 @@
+#include "tests/support/decoded_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+std::string Describe(const std::vector<ConsoleKey>& keys) {
+    std::string text;
+    for (ConsoleKey key : keys) {
+        if (!text.empty()) text += ' ';
+        switch (key.kind) {
+            case ConsoleKeyKind::Ordinary:
+                text += 'O';
+                text += std::to_string(key.code);
+                break;
+            case ConsoleKeyKind::Extended:
+                text += 'E';
+                text += std::to_string(key.code);
+                break;
+            case ConsoleKeyKind::Character:
+                text += 'C';
+                text += std::to_string(key.code);
+                break;
+            case ConsoleKeyKind::Break: text += "Break"; break;
+            case ConsoleKeyKind::Suspend: text += "Suspend"; break;
+        }
+    }
+    return text;
+}
+
+void Collect(const ConsoleKey* keys, int count, std::vector<ConsoleKey>& into) {
+    ASSERT_GE(count, 0);
+    ASSERT_LE(count, kKeyDecoderMaxOutput);
+    into.insert(into.end(), keys, keys + count);
+}
+
+void FeedBytes(KeyDecoder& decoder, const std::string& bytes, std::vector<ConsoleKey>& into) {
+    ConsoleKey out[kKeyDecoderMaxOutput];
+    for (char byte : bytes) Collect(out, KeyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), out), into);
+}
+
+std::vector<ConsoleKey> DecodeBursts(KeyDecoder& decoder, const std::vector<std::string>& bursts) {
+    std::vector<ConsoleKey> keys;
+    ConsoleKey out[kKeyDecoderMaxOutput];
+    for (const std::string& burst : bursts) {
+        FeedBytes(decoder, burst, keys);
+        if (KeyDecoderWaiting(decoder)) Collect(out, KeyDecoderTimeout(decoder, out), keys);
+        EXPECT_FALSE(KeyDecoderWaiting(decoder));
+        KeyDecoderLineQuiet(decoder);
+    }
+    return keys;
+}
