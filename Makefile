@@ -96,12 +96,12 @@ SANITIZE_DIR ?= build-sanitize
 .PHONY: bench fuzz fuzz-smoke fuzz-build sanitize
 
 # The microbenchmarks, then the program on a pseudo-terminal against its targets: last, as a
-# missed target fails it.
+# missed target fails it. Its table goes to $(BENCH_DIR)/performance.md too, for docs/performance.md.
 bench: test-packages
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DZARN_BENCH=ON -DZARN_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	./$(BENCH_DIR)/bench/zarn_micro_bench
-	./$(BENCH_DIR)/bench/zarn_terminal_bench --rounds $(BENCH_ROUNDS)
+	./$(BENCH_DIR)/bench/zarn_terminal_bench --rounds $(BENCH_ROUNDS) --page $(BENCH_DIR)/performance.md
 
 # Every test again with the program and the tests built under ASan and UBSan.
 sanitize: test-packages

@@ -3,15 +3,21 @@
 // keyboard protocol and on one that does not; several rounds, printed as a table against the targets.
 // Then 64 runs at once in one directory, as a figure without a target.
 //
-//   zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH]
+//   zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH] [--page FILE]
 //
+// --page writes the same report to FILE as well, after a line saying when and on what it ran:
+// `make bench` writes build-bench/performance.md, which docs/performance.md quotes.
 // Exits 1 when a target is missed, 2 when a run goes wrong (a lost key, a wrong record).
 
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,6 +37,7 @@ struct Options {
     int quiet_ms = 20;
     bool trace = false;
     std::string binary = ZARNAPP_BINARY;
+    std::string page;  // empty: the report goes to standard output alone
 };
 
 struct RoundFigures {
@@ -234,13 +241,44 @@ struct KindFigures {
     std::size_t most = 0;
 };
 
-void PrintTable(const std::vector<TableRow>& rows) {
-    std::printf("| Measure | Result | Target | |\n|---|---|---|---|\n");
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string TableText(const std::vector<TableRow>& rows) {
+    std::string text = "| Measure | Result | Target | |\n|---|---|---|---|\n";
     for (const TableRow& row : rows) {
-        std::printf("| %s | %s | %s | %s |\n", row.measure.c_str(), row.result.c_str(),
-                    row.target.empty() ? "" : row.target.c_str(),
-                    row.target.empty() ? "" : (row.met ? "PASS" : "MISS"));
+        text += Printed("| %s | %s | %s | %s |\n", row.measure.c_str(), row.result.c_str(),
+                        row.target.empty() ? "" : row.target.c_str(),
+                        row.target.empty() ? "" : (row.met ? "PASS" : "MISS"));
     }
+    return text;
+}
+
+// "Measured 2026-12-30 15:20 UTC on Linux 6.1.0 x86_64,\nAMD EPYC 7B13 (15 processors)."
+std::string MachineNote() {
+    const std::time_t now = std::time(nullptr);
+    char when[32] = "";
+    std::tm utc{};
+    if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", &utc);
+    utsname system{};
+    uname(&system);
+    std::string cpu = "an unknown processor";
+    int processors = 0;
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) != 0) continue;
+        ++processors;
+        if (const std::size_t colon = line.find(": "); colon != std::string::npos) cpu = line.substr(colon + 2);
+    }
+    return Printed("Measured %s on %s %s %s,\n%s (%d processors).\n\n", when, system.sysname, system.release,
+                   system.machine, cpu.c_str(), processors);
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -254,11 +292,13 @@ Options ParseOptions(int argc, char** argv) {
             options.quiet_ms = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--binary" && has_value) {
             options.binary = argv[++i];
+        } else if (argument == "--page" && has_value) {
+            options.page = argv[++i];
         } else if (argument == "--trace") {
             options.trace = true;
         } else {
             throw std::invalid_argument(
-                "usage: zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH]");
+                "usage: zarn_terminal_bench [--rounds N] [--quiet-ms M] [--trace] [--binary PATH] [--page FILE]");
         }
     }
     return options;
@@ -367,14 +407,22 @@ int Run(const Options& options) {
                     std::to_string(binary.st_size / 1024) + " KiB (" + std::to_string(binary.st_size) + " bytes)", "",
                     true});
 
-    std::printf(
-        "zarnapp on an 80 x 25 pseudo-terminal (TERM=xterm-256color, LC_ALL=C.UTF-8): %d rounds, a key's\n"
-        "output counted once the terminal has been quiet for %d ms; times min / median, bytes exact.\n\n",
+    std::string report = Printed(
+        "zarnapp on an 80 x 25 pseudo-terminal (TERM=xterm-256color, LC_ALL=C.UTF-8):\n"
+        "%d rounds, a key's output counted once the terminal has been quiet for %d ms;\n"
+        "times min / median, bytes exact.\n\n",
         options.rounds, options.quiet_ms);
-    PrintTable(rows);
-    if (bytes_varied) std::printf("\nNote: byte counts differed between rounds; the table shows the largest.\n");
+    report += TableText(rows);
+    if (bytes_varied) report += "\nNote: byte counts differed between rounds; the table shows the largest.\n";
     const bool all_met = std::all_of(rows.begin(), rows.end(), [](const TableRow& row) { return row.met; });
-    std::printf("\n%s\n", all_met ? "All targets met." : "Some targets missed (MISS above).");
+    report += all_met ? "\nAll targets met.\n" : "\nSome targets missed (MISS above).\n";
+    std::fputs(report.c_str(), stdout);
+    if (!options.page.empty()) {
+        std::ofstream page(options.page, std::ios::binary | std::ios::trunc);
+        page << MachineNote() << report;
+        Require(page.flush().good(), "cannot write " + options.page);
+        std::printf("\nWritten to %s.\n", options.page.c_str());
+    }
     return all_met ? 0 : 1;
 }
 
