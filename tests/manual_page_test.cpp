@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/record_captions.h"
+#include "app/record_failure.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 
@@ -86,20 +88,24 @@ TEST(ManualPage, GivesEveryRecordCaptionExactlyAndInOrder) {
     }
 }
 
-TEST(ManualPage, ListsEveryExitStatusAndFailingStepOfTheReadme) {
-    const std::string readme = ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md");
+// The manual page is the one home of the exit statuses and the failing steps: every status the
+// program ends with and every step of a save.
+TEST(ManualPage, ListsEveryExitStatusAndFailingStep) {
     const std::string exit_status = Section(Rendered(kManualPage, 200), "EXIT STATUS");
-    const std::regex table_row("\n\\| ([0-9]+|other) \\|");
-    int rows = 0;
-    for (auto row = std::sregex_iterator(readme.begin(), readme.end(), table_row); row != std::sregex_iterator();
-         ++row) {
-        const std::string value = (*row)[1];
-        EXPECT_TRUE(std::regex_search(exit_status, std::regex("(^|\n) +" + value + " ")))
-            << value << " is in the README's tables, not in EXIT STATUS:\n"
-            << exit_status;
-        ++rows;
+    std::vector<std::string> values = {"0", "1", std::to_string(kBreakCode), "128+n", "other"};
+    for (int step = static_cast<int>(RecordStep::RefuseName); step <= static_cast<int>(RecordStep::SyncDirectory);
+         ++step) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%04d", step);
+        values.push_back(code);
     }
-    EXPECT_GE(rows, 10) << "the README's status and step tables were not found";
+    for (const std::string& value : values) {
+        EXPECT_TRUE(std::regex_search(
+            exit_status, std::regex("(^|\n) +" + std::regex_replace(value, std::regex("\\+"), "\\+") + " ")))
+            << value << " is not in EXIT STATUS:\n"
+            << exit_status;
+    }
+    EXPECT_NE(exit_status.find(std::to_string(kDiskFullCode) + " when the disk"), std::string::npos) << exit_status;
 }
 
 // The board's set-up in EXAMPLES is the page's: each command there, continued lines joined, is a

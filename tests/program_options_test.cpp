@@ -98,8 +98,8 @@ TEST(ProgramOptionsOfTheProgram, HelpIsPrintedWithoutATerminal) {
         EXPECT_EQ(run.status, "0") << option << ": " << run.err;
         EXPECT_EQ(run.err, "") << option;
         EXPECT_EQ(run.out.rfind("Usage: zarnapp [--accessible] [-h | --help] [-V | --version]\n", 0), 0u) << run.out;
-        for (const char* topic : {"Keys:", "Esc", "Ctrl-\\", "-zarn.app", "current directory", "Exit status:", "255",
-                                  "--accessible", "ACCESSIBLE", "TERM unset, empty or dumb", "Ctrl-D"}) {
+        // Short: how to fill the form in and where the record goes; the manual page holds the rest.
+        for (const char* topic : {"Enter", "Esc", "-zarn.app", "current directory", "--accessible", "man zarnapp"}) {
             EXPECT_NE(run.out.find(topic), std::string::npos) << option << " lacks " << topic;
         }
         // It fits the smallest terminal the form runs in.

@@ -18,7 +18,7 @@ TEST(SshBoardPage, GivesTheSizeOfTheLongestRecord) {
     for (const FormField& field : FormFields) SetAnswerText(answers.*field.answer, std::string(field.width, 'y'));
     const std::string page = ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md");
     std::smatch figure;
-    ASSERT_TRUE(std::regex_search(page, figure, std::regex("a record of at most ([0-9,]+) bytes"))) << page;
+    ASSERT_TRUE(std::regex_search(page, figure, std::regex("a record of at most\\s+([0-9,]+)\\s+bytes"))) << page;
     EXPECT_EQ(std::regex_replace(std::string(figure[1]), std::regex(","), ""),
               std::to_string(ExpectedRecord(answers).size()));
 }
