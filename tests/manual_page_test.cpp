@@ -108,6 +108,21 @@ TEST(ManualPage, ListsEveryExitStatusAndFailingStep) {
     EXPECT_NE(exit_status.find(std::to_string(kDiskFullCode) + " when the disk"), std::string::npos) << exit_status;
 }
 
+// The topics --help leaves to the manual page are there: every key, the line mode's own quit key
+// and what chooses the line mode.
+TEST(ManualPage, NamesEveryKeyAndWhatChoosesTheLineMode) {
+    const std::string page = Rendered(kManualPage, 200);
+    const std::string keys = Section(page, "KEYS");
+    for (const char* key : {"Enter", "Left, Right, Home, End", "Backspace, Del", "Ins", "Esc", "Ctrl-\\", "Ctrl-Z",
+                            "Ctrl-C", "Alt key"}) {
+        EXPECT_NE(keys.find(key), std::string::npos) << key << " is not in KEYS:\n" << keys;
+    }
+    const std::string line_mode = Section(page, "LINE MODE");
+    for (const char* topic : {"--accessible", "ACCESSIBLE", "TERM", "dumb", "Ctrl-D", "status 255"}) {
+        EXPECT_NE(line_mode.find(topic), std::string::npos) << topic << " is not in LINE MODE:\n" << line_mode;
+    }
+}
+
 // The board's set-up in EXAMPLES is the page's: each command there, continued lines joined, is a
 // command of the page's steps.
 TEST(ManualPage, TheSshSetUpInExamplesIsThePagesOwn) {
