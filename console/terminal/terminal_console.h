@@ -10,10 +10,10 @@
 #include "console/console.h"
 #include "console/console_device.h"
 #include "console/key_queue.h"
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 #include "console/terminal/keyboard_protocol.h"
-#include "console/terminal/presenter.h"
-#include "console/terminal/terminal_caps.h"
+#include "console/vt/presenter.h"
+#include "console/vt/terminal_caps.h"
 
 class TerminalConsole final : public ConsoleDevice {
 public:

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "console/message_layout.h"
-#include "console/terminal/presenter.h"
+#include "console/vt/presenter.h"
 #include "console/windows/vt_caps.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstddef>
 
 #include "console/screen_cell.h"
-#include "console/terminal/presented_screen.h"
-#include "console/terminal/terminal_bytes.h"
-#include "console/terminal/terminal_caps.h"
+#include "console/vt/presented_screen.h"
+#include "console/vt/terminal_bytes.h"
+#include "console/vt/terminal_caps.h"
 
 void InvalidatePresentedScreen(PresentedScreen& shown);
 // Appends to `out` the bytes that bring the terminal from `shown` to `cells` with the cursor at

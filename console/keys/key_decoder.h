@@ -8,7 +8,7 @@
 #include <cwchar>
 
 #include "console/console_key.h"
-#include "console/terminal/csi_u_keys.h"
+#include "console/keys/csi_u_keys.h"
 
 inline constexpr int kKeyDecoderMaxSequence = 32;
 inline constexpr int kKeyDecoderMaxExtraSequences = 16;
