@@ -503,6 +503,11 @@ void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = 
 
 bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0 && !decoder.escape_never_alone; }
 
+std::span<const std::uint8_t> KeyDecoderPending(const KeyDecoder& decoder) {
+    if (decoder.pending_length > kKeyDecoderMaxSequence) return {};
+    return {decoder.pending, static_cast<std::size_t>(decoder.pending_length)};
+}
+
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
     const TerminalReply reply = decoder.reply;
     decoder.reply = TerminalReply::None;

@@ -207,9 +207,7 @@ void PutMessageCharacterInto(void* context, int row, int column, const char* cha
 // Lays `message` out in rows of the terminal's width (console/message_layout.h). Writes at most
 // `max_rows` rows to `out` (if given) and returns the rows the whole message takes.
 int LayOutTerminalMessage(const TerminalCaps& caps, const char* message, int max_rows, OutputBuffer* out) {
-    int width = caps.columns > 0 ? caps.columns : kScreenColumns;
-    // A terminal that wraps at once would scroll on writing the bottom right corner.
-    if (caps.auto_right_margin && !caps.eat_newline_glitch && width > 1) --width;
+    const int width = MessageWidth(caps);
     if (out == nullptr) return LayOutMessage(message, width, nullptr, nullptr);
     MessageOutput output{caps, max_rows, *out};
     return LayOutMessage(message, width, PutMessageCharacterInto, &output);
@@ -258,6 +256,12 @@ void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, Out
     shown.pen = Pen::TerminalDefault();
     shown.cursor_column = 1;
     shown.cursor_row = row;
+}
+
+int MessageWidth(const TerminalCaps& caps) {
+    const int width = caps.columns > 0 ? caps.columns : kScreenColumns;
+    // A terminal that wraps at once would scroll on writing the bottom right corner.
+    return caps.auto_right_margin && !caps.eat_newline_glitch && width > 1 ? width - 1 : width;
 }
 
 int MessageRows(const TerminalCaps& caps, const char* message) {
