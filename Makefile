@@ -133,10 +133,13 @@ deb: build
 screenshot: build
 	cmake --build $(BUILD_DIR) --target screenshot
 
-# The Windows console build, cross-built with MinGW-w64: build-windows/zarnapp.exe and its zip.
+# The Windows console build, cross-built with MinGW-w64 by the toolchain file alone:
+# build-windows/zarnapp.exe and its zip. A build directory configured from another source folder
+# (the Windows build once had one of its own) is made afresh.
 WINDOWS_DIR ?= build-windows
 .PHONY: windows
 windows:
 	@./install-packages cmake make $(WINDOWS_PACKAGES)
-	cmake -S windows -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	@test ! -f $(WINDOWS_DIR)/CMakeCache.txt || grep -qxF 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' $(WINDOWS_DIR)/CMakeCache.txt || rm -rf $(WINDOWS_DIR)
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)

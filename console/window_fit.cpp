@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/message_layout.h"
+
 int ParkingRow(const ScreenCell cells[kScreenCellCount]) {
     for (int row = kScreenRows; row >= 1; --row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
@@ -37,4 +39,10 @@ SizeRequest ShortSizeRequest(int rows_needed, WindowSize window) {
     std::snprintf(request.text, sizeof request.text, "Need %d\u00a0x\u00a0%d, not %d\u00a0x\u00a0%d. Esc\u00a0quits.",
                   kScreenColumns, rows_needed, window.columns, window.lines);
     return request;
+}
+
+SizeRequest FittingSizeRequest(const ConsoleView& view, WindowSize window, int text_width) {
+    const SizeRequest request = FullSizeRequest(RowsNeeded(view), window);
+    if (LayOutMessage(request.text, text_width, nullptr, nullptr) <= window.lines) return request;
+    return ShortSizeRequest(RowsNeeded(view), window);
 }

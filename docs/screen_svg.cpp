@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "console/terminal/cell_glyph.h"
+#include "console/vt/cell_glyph.h"
 #include "docs/pc_palette.h"
 
 namespace {

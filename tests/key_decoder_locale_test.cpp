@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 #include "tests/support/built_locales.h"
 #include "tests/support/decoded_keys.h"
 

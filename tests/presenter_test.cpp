@@ -1,4 +1,4 @@
-#include "console/terminal/presenter.h"
+#include "console/vt/presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 
 #include "app/form_image.h"
 #include "console/console.h"
-#include "console/terminal/cp437.h"
-#include "console/terminal/terminal_caps.h"
 #include "console/terminal/terminfo.h"
+#include "console/terminal/terminfo_caps.h"
+#include "console/vt/cp437.h"
 #include "screen/screen_image.h"
 #include "tests/support/emulated_terminal.h"
 

@@ -1,8 +1,6 @@
 // The terminal's capabilities as the program reads them from a description, held against what
 // infocmp, a reader of its own, lists for the same description.
 
-#include "console/terminal/terminal_caps.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +10,7 @@
 #include <utility>
 
 #include "console/terminal/terminfo.h"
+#include "console/terminal/terminfo_caps.h"
 #include "tests/support/tmux_session.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/console_key.h"
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 
 // The most keys one byte, or the end of the input, gives.
 inline constexpr int kAnswerLineMaxKeys = kKeyDecoderMaxOutput + 1;

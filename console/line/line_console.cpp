@@ -7,10 +7,10 @@
 
 #include "console/console.h"
 #include "console/terminal/raw_mode.h"
-#include "console/terminal/terminal_caps.h"
 #include "console/terminal/terminal_description.h"
 #include "console/terminal/terminal_io.h"
 #include "console/terminal/terminal_signals.h"
+#include "console/vt/terminal_caps.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/keys/key_decoder.h"
 #include "console/line/answer_lines.h"
 #include "console/line/line_device.h"
 #include "console/line_mode_texts.h"
-#include "console/terminal/key_decoder.h"
 
 class LineConsole final : public LineDevice {
 public:

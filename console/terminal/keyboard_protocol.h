@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "console/terminal/csi_u_keys.h"
+#include "console/keys/csi_u_keys.h"
 
 struct KeyboardProtocol {
     bool asked;     // the query has gone out

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "console/console.h"
 #include "console/terminal/raw_mode.h"
@@ -37,20 +38,22 @@ bool TerminalConsole::Open(const char*& error) {
         error = "standard input and output must be a terminal";
         return false;
     }
-    error = LoadTerminalDescription(output_fd_, caps_, decoder_);
+    TerminalCaps caps{};
+    error = LoadTerminalDescription(output_fd_, caps, decoder_);
     type_refused_ = error != nullptr;
     if (error != nullptr) return false;
+    presentation_.SetCaps(caps);
     UpdateSize();
 
-    std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s%s\r\n", caps_.cursor_colour_reset, caps_.exit_attribute_mode,
-                  caps_.cursor_normal, caps_.keypad_local);
+    std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s%s\r\n", caps.cursor_colour_reset, caps.exit_attribute_mode,
+                  caps.cursor_normal, caps.keypad_local);
     // The handlers first: a signal that comes once the terminal is raw must find them.
     if (!InstallTerminalSignals(output_fd_, crash_reset) || !EnterRawMode(input_fd_, output_fd_)) {
         LeaveRawMode();
         error = "the terminal cannot be set up";
         return false;
     }
-    InvalidatePresentedScreen(shown_);
+    presentation_.Invalidate();
     ConsoleResetModel(0x07);
     ConsoleAttachDevice(this);
     return true;
@@ -79,7 +82,8 @@ int TerminalConsole::ReadInput(int timeout_ms) {
     if (bell_pending_) {
         // Once for each run of dropped keys.
         bell_pending_ = false;
-        if (!WriteAll(output_fd_, caps_.bell, std::strlen(caps_.bell))) output_lost_ = true;
+        const char* bell = presentation_.Caps().bell;
+        if (!WriteAll(output_fd_, bell, std::strlen(bell))) output_lost_ = true;
     }
     return n;
 }
@@ -107,7 +111,8 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
         if (BreakPending() || end_of_input_) return {ConsoleKeyKind::Break, 0};
         if (!queue_.Empty()) {
             // In a window too small for the form keys wait, but Esc, the break key and Ctrl-Z act.
-            const std::optional<ConsoleKey> key = LargeEnough() ? queue_.TakeNext() : queue_.TakeActingAtOnce();
+            const std::optional<ConsoleKey> key =
+                presentation_.Fits(view_) ? queue_.TakeNext() : queue_.TakeActingAtOnce();
             if (key && key->kind == ConsoleKeyKind::Suspend) {
                 Suspend();
                 continue;
@@ -133,8 +138,9 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
 }
 
 bool TerminalConsole::MayBeKeyboardAnswer() const {
-    return KeyboardProtocolAwaitingAnswer(keyboard_) && decoder_.pending_length <= kKeyDecoderMaxSequence &&
-           KeyboardAnswerMayStartWith(decoder_.pending, decoder_.pending_length);
+    const std::span<const std::uint8_t> pending = KeyDecoderPending(decoder_);
+    return KeyboardProtocolAwaitingAnswer(keyboard_) &&
+           KeyboardAnswerMayStartWith(pending.data(), static_cast<int>(pending.size()));
 }
 
 void TerminalConsole::HandleSignals() {
@@ -150,9 +156,8 @@ void TerminalConsole::HandleSignals() {
 }
 
 void TerminalConsole::Suspend() {
-    out_.length = 0;
-    if (LargeEnough()) PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
-    PresentLeave(shown_, caps_, ParkingRow(view_.cells), out_);
+    presentation_.Output().length = 0;
+    presentation_.Leave(view_);
     QueueKeyboardText(KeyboardProtocolSuspend(keyboard_));
     Flush();
     LeaveRawMode();
@@ -178,58 +183,39 @@ void TerminalConsole::Resume() {
     Flush();
     TakeTerminalSignals();
     UpdateSize();
-    InvalidatePresentedScreen(shown_);
-    message_shown_ = false;
+    presentation_.Invalidate();
 }
 
 void TerminalConsole::UpdateSize() {
     const WindowSize window = ReadWindowSize(output_fd_);
     const int lines = window.lines > 0 ? window.lines : TerminfoNumber("lines");
     const int columns = window.columns > 0 ? window.columns : TerminfoNumber("cols");
-    if (lines != caps_.lines || columns != caps_.columns) {
-        // A resized terminal reflows or clears what it showed: repaint it all.
-        InvalidatePresentedScreen(shown_);
-        message_shown_ = false;
-    }
-    caps_.lines = lines > 0 ? lines : kScreenRows;
-    caps_.columns = columns > 0 ? columns : kScreenColumns;
+    presentation_.Resize({columns > 0 ? columns : kScreenColumns, lines > 0 ? lines : kScreenRows});
 }
 
-bool TerminalConsole::LargeEnough() const { return WindowFits(view_, {caps_.columns, caps_.lines}); }
-
 void TerminalConsole::Present() {
-    out_.length = 0;
+    presentation_.Output().length = 0;
     // Only a terminal that reads control sequences is asked: another would show the query.
-    if (!keyboard_.asked && caps_.control_sequences) {
+    if (!keyboard_.asked && presentation_.Caps().control_sequences) {
         QueueKeyboardText(KeyboardProtocolStart(keyboard_));
         keyboard_asked_at_ = std::chrono::steady_clock::now();
     }
-    if (LargeEnough()) {
-        message_shown_ = false;
-        PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
-    } else if (!message_shown_) {
-        // Where the full request needs more rows than there are, the short one.
-        const WindowSize window{caps_.columns, caps_.lines};
-        SizeRequest request = FullSizeRequest(RowsNeeded(view_), window);
-        if (MessageRows(caps_, request.text) > caps_.lines) request = ShortSizeRequest(RowsNeeded(view_), window);
-        PresentMessage(shown_, caps_, request.text, out_);
-        message_shown_ = true;
-    }
-    for (; bells_to_ring_ > 0; --bells_to_ring_) AppendBytes(out_, caps_.bell, std::strlen(caps_.bell));
+    presentation_.Update(view_);
     Flush();
 }
 
 void TerminalConsole::Flush() {
-    if (!detached_ && !FlushOutput(output_fd_, out_)) {
+    OutputBuffer& out = presentation_.Output();
+    if (!detached_ && !FlushOutput(output_fd_, out)) {
         // What the terminal shows is unknown now; the run ends as at a hang-up.
-        InvalidatePresentedScreen(shown_);
+        presentation_.Invalidate();
         output_lost_ = true;
     }
-    out_.length = 0;
+    out.length = 0;
 }
 
 void TerminalConsole::QueueKeyboardText(const char* text) {
-    AppendBytes(out_, text, std::strlen(text));
+    AppendBytes(presentation_.Output(), text, std::strlen(text));
     SetCrashResetPrefix(keyboard_.pushed ? kKeyboardPop : nullptr);
     KeyDecoderSetEscapeNeverAlone(decoder_, KeyboardProtocolInForce(keyboard_));
 }
@@ -270,19 +256,8 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
 }
 
 void TerminalConsole::ShowFinalScreen() {
-    out_.length = 0;
-    if (LargeEnough()) {
-        PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
-    } else {
-        PresentMessage(shown_, caps_, "", out_);
-    }
-    const int row = LargeEnough() ? ParkingRow(view_.cells) : 1;
-    PresentLeave(shown_, caps_, row <= caps_.lines ? row : caps_.lines, out_);
-    // With no row left below the form, the terminal scrolls one up to make one.
-    if (row > caps_.lines) {
-        out_.bytes[out_.length++] = '\r';
-        out_.bytes[out_.length++] = '\n';
-    }
+    presentation_.Output().length = 0;
+    presentation_.Leave(view_);
     QueueKeyboardText(KeyboardProtocolLeave(keyboard_));
     Flush();
     AwaitKeyboardAnswer();

@@ -10,10 +10,9 @@
 #include "console/console.h"
 #include "console/console_device.h"
 #include "console/key_queue.h"
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 #include "console/terminal/keyboard_protocol.h"
-#include "console/terminal/presenter.h"
-#include "console/terminal/terminal_caps.h"
+#include "console/vt/presentation.h"
 
 class TerminalConsole final : public ConsoleDevice {
 public:
@@ -27,7 +26,7 @@ public:
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
     void DiscardWaitingKeys() override;
-    void Bell() override { ++bells_to_ring_; }
+    void Bell() override { presentation_.RingBell(); }
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
@@ -49,7 +48,6 @@ private:
     // while still in the background, lets go of the terminal.
     void Resume();
     void UpdateSize();
-    bool LargeEnough() const;
     void Present();
     void Flush();
     // Keyboard protocol bytes, sent with the next Flush; the crash restore and the decoder's
@@ -64,17 +62,13 @@ private:
     int output_fd_ = 1;  // standard output
     // What the console last handed over to show.
     ConsoleView view_{ScreenCells, 1, 1, 0x07};
-    TerminalCaps caps_{};
+    Presentation presentation_{};
     KeyDecoder decoder_{};
-    PresentedScreen shown_{};
-    OutputBuffer out_{};
     KeyQueue queue_{};
     bool bell_pending_ = false;
-    int bells_to_ring_ = 0;  // rung with the next update, each of them
     bool end_of_input_ = false;
     bool output_lost_ = false;  // a write failed: the terminal has gone
     bool detached_ = false;     // ended in the background: the terminal is not touched again
-    bool message_shown_ = false;
     bool type_refused_ = false;
     KeyboardProtocol keyboard_{};
     std::chrono::steady_clock::time_point keyboard_asked_at_{};

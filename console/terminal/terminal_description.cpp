@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/terminal/terminfo.h"
+#include "console/terminal/terminfo_caps.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // What the terminal named by $TERM is, from its terminfo description: its capabilities, and the
 // editing keys it sends besides the forms every terminal sends.
 
-#include "console/terminal/key_decoder.h"
-#include "console/terminal/terminal_caps.h"
+#include "console/keys/key_decoder.h"
+#include "console/vt/terminal_caps.h"
 
 // Sets the locale, loads the description for the terminal on `output_fd` (or the one standing in
 // for it), reads its capabilities into `caps` (the size is left to the caller) and gives

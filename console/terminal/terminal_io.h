@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/terminal/terminal_bytes.h"
+#include "console/vt/terminal_bytes.h"
 #include "console/window_fit.h"
 
 // False when the terminal has gone (or refuses output for good), or when a break signal has come,

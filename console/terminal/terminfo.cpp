@@ -71,6 +71,12 @@ const char* TerminfoFormatText(const char* capability, const char* text) {
     return formatted != nullptr ? formatted : "";
 }
 
+const char* TerminfoFormat(const char* capability, int first, int second) {
+    // tiparm takes as many parameters as the string uses: the second is ignored where it is unused.
+    const char* formatted = tiparm(capability, first, second);
+    return formatted != nullptr ? formatted : "";
+}
+
 int TerminfoNumber(const char* name) {
     const int value = tigetnum(const_cast<char*>(name));
     return value < 0 ? -1 : value;

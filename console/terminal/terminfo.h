@@ -14,6 +14,9 @@ const char* TerminfoString(const char* name);
 // `capability` (one read from the description) with its one parameter, a text, filled in; the
 // result lives until the next call.
 const char* TerminfoFormatText(const char* capability, const char* text);
+// `capability` with its two number parameters filled in by terminfo's own formatter (tiparm), as
+// a CapabilityFormatter; the result lives until the next call.
+const char* TerminfoFormat(const char* capability, int first, int second);
 // A numeric capability, or -1 when absent.
 int TerminfoNumber(const char* name);
 // A boolean capability; false when absent.

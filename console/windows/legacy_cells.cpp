@@ -1,6 +1,6 @@
 #include "console/windows/legacy_cells.h"
 
-#include "console/terminal/cp437.h"
+#include "console/vt/cp437.h"
 
 std::uint16_t ConsoleAttributeOf(TextAttribute attribute) { return attribute & 0x7F; }
 

@@ -3,7 +3,7 @@
 // The capabilities of a Windows console that takes virtual-terminal sequences (Windows 10 and
 // later, Windows Terminal): a fixed set, as no terminal description exists there.
 
-#include "console/terminal/terminal_caps.h"
+#include "console/vt/terminal_caps.h"
 
 // 16 colours, UTF-8 output (turned into UTF-16 on its way to the console), the given size.
 TerminalCaps VirtualTerminalCaps(int columns, int lines);

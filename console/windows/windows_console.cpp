@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "console/message_layout.h"
-#include "console/terminal/presenter.h"
 #include "console/windows/vt_caps.h"
 
 namespace {
@@ -149,8 +148,8 @@ bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
             SetConsoleMode(output_, saved_output_mode_);
         }
     }
+    presentation_.SetCaps(VirtualTerminalCaps(kScreenColumns, kScreenRows));
     UpdateSize();
-    InvalidatePresentedScreen(shown_);
     ConsoleResetModel(current_colours);
     ConsoleAttachDevice(this);
     return true;
@@ -179,7 +178,7 @@ bool WindowsConsole::ReadWaitingInput() {
             ConsoleKey keys[kMaxKeysPerEvent];
             const int count = KeysOfEvent(decoder_, fields, keys);
             for (int k = 0; k < count; ++k) {
-                if (keys_.Push(keys[k])) ++bells_due_;  // once for each run of dropped keys
+                if (keys_.Push(keys[k])) Bell();  // once for each run of dropped keys
             }
         }
     }
@@ -192,7 +191,7 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
         if (BreakPending()) return {ConsoleKeyKind::Break, 0};
         // Too small to show the form: keys wait for it, but Esc and the break still end the run.
         // Ctrl-Z is an ordinary key here (26), with no job control to hand it to.
-        const std::optional<ConsoleKey> key = LargeEnough() ? keys_.TakeNext() : keys_.TakeActingAtOnce();
+        const std::optional<ConsoleKey> key = presentation_.Fits(view_) ? keys_.TakeNext() : keys_.TakeActingAtOnce();
         if (key) return *key;
         // Whatever is already waiting first, so that a burst costs one update.
         if (ReadWaitingInput()) continue;
@@ -213,7 +212,7 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
 bool WindowsConsole::QueueTypedCtrlC() {
     const int typed = ctrl_c_typed.exchange(0);
     for (int i = 0; i < typed; ++i) {
-        if (keys_.Push({ConsoleKeyKind::Ordinary, kCtrlCCode})) ++bells_due_;
+        if (keys_.Push({ConsoleKeyKind::Ordinary, kCtrlCCode})) Bell();
     }
     return typed > 0;
 }
@@ -232,67 +231,50 @@ bool WindowsConsole::UpdateSize() {
     const int columns = info.srWindow.Right - info.srWindow.Left + 1;
     const int lines = info.srWindow.Bottom - info.srWindow.Top + 1;
     const COORD origin{info.srWindow.Left, info.srWindow.Top};
-    const bool changed =
-        columns != columns_ || lines != lines_ || origin.X != window_origin_.X || origin.Y != window_origin_.Y;
-    if (changed) {
-        // A resized window may have reflowed or scrolled what it showed: repaint it all.
-        InvalidatePresentedScreen(shown_);
-        legacy_shown_.valid = false;
-        message_shown_ = false;
-    }
-    columns_ = columns > 0 ? columns : kScreenColumns;
-    lines_ = lines > 0 ? lines : kScreenRows;
+    const bool moved = origin.X != window_origin_.X || origin.Y != window_origin_.Y;
     window_origin_ = origin;
-    caps_ = VirtualTerminalCaps(columns_, lines_);
-    return changed;
+    const bool resized =
+        presentation_.Resize({columns > 0 ? columns : kScreenColumns, lines > 0 ? lines : kScreenRows});
+    if (!resized && !moved) return false;
+    // A resized window may have reflowed or scrolled what it showed: repaint it all.
+    presentation_.Invalidate();
+    legacy_shown_.valid = false;
+    request_shown_ = false;
+    return true;
 }
 
-bool WindowsConsole::LargeEnough() const { return WindowFits(view_, {columns_, lines_}); }
-
-SizeRequest WindowsConsole::FittingSizeRequest() const {
-    const WindowSize window{columns_, lines_};
-    const SizeRequest request = FullSizeRequest(RowsNeeded(view_), window);
-    return MessageRows(caps_, request.text) > lines_ ? ShortSizeRequest(RowsNeeded(view_), window) : request;
+void WindowsConsole::Bell() {
+    if (path_ == ConsoleOutputPath::VirtualTerminal) {
+        // The console sounds it, or passes it on to the terminal it runs in (an ssh client's).
+        presentation_.RingBell();
+    } else {
+        // An older console's text path is no sure way: wine's drops the BEL. Beep sounds on
+        // Windows and reaches the Unix terminal under wine.
+        ++beeps_due_;
+    }
 }
 
 void WindowsConsole::Present() {
-    if (!LargeEnough()) {
-        if (!message_shown_) PresentSizeRequest();
-        message_shown_ = true;
-    } else {
-        if (message_shown_) {
-            InvalidatePresentedScreen(shown_);
-            legacy_shown_.valid = false;
-        }
-        message_shown_ = false;
-        PresentCells();
-    }
-    RingBells();
-}
-
-void WindowsConsole::RingBells() {
-    for (; bells_due_ > 0; --bells_due_) {
-        if (path_ == ConsoleOutputPath::VirtualTerminal) {
-            // The console sounds it, or passes it on to the terminal it runs in (an ssh client's).
-            DWORD written = 0;
-            WriteConsoleW(output_, L"\a", 1, &written, nullptr);
-        } else {
-            // An older console's text path is no sure way: wine's drops the BEL. Beep sounds on
-            // Windows and reaches the Unix terminal under wine.
-            Beep(kBellFrequencyHz, kBellMs);
-        }
-    }
-}
-
-void WindowsConsole::PresentCells() {
     if (path_ == ConsoleOutputPath::VirtualTerminal) {
-        out_.length = 0;
-        PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
+        presentation_.Update(view_);
         Flush();
         return;
     }
+    if (!presentation_.Fits(view_)) {
+        if (!request_shown_) PresentSizeRequest();
+        request_shown_ = true;
+    } else {
+        if (request_shown_) legacy_shown_.valid = false;
+        request_shown_ = false;
+        PresentCells();
+    }
+    for (; beeps_due_ > 0; --beeps_due_) Beep(kBellFrequencyHz, kBellMs);
+}
+
+void WindowsConsole::PresentCells() {
     static LegacyCell cells[kScreenCellCount];
-    const LegacyWrite write = PlanLegacyWrite(view_.cells, columns_, lines_, legacy_shown_, cells);
+    const WindowSize window = presentation_.Window();
+    const LegacyWrite write = PlanLegacyWrite(view_.cells, window.columns, window.lines, legacy_shown_, cells);
     if (write.Rows() > 0) {
         SMALL_RECT area{window_origin_.X, static_cast<SHORT>(window_origin_.Y + write.first_row - 1),
                         static_cast<SHORT>(window_origin_.X + write.columns - 1),
@@ -307,19 +289,14 @@ void WindowsConsole::PresentCells() {
 }
 
 void WindowsConsole::PresentSizeRequest() {
-    const SizeRequest request = FittingSizeRequest();
-    if (path_ == ConsoleOutputPath::VirtualTerminal) {
-        out_.length = 0;
-        PresentMessage(shown_, caps_, request.text, out_);
-        Flush();
-        return;
-    }
     // The whole window blank in the console's own colours, the request from its top left, laid
     // out as on every device.
+    const WindowSize window = presentation_.Window();
+    const SizeRequest request = FittingSizeRequest(view_, window, window.columns);
     BlankWindow();
     MessageRowsText rows{};
-    LayOutMessage(request.text, columns_, PutMessageCharacterInto, &rows);
-    for (int row = 0; row < lines_ && row < kMessageRowsShown; ++row) {
+    LayOutMessage(request.text, window.columns, PutMessageCharacterInto, &rows);
+    for (int row = 0; row < window.lines && row < kMessageRowsShown; ++row) {
         if (rows.lengths[row] == 0) continue;
         DWORD done = 0;
         WriteConsoleOutputCharacterW(output_, rows.text[row], static_cast<DWORD>(rows.lengths[row]),
@@ -329,26 +306,28 @@ void WindowsConsole::PresentSizeRequest() {
 }
 
 void WindowsConsole::BlankWindow() {
-    const DWORD cells = static_cast<DWORD>(columns_) * static_cast<DWORD>(lines_);
+    const WindowSize window = presentation_.Window();
+    const DWORD cells = static_cast<DWORD>(window.columns) * static_cast<DWORD>(window.lines);
     DWORD done = 0;
     FillConsoleOutputCharacterW(output_, L' ', cells, window_origin_, &done);
     FillConsoleOutputAttribute(output_, saved_attributes_, cells, window_origin_, &done);
 }
 
 void WindowsConsole::Flush() {
-    if (out_.length == 0) return;
-    const int wide = MultiByteToWideChar(CP_UTF8, 0, out_.bytes, static_cast<int>(out_.length), wide_output,
+    OutputBuffer& out = presentation_.Output();
+    if (out.length == 0) return;
+    const int wide = MultiByteToWideChar(CP_UTF8, 0, out.bytes, static_cast<int>(out.length), wide_output,
                                          static_cast<int>(sizeof wide_output / sizeof wide_output[0]));
     for (int sent = 0; sent < wide;) {
         DWORD written = 0;
         if (!WriteConsoleW(output_, wide_output + sent, static_cast<DWORD>(wide - sent), &written, nullptr) ||
             written == 0) {
-            InvalidatePresentedScreen(shown_);
+            presentation_.Invalidate();
             break;
         }
         sent += static_cast<int>(written);
     }
-    out_.length = 0;
+    out.length = 0;
 }
 
 void WindowsConsole::Restore() {
@@ -364,29 +343,22 @@ void WindowsConsole::Restore() {
 
 void WindowsConsole::Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
-    const bool fits = LargeEnough();
-    const int row = fits ? ParkingRow(view_.cells) : 1;
     if (path_ == ConsoleOutputPath::VirtualTerminal) {
-        out_.length = 0;
-        if (fits) {
-            PresentScreen(view_.cells, view_.column, view_.row, view_.colours, shown_, caps_, out_);
-        } else {
-            PresentMessage(shown_, caps_, "", out_);
-        }
-        PresentLeave(shown_, caps_, row <= lines_ ? row : lines_, out_);
-        // With no row left below the form, the console scrolls one up to make one.
-        if (row > lines_) AppendBytes(out_, "\r\n", 2);
+        presentation_.Leave(view_);
         Flush();
     } else {
+        const bool fits = presentation_.Fits(view_);
+        const int row = fits ? ParkingRow(view_.cells) : 1;
+        const int lines = presentation_.Window().lines;
         if (fits) {
             PresentCells();
         } else {
             BlankWindow();  // the request goes, so the shell starts on a clean window
         }
         SetConsoleCursorPosition(
-            output_,
-            COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y + (row <= lines_ ? row : lines_) - 1)});
-        if (row > lines_) WriteConsoleW(output_, L"\r\n", 2, nullptr, nullptr);
+            output_, COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y + (row <= lines ? row : lines) - 1)});
+        // With no row left below the form, the console scrolls one up to make one.
+        if (row > lines) WriteConsoleW(output_, L"\r\n", 2, nullptr, nullptr);
     }
     Restore();
     SetEvent(left_event);

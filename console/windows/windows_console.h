@@ -13,10 +13,7 @@
 #include "console/console.h"
 #include "console/console_device.h"
 #include "console/key_queue.h"
-#include "console/terminal/presented_screen.h"
-#include "console/terminal/terminal_bytes.h"
-#include "console/terminal/terminal_caps.h"
-#include "console/window_fit.h"
+#include "console/vt/presentation.h"
 #include "console/windows/key_events.h"
 #include "console/windows/legacy_cells.h"
 
@@ -42,7 +39,7 @@ public:
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
     void DiscardWaitingKeys() override;
-    void Bell() override { ++bells_due_; }
+    void Bell() override;
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
@@ -52,16 +49,13 @@ private:
     bool QueueTypedCtrlC();
     // Reads the window's size and place; true when they changed, which repaints everything.
     bool UpdateSize();
-    bool LargeEnough() const;
-    // The full request, or the short one where the full one needs more rows than there are.
-    SizeRequest FittingSizeRequest() const;
     void Present();
+    // Without sequences: the form written into the window's cells, or the size request.
     void PresentCells();
     void PresentSizeRequest();
     // Every cell of the window a space in the console's own colours.
     void BlankWindow();
-    void RingBells();
-    // Sends the presenter's bytes, UTF-8, to the console as UTF-16.
+    // Sends the presentation's bytes, UTF-8, to the console as UTF-16.
     void Flush();
     void Restore();
     void ShowOutcomeAndWaitForAKey(std::uint8_t status, std::string_view line_after);
@@ -81,15 +75,11 @@ private:
     ConsoleOutputPath path_ = ConsoleOutputPath::VirtualTerminal;
     ConsoleView view_{ScreenCells, 1, 1, 0x07};
     COORD window_origin_{0, 0};
-    int columns_ = kScreenColumns;
-    int lines_ = kScreenRows;
-    TerminalCaps caps_{};
-    PresentedScreen shown_{};
-    LegacyScreen legacy_shown_{};
-    OutputBuffer out_{};
+    Presentation presentation_{};  // the size of the window, and the sequences where they are taken
+    LegacyScreen legacy_shown_{};  // the cell writes'
+    bool request_shown_ = false;
+    int beeps_due_ = 0;  // the cell writes' bells, sounded after the next output
     KeyEventDecoder decoder_{};
     KeyQueue keys_{};
-    int bells_due_ = 0;  // rung with the next output
-    bool message_shown_ = false;
     bool input_lost_ = false;
 };

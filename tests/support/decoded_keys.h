@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console_key.h"
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 
 inline constexpr ConsoleKey kEsc = Ordinary(kKeyEscape);
 inline constexpr ConsoleKey kEnter = Ordinary(kKeyEnter);

@@ -10,8 +10,8 @@
 #include "app/form_image.h"
 #include "console/console.h"
 #include "console/memory/memory_console.h"
-#include "console/terminal/colour_codes.h"
-#include "console/terminal/presenter.h"
+#include "console/vt/colour_codes.h"
+#include "console/vt/presenter.h"
 #include "console/windows/key_events.h"
 #include "console/windows/legacy_cells.h"
 #include "console/windows/vt_caps.h"
@@ -128,20 +128,20 @@ TEST(WindowsCellWrites, OnlyTheChangedRowsAreWrittenWithTheirGlyphs) {
 }
 
 std::string Formatted(const char* capability, int first, int second) {
-    return FormatCapability(capability, first, second);
+    return FormatCapability(VirtualTerminalCaps(80, 25), capability, first, second);
 }
 
 TEST(WindowsCapabilitySet, FillsItsParametersAsTerminfoWould) {
     const TerminalCaps caps = VirtualTerminalCaps(80, 25);
     EXPECT_EQ(Formatted(caps.cursor_address, 4, 9), "\x1b[5;10H");
-    EXPECT_EQ(std::string(FormatCapability(caps.column_address, 0)), "\x1b[1G");
+    EXPECT_EQ(std::string(FormatCapability(caps, caps.column_address, 0)), "\x1b[1G");
     EXPECT_STREQ(caps.row_address, "");
     EXPECT_STREQ(caps.cursor_down, "");
-    EXPECT_EQ(std::string(FormatCapability(caps.parm_right_cursor, 12)), "\x1b[12C");
-    EXPECT_EQ(std::string(FormatCapability(caps.erase_chars, 3)), "\x1b[3X");
-    EXPECT_EQ(std::string(FormatCapability(caps.set_a_foreground, 6)), "\x1b[36m");
-    EXPECT_EQ(std::string(FormatCapability("100%% %p1%d", 7)), "100% 7");
-    EXPECT_EQ(std::string(FormatCapability("", 7)), "");
+    EXPECT_EQ(std::string(FormatCapability(caps, caps.parm_right_cursor, 12)), "\x1b[12C");
+    EXPECT_EQ(std::string(FormatCapability(caps, caps.erase_chars, 3)), "\x1b[3X");
+    EXPECT_EQ(std::string(FormatCapability(caps, caps.set_a_foreground, 6)), "\x1b[36m");
+    EXPECT_EQ(std::string(FormatCapability(caps, "100%% %p1%d", 7)), "100% 7");
+    EXPECT_EQ(std::string(FormatCapability(caps, "", 7)), "");
 }
 
 TEST(WindowsCapabilitySet, GivesSixteenColoursInOneSgrEach) {

@@ -4,10 +4,10 @@
 // shortest bytes that change the pen from one attribute to another.
 
 #include "console/screen_cell.h"
-#include "console/terminal/pen.h"
-#include "console/terminal/presented_screen.h"
-#include "console/terminal/terminal_bytes.h"
-#include "console/terminal/terminal_caps.h"
+#include "console/vt/pen.h"
+#include "console/vt/presented_screen.h"
+#include "console/vt/terminal_bytes.h"
+#include "console/vt/terminal_caps.h"
 
 enum class ColourForm {
     kNone,      // no colours: bright shows as bold, blink as blink

@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_caps.h"
+#include "console/terminal/terminfo_caps.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +136,7 @@ TerminalCaps ReadTerminalCaps(const char* term, const char* colorfgbg) {
     caps.xterm_like = term != nullptr && NamesXtermLikeTerminal(term);
     caps.control_sequences = std::strncmp(caps.cursor_address, "\x1b[", 2) == 0 || caps.cursor_address[0] == '\x9b';
     caps.current_colours_default = true;
+    caps.format = TerminfoFormat;
     ReadCursorColour(term, colorfgbg, caps);
     return caps;
 }

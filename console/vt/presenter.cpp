@@ -1,10 +1,10 @@
-#include "console/terminal/presenter.h"
+#include "console/vt/presenter.h"
 
 #include "console/message_layout.h"
-#include "console/terminal/cell_glyph.h"
-#include "console/terminal/colour_codes.h"
-#include "console/terminal/cursor_motion.h"
-#include "console/terminal/terminal_bytes.h"
+#include "console/vt/cell_glyph.h"
+#include "console/vt/colour_codes.h"
+#include "console/vt/cursor_motion.h"
+#include "console/vt/terminal_bytes.h"
 
 namespace {
 
@@ -145,8 +145,9 @@ int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int 
     const int count = last_changed - column + 1;
     const bool to_line_end = stretch_end == area.columns && caps.clr_eol[0] != '\0';
     const int line_cost = to_line_end ? CapabilityLength(caps.clr_eol) : kImpossibleCost;
-    const int chars_cost =
-        caps.erase_chars[0] != '\0' ? CapabilityLength(FormatCapability(caps.erase_chars, count)) : kImpossibleCost;
+    const int chars_cost = caps.erase_chars[0] != '\0'
+                               ? CapabilityLength(FormatCapability(caps, caps.erase_chars, count))
+                               : kImpossibleCost;
     if (line_cost == kImpossibleCost && chars_cost == kImpossibleCost) return 0;
     // The corner that would scroll if written can still be erased.
     const bool must_erase = WritingScrolls(last_changed, row, area, caps);
@@ -157,7 +158,7 @@ int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int 
     AppendPen(shown, first_pen.IsAttribute() ? Pen::Of(PenForCell(shown.pen, first.attribute, true)) : first_pen, caps,
               scheme, out);
     const bool whole_line = line_cost <= chars_cost;
-    AppendCapability(out, whole_line ? caps.clr_eol : FormatCapability(caps.erase_chars, count));
+    AppendCapability(out, whole_line ? caps.clr_eol : FormatCapability(caps, caps.erase_chars, count));
     const int erased_end = whole_line ? stretch_end : last_changed;
     for (int at = column; at <= erased_end; ++at) {
         RecordCell(shown, ScreenCellIndex(at, row), ' ', shown.pen);
@@ -198,16 +199,15 @@ struct MessageOutput {
 void PutMessageCharacterInto(void* context, int row, int column, const char* character, int length) {
     MessageOutput& output = *static_cast<MessageOutput*>(context);
     if (row >= output.max_rows) return;
-    if (column == 0 && row > 0) AppendCapability(output.out, FormatCapability(output.caps.cursor_address, row, 0));
+    if (column == 0 && row > 0)
+        AppendCapability(output.out, FormatCapability(output.caps, output.caps.cursor_address, row, 0));
     AppendBytes(output.out, character, static_cast<std::size_t>(length));
 }
 
 // Lays `message` out in rows of the terminal's width (console/message_layout.h). Writes at most
 // `max_rows` rows to `out` (if given) and returns the rows the whole message takes.
 int LayOutTerminalMessage(const TerminalCaps& caps, const char* message, int max_rows, OutputBuffer* out) {
-    int width = caps.columns > 0 ? caps.columns : kScreenColumns;
-    // A terminal that wraps at once would scroll on writing the bottom right corner.
-    if (caps.auto_right_margin && !caps.eat_newline_glitch && width > 1) --width;
+    const int width = MessageWidth(caps);
     if (out == nullptr) return LayOutMessage(message, width, nullptr, nullptr);
     MessageOutput output{caps, max_rows, *out};
     return LayOutMessage(message, width, PutMessageCharacterInto, &output);
@@ -252,10 +252,16 @@ void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, Out
     AppendCapability(out, caps.exit_attribute_mode);
     AppendCapability(out, caps.cursor_normal);
     AppendCapability(out, caps.keypad_local);
-    AppendCapability(out, FormatCapability(caps.cursor_address, row - 1, 0));
+    AppendCapability(out, FormatCapability(caps, caps.cursor_address, row - 1, 0));
     shown.pen = Pen::TerminalDefault();
     shown.cursor_column = 1;
     shown.cursor_row = row;
+}
+
+int MessageWidth(const TerminalCaps& caps) {
+    const int width = caps.columns > 0 ? caps.columns : kScreenColumns;
+    // A terminal that wraps at once would scroll on writing the bottom right corner.
+    return caps.auto_right_margin && !caps.eat_newline_glitch && width > 1 ? width - 1 : width;
 }
 
 int MessageRows(const TerminalCaps& caps, const char* message) {

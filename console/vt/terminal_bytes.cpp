@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_bytes.h"
+#include "console/vt/terminal_bytes.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Bytes on their way to the terminal: terminfo strings, formatted and appended without ever
+// Bytes on their way to the terminal: capability strings, formatted and appended without ever
 // running past the end of a buffer.
 
 #include <cstddef>
@@ -17,11 +17,6 @@ struct ControlText {
     char bytes[512];
     int length;
 };
-
-// `capability` with its parameters filled in, or "" when the terminal lacks it. The text lives
-// until the next call.
-const char* FormatCapability(const char* capability, int parameter);
-const char* FormatCapability(const char* capability, int first, int second);
 
 // The bytes `capability` sends. Padding delays ("$<5>") are dropped throughout: they only pace
 // slow serial lines.

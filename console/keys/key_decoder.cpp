@@ -1,4 +1,4 @@
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 
 #include <cstring>
 #include <cuchar>
@@ -502,6 +502,11 @@ int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDe
 void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = false; }
 
 bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0 && !decoder.escape_never_alone; }
+
+std::span<const std::uint8_t> KeyDecoderPending(const KeyDecoder& decoder) {
+    if (decoder.pending_length > kKeyDecoderMaxSequence) return {};
+    return {decoder.pending, static_cast<std::size_t>(decoder.pending_length)};
+}
 
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
     const TerminalReply reply = decoder.reply;

@@ -1,7 +1,13 @@
 #pragma once
 
-// What the presenter needs to know of the terminal, read once from its terminfo description.
-// Strings are never null: a capability the terminal lacks is an empty string.
+// What the presenter needs to know of the terminal: read once from its terminfo description
+// (console/terminal/), or a fixed set where none exists (console/windows/). Strings are never
+// null: a capability the terminal lacks is an empty string.
+
+// Fills in a capability's parameters (terminfo's %-codes); the text lives until the next call.
+using CapabilityFormatter = const char* (*)(const char* capability, int first, int second);
+// The formatter of fixed strings that use only %i, %p1, %p2, %d and %%: no description needed.
+const char* FormatFixedCapability(const char* capability, int first, int second);
 
 struct TerminalCaps {
     const char* clear_screen;            // clear
@@ -38,16 +44,17 @@ struct TerminalCaps {
     int columns;
 
     // Given defaults, so that a device that fills in the fields above itself lacks these.
-    const char* orig_pair = "";            // op: the terminal's default colours
-    const char* cursor_colour_set = "";    // a visible cursor colour, formatted; "" where not taken
-    const char* cursor_colour_reset = "";  // the terminal's own cursor colour back
+    CapabilityFormatter format = FormatFixedCapability;  // terminfo's own for a description read
+    const char* orig_pair = "";                          // op: the terminal's default colours
+    const char* cursor_colour_set = "";                  // a visible cursor colour, formatted; "" where not taken
+    const char* cursor_colour_reset = "";                // the terminal's own cursor colour back
     // The console's current colours show as the terminal's default colours: a Unix terminal's
     // colours at the start are those, whatever they are. Elsewhere they show as their attribute.
     bool current_colours_default = false;
 };
 
-// Reads the capabilities of the description loaded for the terminal named `term` (setupterm must
-// have succeeded, for `term` or for the description standing in for it); `xterm_like` goes by the
-// name, and so does the cursor colour where the description is silent on it (`colorfgbg`: the
-// COLORFGBG variable rxvt sets, or null). `utf8` and the size are filled in by the caller.
-TerminalCaps ReadTerminalCaps(const char* term, const char* colorfgbg = nullptr);
+// `capability` with its parameters filled in by the record's formatter, or "" when the terminal
+// lacks it. The text lives until the next call.
+inline const char* FormatCapability(const TerminalCaps& caps, const char* capability, int first, int second = 0) {
+    return capability[0] == '\0' ? "" : caps.format(capability, first, second);
+}

@@ -1,6 +1,6 @@
 # The Windows build in the tests: the program and the unit tests that make sense on Windows
-# cross-built with MinGW-w64 (windows/CMakeLists.txt), a wine prefix made once for the run, the
-# unit tests run in it, and the program driven under wine in tmux.
+# cross-built with MinGW-w64 (this project with cmake/mingw-w64-x86_64.cmake), a wine prefix made
+# once for the run, the unit tests run in it, and the program driven under wine in tmux.
 find_program(ZARN_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(ZARN_WINE64 wine64 PATHS /usr/lib/wine)
 find_program(ZARN_WINESERVER wineserver PATHS /usr/lib/wine)
@@ -13,9 +13,11 @@ set(ZARN_WINDOWS_BUILD_DIR ${CMAKE_BINARY_DIR}/windows)
 set(ZARN_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(ZARN_WINE_RUN ${CMAKE_SOURCE_DIR}/tests/windows/wine_run)
 
+# A build directory configured from another source folder (the Windows build once had one of its
+# own) is made afresh.
 add_test(NAME windows_cross_build
-         COMMAND sh -c "\"$0\" -S \"$1\" -B \"$2\" -DZARN_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=\"$3\" >/dev/null && \"$0\" --build \"$2\" -j 4"
-                 ${CMAKE_COMMAND} ${CMAKE_SOURCE_DIR}/windows ${ZARN_WINDOWS_BUILD_DIR}
+         COMMAND sh -c "{ ! test -f \"$2/CMakeCache.txt\" || grep -qxF \"CMAKE_HOME_DIRECTORY:INTERNAL=$1\" \"$2/CMakeCache.txt\" || rm -rf \"$2\"; } && \"$0\" -S \"$1\" -B \"$2\" -DZARN_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=\"$3\" >/dev/null && \"$0\" --build \"$2\" -j 4"
+                 ${CMAKE_COMMAND} ${CMAKE_SOURCE_DIR} ${ZARN_WINDOWS_BUILD_DIR}
                  ${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake)
 set_tests_properties(windows_cross_build PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 900)
 

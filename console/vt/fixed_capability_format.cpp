@@ -1,16 +1,18 @@
 #include <cstdio>
 
-#include "console/terminal/terminal_bytes.h"
+#include "console/vt/terminal_caps.h"
 
-// Parameters filled into the fixed capability strings of vt_caps.cpp, which use only the
-// terminfo codes %i (both parameters from 1), %p1 and %p2 (push), %d (print) and %%.
+// Parameters filled into fixed capability strings (a console's built-in set, with no terminfo),
+// which use only the terminfo codes %i (both parameters from 1), %p1 and %p2 (push), %d (print)
+// and %%.
 
 namespace {
 
 char formatted[64];
 
-const char* Format(const char* capability, int first, int second) {
-    if (capability[0] == '\0') return "";
+}  // namespace
+
+const char* FormatFixedCapability(const char* capability, int first, int second) {
     int parameters[2] = {first, second};
     int pushed = 0;
     std::size_t length = 0;
@@ -44,12 +46,4 @@ const char* Format(const char* capability, int first, int second) {
     }
     formatted[length] = '\0';
     return formatted;
-}
-
-}  // namespace
-
-const char* FormatCapability(const char* capability, int parameter) { return Format(capability, parameter, 0); }
-
-const char* FormatCapability(const char* capability, int first, int second) {
-    return Format(capability, first, second);
 }

@@ -1,4 +1,4 @@
-#include "console/terminal/csi_u_keys.h"
+#include "console/keys/csi_u_keys.h"
 
 // With "disambiguate escape codes" on, a terminal sends Esc, Ctrl+key, Alt+key, Ctrl+Alt+key and
 // every keypad key as `CSI code[:alternates] ; modifiers[:event] ; text u`. Each is read as the

@@ -6,9 +6,9 @@
 #include <cstddef>
 
 #include "console/screen_cell.h"
-#include "console/terminal/presented_screen.h"
-#include "console/terminal/terminal_bytes.h"
-#include "console/terminal/terminal_caps.h"
+#include "console/vt/presented_screen.h"
+#include "console/vt/terminal_bytes.h"
+#include "console/vt/terminal_caps.h"
 
 void InvalidatePresentedScreen(PresentedScreen& shown);
 // Appends to `out` the bytes that bring the terminal from `shown` to `cells` with the cursor at
@@ -27,5 +27,8 @@ void PresentLeave(PresentedScreen& shown, const TerminalCaps& caps, int row, Out
 // spaces to the terminal's width (U+00A0 shows as a space that never breaks); rows beyond the
 // terminal's are left out. Keypad-transmit mode is turned on here too, for the keys that wait.
 void PresentMessage(PresentedScreen& shown, const TerminalCaps& caps, const char* message, OutputBuffer& out);
+// The columns of a row of a message: one less than the terminal's where writing its last column
+// would scroll.
+int MessageWidth(const TerminalCaps& caps);
 // The rows `message` takes when laid out as PresentMessage does.
 int MessageRows(const TerminalCaps& caps, const char* message);

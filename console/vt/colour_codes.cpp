@@ -1,4 +1,4 @@
-#include "console/terminal/colour_codes.h"
+#include "console/vt/colour_codes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,19 +17,19 @@ constexpr int kSgrForeground = 30;
 constexpr int kSgrBackground = 40;
 constexpr int kSgrBrightForeground = 90;
 
-bool FormsStandardCode(const char* capability, int colour, char digit) {
+bool FormsStandardCode(const TerminalCaps& caps, const char* capability, int colour, char digit) {
     char standard[8];
     std::snprintf(standard, sizeof standard, "\x1b[%c%dm", digit, colour);
     ControlText formatted{};
-    AppendCapability(formatted, FormatCapability(capability, colour));
+    AppendCapability(formatted, FormatCapability(caps, capability, colour));
     return formatted.length == static_cast<int>(std::strlen(standard)) &&
            std::memcmp(formatted.bytes, standard, static_cast<std::size_t>(formatted.length)) == 0;
 }
 
 bool SetsStandardColours(const TerminalCaps& caps) {
     for (int colour = 0; colour < 8; ++colour) {
-        if (!FormsStandardCode(caps.set_a_foreground, colour, '3')) return false;
-        if (!FormsStandardCode(caps.set_a_background, colour, '4')) return false;
+        if (!FormsStandardCode(caps, caps.set_a_foreground, colour, '3')) return false;
+        if (!FormsStandardCode(caps, caps.set_a_background, colour, '4')) return false;
     }
     return true;
 }
@@ -126,10 +126,10 @@ void AppendTerminfoPenChange(Pen pen, Pen target, CellLook from, const CellLook&
     if (scheme.form == ColourForm::kNone) return;
     if (from.foreground != to.foreground || from.bright != to.bright) {
         const int colour = to.foreground + (to.bright && scheme.bright_codes ? 8 : 0);
-        AppendCapability(text, FormatCapability(caps.set_a_foreground, colour));
+        AppendCapability(text, FormatCapability(caps, caps.set_a_foreground, colour));
     }
     if (from.background != to.background)
-        AppendCapability(text, FormatCapability(caps.set_a_background, to.background));
+        AppendCapability(text, FormatCapability(caps, caps.set_a_background, to.background));
 }
 
 }  // namespace

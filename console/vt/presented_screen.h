@@ -3,7 +3,7 @@
 // What the terminal shows, as far as the program knows.
 
 #include "console/screen_cell.h"
-#include "console/terminal/pen.h"
+#include "console/vt/pen.h"
 
 struct PresentedScreen {
     bool valid;                           // false: unknown; the next present clears and repaints

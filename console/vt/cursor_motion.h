@@ -2,10 +2,10 @@
 
 // Moving the cursor the cheapest way the terminal offers.
 
-#include "console/terminal/colour_codes.h"
-#include "console/terminal/presented_screen.h"
-#include "console/terminal/terminal_bytes.h"
-#include "console/terminal/terminal_caps.h"
+#include "console/vt/colour_codes.h"
+#include "console/vt/presented_screen.h"
+#include "console/vt/terminal_bytes.h"
+#include "console/vt/terminal_caps.h"
 
 // Appends the fewest bytes that take the cursor from where `shown` has it to (column, row), and
 // records it there. Cells on the way may be written again when they already show, in the

@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
+#include <span>
 
 #include "console/console_key.h"
-#include "console/terminal/csi_u_keys.h"
+#include "console/keys/csi_u_keys.h"
 
 inline constexpr int kKeyDecoderMaxSequence = 32;
 inline constexpr int kKeyDecoderMaxExtraSequences = 16;
@@ -70,6 +71,8 @@ void KeyDecoderLineQuiet(KeyDecoder& decoder);
 // character begun waits for the rest as long as it takes, and is never waiting in this sense;
 // nor is a sequence while Esc is never alone.
 bool KeyDecoderWaiting(const KeyDecoder& decoder);
+// The bytes of the unfinished sequence taken so far; none once it has outgrown what is kept.
+std::span<const std::uint8_t> KeyDecoderPending(const KeyDecoder& decoder);
 // The terminal's answer to a query that the latest fed byte completed, if any; taken once.
 TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder);
 // No more bytes came within the wait: a lone Esc becomes the Esc key, a cut-off sequence is

@@ -1,9 +1,9 @@
-#include "console/terminal/cursor_motion.h"
+#include "console/vt/cursor_motion.h"
 
 #include <cstring>
 
-#include "console/terminal/cell_glyph.h"
-#include "console/terminal/terminal_bytes.h"
+#include "console/vt/cell_glyph.h"
+#include "console/vt/terminal_bytes.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ int RepeatedCost(const char* capability, int times) {
     return capability[0] == '\0' ? kImpossibleCost : CapabilityLength(capability) * times;
 }
 
-int ParameterisedCost(const char* capability, int parameter) {
-    return capability[0] == '\0' ? kImpossibleCost : CapabilityLength(FormatCapability(capability, parameter));
+int ParameterisedCost(const TerminalCaps& caps, const char* capability, int parameter) {
+    return capability[0] == '\0' ? kImpossibleCost : CapabilityLength(FormatCapability(caps, capability, parameter));
 }
 
 int AddressCost(const TerminalCaps& caps, int column, int row) {
     if (caps.cursor_address[0] == '\0') return kImpossibleCost;
-    return CapabilityLength(FormatCapability(caps.cursor_address, row - 1, column - 1));
+    return CapabilityLength(FormatCapability(caps, caps.cursor_address, row - 1, column - 1));
 }
 
 // Writing the cells from `from` up to `to` once more moves the cursor as well as any control
@@ -65,17 +65,17 @@ HorizontalPlan CheapestFrom(const PresentedScreen& shown, int from, int to, int 
         return best;
     }
     Consider(best, carriage_return, HorizontalMove::kColumnAddress,
-             prefix + ParameterisedCost(caps.column_address, to - 1));
+             prefix + ParameterisedCost(caps, caps.column_address, to - 1));
     if (to < from) {
         Consider(best, carriage_return, HorizontalMove::kBackspaces,
                  prefix + RepeatedCost(caps.cursor_left, from - to));
         Consider(best, carriage_return, HorizontalMove::kLeftCount,
-                 prefix + ParameterisedCost(caps.parm_left_cursor, from - to));
+                 prefix + ParameterisedCost(caps, caps.parm_left_cursor, from - to));
     } else {
         Consider(best, carriage_return, HorizontalMove::kForwardSteps,
                  prefix + RepeatedCost(caps.cursor_right, to - from));
         Consider(best, carriage_return, HorizontalMove::kRightCount,
-                 prefix + ParameterisedCost(caps.parm_right_cursor, to - from));
+                 prefix + ParameterisedCost(caps, caps.parm_right_cursor, to - from));
         Consider(best, carriage_return, HorizontalMove::kRewrite,
                  prefix + RewriteCost(shown, from, to, row, caps, scheme));
     }
@@ -89,7 +89,7 @@ bool LineFeedGoesDown(const TerminalCaps& caps) { return std::strcmp(caps.cursor
 
 VerticalPlan CheapestVertical(int from, int to, const TerminalCaps& caps, bool after_carriage_return) {
     if (from == to) return VerticalPlan{VerticalMove::kStay, 0};
-    VerticalPlan best{VerticalMove::kRowAddress, ParameterisedCost(caps.row_address, to - 1)};
+    VerticalPlan best{VerticalMove::kRowAddress, ParameterisedCost(caps, caps.row_address, to - 1)};
     if (to > from && (after_carriage_return || !LineFeedGoesDown(caps))) {
         const int cost = RepeatedCost(caps.cursor_down, to - from);
         if (cost < best.cost) best = VerticalPlan{VerticalMove::kLineFeeds, cost};
@@ -103,7 +103,7 @@ void AppendRepeated(OutputBuffer& out, const char* capability, int times) {
 
 void AppendVertical(const VerticalPlan& plan, int from, int to, const TerminalCaps& caps, OutputBuffer& out) {
     if (plan.move == VerticalMove::kLineFeeds) AppendRepeated(out, caps.cursor_down, to - from);
-    if (plan.move == VerticalMove::kRowAddress) AppendCapability(out, FormatCapability(caps.row_address, to - 1));
+    if (plan.move == VerticalMove::kRowAddress) AppendCapability(out, FormatCapability(caps, caps.row_address, to - 1));
 }
 
 // The move along the row, after any carriage return (which the caller sends).
@@ -114,13 +114,13 @@ void AppendHorizontal(const HorizontalPlan& plan, const PresentedScreen& shown, 
         case HorizontalMove::kBackspaces: AppendRepeated(out, caps.cursor_left, from - to); break;
         case HorizontalMove::kForwardSteps: AppendRepeated(out, caps.cursor_right, to - from); break;
         case HorizontalMove::kLeftCount:
-            AppendCapability(out, FormatCapability(caps.parm_left_cursor, from - to));
+            AppendCapability(out, FormatCapability(caps, caps.parm_left_cursor, from - to));
             break;
         case HorizontalMove::kRightCount:
-            AppendCapability(out, FormatCapability(caps.parm_right_cursor, to - from));
+            AppendCapability(out, FormatCapability(caps, caps.parm_right_cursor, to - from));
             break;
         case HorizontalMove::kColumnAddress:
-            AppendCapability(out, FormatCapability(caps.column_address, to - 1));
+            AppendCapability(out, FormatCapability(caps, caps.column_address, to - 1));
             break;
         case HorizontalMove::kRewrite:
             for (int column = from; column < to; ++column) {
@@ -137,7 +137,7 @@ void AppendAbsolute(int column, int row, const TerminalCaps& caps, OutputBuffer&
     if (home && CapabilityLength(caps.cursor_home) <= AddressCost(caps, column, row)) {
         AppendCapability(out, caps.cursor_home);
     } else {
-        AppendCapability(out, FormatCapability(caps.cursor_address, row - 1, column - 1));
+        AppendCapability(out, FormatCapability(caps, caps.cursor_address, row - 1, column - 1));
     }
 }
 

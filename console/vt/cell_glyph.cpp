@@ -1,6 +1,6 @@
-#include "console/terminal/cell_glyph.h"
+#include "console/vt/cell_glyph.h"
 
-#include "console/terminal/cp437.h"
+#include "console/vt/cp437.h"
 
 CellGlyph GlyphOfCharacter(std::uint8_t character, bool utf8) {
     CellGlyph glyph{};

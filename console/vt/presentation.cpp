@@ -1,0 +1,51 @@
+#include "console/vt/presentation.h"
+
+#include <cstring>
+
+#include "console/vt/presenter.h"
+
+void Presentation::SetCaps(const TerminalCaps& caps) {
+    const WindowSize window = Window();
+    caps_ = caps;
+    caps_.columns = window.columns;
+    caps_.lines = window.lines;
+    Invalidate();
+}
+
+bool Presentation::Resize(WindowSize window) {
+    const bool changed = window.columns != caps_.columns || window.lines != caps_.lines;
+    if (changed) Invalidate();
+    caps_.columns = window.columns;
+    caps_.lines = window.lines;
+    return changed;
+}
+
+void Presentation::Invalidate() {
+    InvalidatePresentedScreen(shown_);
+    request_shown_ = false;
+}
+
+void Presentation::Update(const ConsoleView& view) {
+    if (Fits(view)) {
+        request_shown_ = false;
+        PresentScreen(view.cells, view.column, view.row, view.colours, shown_, caps_, out_);
+    } else if (!request_shown_) {
+        const SizeRequest request = FittingSizeRequest(view, Window(), MessageWidth(caps_));
+        PresentMessage(shown_, caps_, request.text, out_);
+        request_shown_ = true;
+    }
+    for (; bells_ > 0; --bells_) AppendBytes(out_, caps_.bell, std::strlen(caps_.bell));
+}
+
+void Presentation::Leave(const ConsoleView& view) {
+    const bool fits = Fits(view);
+    if (fits) {
+        PresentScreen(view.cells, view.column, view.row, view.colours, shown_, caps_, out_);
+    } else {
+        PresentMessage(shown_, caps_, "", out_);
+    }
+    const int row = fits ? ParkingRow(view.cells) : 1;
+    PresentLeave(shown_, caps_, row <= caps_.lines ? row : caps_.lines, out_);
+    if (row > caps_.lines) AppendBytes(out_, "\r\n", 2);
+    request_shown_ = false;
+}
