@@ -16,12 +16,22 @@
 //   0006  linking it in and renaming it over the record's name; a record written in place that
 //         another save renamed a new record over meanwhile (EAGAIN)
 //   0007  syncing the directory once the record is in place
-// At every step the code is the error number, but 101 for no room on the disk or under the
-// file-size limit, and never a status that says something else (record_file_posix.cpp).
+// At every step the code is the error number, but 101 for no room on the disk, under a quota or
+// under the file-size limit, and never a status that says something else (each system's
+// ReportedCode).
 enum class RecordStep : std::uint16_t { RefuseName = 1, Create, Write, Sync, Close, PutInPlace, SyncDirectory };
 
 // A write that stores nothing, or no room left on the disk or under the file-size limit.
 inline constexpr std::uint8_t kDiskFullCode = 101;
+// From here on statuses are the shell's own: 126 and 127 for a command it could not run, 128 + n
+// for signal n.
+inline constexpr int kFirstShellStatus = 126;
+
+// Whether an error code, taken as the run's status, would read as something other than a failed
+// save (0 saved, 1 refused, 101 full, the shell's statuses, 255 a break) or would not fit in one:
+// such a code is given as one of the system's own that does not.
+constexpr bool SaysSomethingElse(long code) { return code <= 1 || code == kDiskFullCode || code >= kFirstShellStatus; }
+
 // Not an error: a break signal or a hang-up ended a wait before anything was written, and the
 // run ends as the break key ends it.
 inline constexpr int kBreakCode = 255;

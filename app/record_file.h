@@ -33,6 +33,26 @@ inline TemporaryRecordName FormTemporaryRecordName(std::string_view record_name,
     return name;
 }
 
+// What one system call stored of the bytes handed to it, or its failure's code (not 0).
+struct WrittenPart {
+    std::size_t stored = 0;
+    int code = 0;
+};
+
+// A write may store less than it was handed (a FUSE file system may take a few bytes a call):
+// the rest is written again. Only an error, or a write that stores nothing (kDiskFullCode), fails.
+template <typename WritePart>
+int WriteWhole(const char* bytes, std::size_t count, WritePart write_part) {
+    while (count > 0) {
+        const WrittenPart part = write_part(bytes, count);
+        if (part.code != 0) return part.code;
+        if (part.stored == 0) return kDiskFullCode;
+        bytes += part.stored;
+        count -= part.stored;
+    }
+    return 0;
+}
+
 #if defined(_WIN32)
 #include "app/record_file_windows.h"
 #else

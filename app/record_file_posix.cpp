@@ -43,20 +43,15 @@ constexpr int kLockRetryMilliseconds = 10;
 
 using WaitClock = std::chrono::steady_clock;
 
-// From here on statuses are the shell's own: 126 and 127 for a command it could not run, 128 + n
-// for signal n.
-constexpr int kFirstShellStatus = 126;
-
 bool IsLackOfSpace(int code) { return code == ENOSPC || code == EFBIG || code == EDQUOT; }
 
 // The code a failure reports, which is also the run's exit status: the system's error number,
 // except that every lack of room is 101, and that no failure takes a status that means something
-// else (1 refused, 101 full, the shell's 126 and 127, 128 + a signal, 255 a break).
+// else: EPERM (1) is given as EACCES, the others as EIO.
 int ReportedCode(int error) {
     if (IsLackOfSpace(error)) return kDiskFullCode;
     if (error == EPERM) return EACCES;
-    if (error <= 0 || error == kDiskFullCode || error >= kFirstShellStatus) return EIO;
-    return error;
+    return SaysSomethingElse(error) ? EIO : error;
 }
 
 RecordFailure Failed(RecordStep step, int code) { return {step, 0, ReportedCode(code)}; }
@@ -263,19 +258,16 @@ RecordFailure RecordFile::Create(const char* record_name) {
     }
 }
 
-// A write may store less than it was handed (a FUSE file system may take a few bytes a call):
-// the rest is written again. Only an error, or a write that stores nothing, fails.
 int RecordFile::Write(const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = write(file_.Get(), bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return ReportedCode(errno);
-        if (written == 0) return kDiskFullCode;
+    return WriteWhole(bytes, count, [this](const char* part, std::size_t size) -> WrittenPart {
+        ssize_t written = 0;
+        do {
+            written = write(file_.Get(), part, size);
+        } while (written < 0 && errno == EINTR);
+        if (written < 0) return {0, ReportedCode(errno)};
         written_ += static_cast<unsigned long long>(written);
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return 0;
+        return {static_cast<std::size_t>(written), 0};
+    });
 }
 
 // The unnamed file gets a hidden name of its own, which the rename then moves over the record's.

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -11,9 +12,9 @@
 // never handed to ReplaceFileW, which would replace (and under wine delete) its target; and since
 // wine shows a Unix link as a plain file, ReplaceFileW is not used at all. What it kept of an old
 // record, its access rules, is carried over to the new file before the move. The record is either
-// the old one or the whole new one. The codes of the steps are the system's (GetLastError): 5 for
-// an old record that is read-only or a directory, 123 for a name Windows refuses; 101 for a full
-// disk. Full paths throughout.
+// the old one or the whole new one. The codes of the steps are the system's (GetLastError), as
+// ReportedCode gives them: 5 for an old record that is read-only or a directory, 123 for a name
+// Windows refuses; 101 for a full disk or quota. Full paths throughout.
 
 static_assert(kPlaceRefusedCode == ERROR_INVALID_NAME);
 
@@ -27,12 +28,35 @@ constexpr DWORD kPlaceRetryMs = 10;
 
 using FullPath = RecordFile::FullPath;
 
-RecordFailure Failed(RecordStep step, int code) { return {step, 0, code}; }
+// Not in MinGW-w64's headers: the storage quota of the file's owner is used up.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+// ERROR_DISK_RESOURCES_EXHAUSTED, also missing there.
+constexpr DWORD kDiskResourcesExhausted = 314;
+
+// The codes of no room left: on the volume, in the file's largest size, under a quota. (wine
+// gives ERROR_DISK_FULL for ENOSPC, but ERROR_GEN_FAILURE for EFBIG, which stays 31.)
+constexpr DWORD kLackOfRoomCodes[] = {ERROR_HANDLE_DISK_FULL,  ERROR_DISK_FULL,    ERROR_FILE_TOO_LARGE,
+                                      kDiskResourcesExhausted, kDiskQuotaExceeded, ERROR_NOT_ENOUGH_QUOTA};
+constexpr int kOtherFailureCode = ERROR_GEN_FAILURE;
+static_assert(!SaysSomethingElse(kOtherFailureCode) && !SaysSomethingElse(ERROR_ACCESS_DENIED));
+
+bool IsLackOfRoom(unsigned long code) {
+    for (DWORD room : kLackOfRoomCodes) {
+        if (code == room) return true;
+    }
+    return false;
+}
 
 // The code of the failure just seen, taken before any clean-up can change it.
-int LastError() { return static_cast<int>(GetLastError()); }
+DWORD LastError() { return GetLastError(); }
 
-bool IsLackOfSpace(DWORD code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
+RecordFailure Failed(RecordStep step, DWORD code) { return {step, 0, ReportedCode(code)}; }
+
+int WriteFilePart(void* handle, const void* bytes, unsigned long count, unsigned long* stored) {
+    return WriteFile(handle, bytes, count, stored, nullptr);
+}
+
+std::atomic<RecordPartWriter> part_writer{WriteFilePart};
 
 // The answers hold only ASCII, which is UTF-16 unit for unit.
 bool FullPathOf(std::string_view name, FullPath& path) {
@@ -46,7 +70,7 @@ bool FullPathOf(std::string_view name, FullPath& path) {
 
 // Another run may be replacing the same record at this moment, or have just made it: those
 // failures are tried again, shortly after.
-bool IsPassing(int code) {
+bool IsPassing(DWORD code) {
     return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
 }
 
@@ -70,6 +94,14 @@ std::mutex saved_name_lock;
 SavedRecordName saved_name;
 
 }  // namespace
+
+int ReportedCode(unsigned long error) {
+    if (IsLackOfRoom(error)) return kDiskFullCode;
+    if (error == ERROR_PRIVILEGE_NOT_HELD) return ERROR_ACCESS_DENIED;
+    return SaysSomethingElse(static_cast<long>(error)) ? kOtherFailureCode : static_cast<int>(error);
+}
+
+void SetRecordPartWriter(RecordPartWriter writer) { part_writer = writer != nullptr ? writer : WriteFilePart; }
 
 SavedRecordName LastSavedRecordName() {
     const std::lock_guard<std::mutex> hold(saved_name_lock);
@@ -105,19 +137,19 @@ RecordFailure RecordFile::CreateTemporaryFile(const char* record_name) {
             created_ = true;
             return {};
         }
-        const int code = LastError();
+        const DWORD code = LastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return Failed(RecordStep::Create, code);
     }
     return Failed(RecordStep::Create, ERROR_FILE_EXISTS);
 }
 
 int RecordFile::Write(const char* bytes, std::size_t count) {
-    DWORD written = 0;
-    if (!WriteFile(handle_, bytes, static_cast<DWORD>(count), &written, nullptr)) {
-        const DWORD code = GetLastError();
-        return IsLackOfSpace(code) ? kDiskFullCode : static_cast<int>(code);
-    }
-    return written < count ? kDiskFullCode : 0;
+    const RecordPartWriter write_part = part_writer;
+    return WriteWhole(bytes, count, [&](const char* part, std::size_t size) -> WrittenPart {
+        DWORD stored = 0;
+        if (!write_part(handle_, part, static_cast<DWORD>(size), &stored)) return {0, ReportedCode(LastError())};
+        return {stored, 0};
+    });
 }
 
 RecordFailure RecordFile::Commit() {
@@ -136,7 +168,7 @@ RecordFailure RecordFile::Commit() {
 
 RecordFailure RecordFile::PutInPlace() {
     CarryOverAccessRules(record_path_, temporary_path_);
-    int code = 0;
+    DWORD code = 0;
     for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
         if (MoveFileExW(temporary_path_.text, record_path_.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return {};

@@ -13,6 +13,18 @@
 inline constexpr std::string_view kPlaceCharacters = "/\\:";
 inline constexpr int kPlaceRefusedCode = 123;
 
+// The code a failure reports, and so the run's status, for Windows' error code `error`
+// (GetLastError): the code itself, but 101 for every lack of room on the disk or under a quota,
+// 5 (access denied) for a privilege not held, and 31 (ERROR_GEN_FAILURE) for any other code that
+// would read as another status or not fit in one (1, 101, 126 and up).
+int ReportedCode(unsigned long error);
+
+// The call that writes one part of the record, in WriteFile's shape (BOOL, HANDLE, DWORD). A test
+// puts in one that stores less than it is handed, or fails with a chosen code, which Windows' own
+// does not do on demand; null puts WriteFile back.
+using RecordPartWriter = int (*)(void* handle, const void* bytes, unsigned long count, unsigned long* stored);
+void SetRecordPartWriter(RecordPartWriter writer);
+
 // The name of the record this process last saved, or empty: what a console window of the
 // program's own tells the applicant before it closes.
 using SavedRecordName = FixedText<kRecordNameCapacity>;

@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/answer_set.h"
+#include "app/record_file.h"
 #include "app/record_writer.h"
 #include "console/memory/memory_console.h"
 #include "tests/support/expected_record.h"
@@ -185,6 +187,90 @@ TEST_F(WindowsRecord, ARecordMarkedReadOnlyIsLeftAsItWas) {
     EXPECT_EQ(ReadFileBytes(directory.File("NOW-zarn.app")), "kept\r\n");
     EXPECT_EQ(Entries(), std::vector<std::string>{"NOW-zarn.app"});
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// What a save's failure reports for Windows' codes: a lack of room is 101 whichever code says it,
+// and no code reads as another status or is cut to its low byte (1392 would be 112, a full disk).
+TEST(WindowsRecordCodes, EveryLackOfRoomIs101AndNoCodeReadsAsAnotherStatus) {
+    const struct {
+        unsigned long error;
+        int reported;
+    } cases[] = {
+        {ERROR_DISK_FULL, 101},
+        {ERROR_HANDLE_DISK_FULL, 101},
+        {ERROR_NOT_ENOUGH_QUOTA, 101},
+        {1295, 101},  // ERROR_DISK_QUOTA_EXCEEDED
+        {ERROR_FILE_TOO_LARGE, 101},
+        {314, 101},  // ERROR_DISK_RESOURCES_EXHAUSTED
+        {ERROR_INVALID_FUNCTION, 31},
+        {101, 31},  // ERROR_EXCL_SEM_ALREADY_OWNED, not a full disk
+        {126, 31},
+        {127, 31},
+        {255, 31},
+        {256, 31},
+        {ERROR_FILE_CORRUPT, 31},
+        {ERROR_PRIVILEGE_NOT_HELD, 5},
+        {ERROR_PATH_NOT_FOUND, 3},
+        {ERROR_ACCESS_DENIED, 5},
+        {ERROR_WRITE_PROTECT, 19},
+        {ERROR_INVALID_NAME, 123},
+        {125, 125},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReportedCode(c.error), c.reported) << c.error;
+}
+
+// Stores at most a few bytes a call, as a file system may; or nothing; or fails with a set code.
+int StoresTenBytes(void* handle, const void* bytes, unsigned long count, unsigned long* stored) {
+    return WriteFile(handle, bytes, std::min(count, 10ul), stored, nullptr);
+}
+int StoresNothing(void*, const void*, unsigned long, unsigned long* stored) {
+    *stored = 0;
+    return TRUE;
+}
+unsigned long failing_code = 0;
+int FailsWithTheSetCode(void*, const void*, unsigned long, unsigned long* stored) {
+    *stored = 0;
+    SetLastError(failing_code);
+    return FALSE;
+}
+
+// WriteFile under wine always stores all it is handed: these put in writes that do not.
+struct WindowsRecordWrites : WindowsRecord {
+    ~WindowsRecordWrites() override { SetRecordPartWriter(nullptr); }
+};
+
+TEST_F(WindowsRecordWrites, AShortWriteIsFollowedByTheRest) {
+    SetRecordPartWriter(StoresTenBytes);
+    const AnswerSet answers = Answers("NOW", "y");
+    const Saved saved = Save(answers);
+    EXPECT_EQ(saved.status, -1) << saved.line;
+    EXPECT_EQ(ReadFileBytes(directory.File("NOW-zarn.app")), ExpectedRecord(answers));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"NOW-zarn.app"});
+}
+
+TEST_F(WindowsRecordWrites, AWriteThatStoresNothingOrFailsShowsItsCodeAsTheStatus) {
+    WriteTextFile("NOW-zarn.app", "kept\r\n");
+    const struct {
+        RecordPartWriter writer;
+        unsigned long error;
+        int status;
+    } cases[] = {{StoresNothing, 0, 101},
+                 {FailsWithTheSetCode, ERROR_DISK_FULL, 101},
+                 {FailsWithTheSetCode, ERROR_NOT_ENOUGH_QUOTA, 101},
+                 {FailsWithTheSetCode, ERROR_FILE_CORRUPT, 31},
+                 {FailsWithTheSetCode, ERROR_INVALID_FUNCTION, 31},
+                 {FailsWithTheSetCode, ERROR_WRITE_PROTECT, 19}};
+    for (const auto& c : cases) {
+        failing_code = c.error;
+        SetRecordPartWriter(c.writer);
+        const Saved saved = Save(Answers("NOW", "y"));
+        char line[16];
+        std::snprintf(line, sizeof line, "%03d at 0003:", c.status);
+        EXPECT_EQ(saved.status, c.status) << c.error;
+        EXPECT_EQ(saved.line.rfind("Runtime error " + std::string(line), 0), 0u) << c.error << ": " << saved.line;
+        EXPECT_EQ(ReadFileBytes(directory.File("NOW-zarn.app")), "kept\r\n") << c.error;
+        EXPECT_EQ(Entries(), std::vector<std::string>{"NOW-zarn.app"}) << c.error;
+    }
 }
 
 TEST_F(WindowsRecord, CodesWindowsRefusesInANameFailTheCreateWithItsCode) {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -368,19 +371,97 @@ TEST_F(UnderWine, AConsoleWindowOfItsOwnWaitsForAKeyAfterTheRun) {
     }
 }
 
+struct FailedSave {
+    std::string status;
+    std::string error_line;
+};
+
+// A whole application without a board, typed into the program run in `records` (below
+// `directory`): its status and the error line below the form.
+FailedSave SaveWithoutBoard(const TempDirectory& directory, const std::string& records) {
+    TmuxSession tmux(PaneCommand("cd " + records + " && " + WineCommand(), "../status"), directory.path());
+    EXPECT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
+    std::vector<Step> without_board(kApplication.begin(), kApplication.begin() + 21);
+    without_board.push_back({"n", "Enter"});
+    Type(tmux, without_board);
+    FailedSave save{WaitForExitStatus(directory, 30000ms), ""};
+    save.error_line = tmux.Row(19);
+    return save;
+}
+
 TEST_F(UnderWine, ASaveIntoAReadOnlyDirectoryShowsTheErrorLine) {
     TempDirectory directory;
     const std::string refusing = directory.File("refusing");
     ASSERT_EQ(mkdir(refusing.c_str(), 0555), 0);
-    TmuxSession tmux(PaneCommand("cd refusing && " + WineCommand(), "../status"), directory.path());
-    ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
-    std::vector<Step> without_board(kApplication.begin(), kApplication.begin() + 21);
-    without_board.push_back({"n", "Enter"});
-    Type(tmux, without_board);
     // 5: access denied, on creating the new file (step 2).
-    EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "5") << tmux.Capture();
-    EXPECT_EQ(tmux.Row(19), "Runtime error 005 at 0002:0000.");
+    const FailedSave save = SaveWithoutBoard(directory, "refusing");
+    EXPECT_EQ(save.status, "5");
+    EXPECT_EQ(save.error_line, "Runtime error 005 at 0002:0000.");
     EXPECT_TRUE(DirectoryEntries(refusing).empty());
+}
+
+// A small tmpfs mounted over a directory for one test (root only), taken away at the end.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& path, const char* options) : path_(path) {
+        if (geteuid() != 0) {
+            problem_ = "needs root, to mount a small tmpfs";
+        } else if (mount("zarn-small", path.c_str(), "tmpfs", 0, options) != 0) {
+            problem_ = std::string("no tmpfs: ") + std::strerror(errno);
+        }
+    }
+    ~SmallFileSystem() {
+        if (problem_.empty()) umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    const std::string& problem() const { return problem_; }
+    bool MakeReadOnly() const { return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+private:
+    std::string path_;
+    std::string problem_;
+};
+
+// With no inode left no new file can be made, with no block left nothing written: both are a full
+// disk (101), at the step where Windows says so; a read-only one is access denied (5). The old
+// record stays as it was.
+TEST_F(UnderWine, ASaveOnAFullOrReadOnlyFileSystemKeepsTheOldRecord) {
+    enum class Fill { Inodes, Blocks, ReadOnly };
+    const struct {
+        Fill fill;
+        const char* options;
+        const char* status;
+        const char* error_line;
+    } cases[] = {{Fill::Inodes, "nr_inodes=8,size=1m", "101", "Runtime error 101 at 0002:0000."},
+                 {Fill::Blocks, "size=64k", "101", "Runtime error 101 at 0003:"},
+                 {Fill::ReadOnly, "size=64k", "5", "Runtime error 005 at 0002:0000."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        TempDirectory directory;
+        const std::string records = directory.File("records");
+        ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
+        const SmallFileSystem small(records, c.options);
+        if (!small.problem().empty()) GTEST_SKIP() << small.problem();
+        std::ofstream(records + "/ABC-zarn.app") << "kept\r\n";
+        if (c.fill == Fill::Inodes) {
+            for (int filler = 0; std::ofstream(records + "/" + std::to_string(filler)).good(); ++filler) {
+            }
+        } else if (c.fill == Fill::Blocks) {
+            std::ofstream filler(records + "/filler");
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush()) {
+            }
+        } else {
+            ASSERT_TRUE(small.MakeReadOnly()) << std::strerror(errno);
+        }
+        const std::vector<std::string> names = DirectoryEntries(records);
+        const FailedSave save = SaveWithoutBoard(directory, "records");
+        EXPECT_EQ(save.status, c.status);
+        EXPECT_EQ(save.error_line.rfind(c.error_line, 0), 0u) << save.error_line;
+        EXPECT_EQ(ReadFileBytes(records + "/ABC-zarn.app"), "kept\r\n");
+        EXPECT_EQ(DirectoryEntries(records), names);
+    }
 }
 
 }  // namespace
