@@ -23,11 +23,16 @@ add_dependencies(zarn_documents zarn_source_date)
 install(FILES ${ZARN_MANUAL_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/copyright ${ZARN_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pages the README links to, where its links find them (docs/ beside it).
+install(FILES ${CMAKE_SOURCE_DIR}/docs/form.svg ${CMAKE_SOURCE_DIR}/docs/hacking.md
+              ${CMAKE_SOURCE_DIR}/docs/performance.md ${CMAKE_SOURCE_DIR}/docs/record.md
+              ${CMAKE_SOURCE_DIR}/docs/ssh-board.md ${CMAKE_SOURCE_DIR}/docs/terminal.md
+              ${CMAKE_SOURCE_DIR}/docs/windows.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The ssh set-up of a board: the session script, which is the applicants' login shell and forced
-# command, and, as examples, the drop-in for sshd_config.d with the page of steps. The script
-# names the program's path and the drop-in the script's, which are known only when installing
-# (`cmake --install --prefix`, the package), so they are filled in then.
-install(FILES ${CMAKE_SOURCE_DIR}/docs/ssh-board.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# command, and, as an example, the drop-in for sshd_config.d. The script names the program's path
+# and the drop-in the script's, which are known only when installing (`cmake --install --prefix`,
+# the package), so they are filled in then.
 foreach(installed "zarnapp-session.in;${CMAKE_INSTALL_SBINDIR};PROGRAM"
                   "sshd_config.in;${CMAKE_INSTALL_DOCDIR}/examples;FILE")
   list(GET installed 0 template)

@@ -157,7 +157,7 @@ TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md"));
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/copyright"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/copyright"));
-    EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/examples/ssh-board.md"),
+    EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/docs/ssh-board.md"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md"));
     // The session script and the drop-in name the paths of this installation, without DESTDIR.
     EXPECT_NE(ReadFileBytes(prefix + "/sbin/zarnapp-session").find("\"/opt/zarn/bin/zarnapp\""), std::string::npos);

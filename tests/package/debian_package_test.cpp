@@ -82,11 +82,14 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
         EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << path;
         files.insert(path);
     }
-    EXPECT_EQ(files,
-              (std::set<std::string>{"usr/bin/zarnapp", "usr/sbin/zarnapp-session", "usr/share/doc/zarnapp/README.md",
-                                     "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
-                                     "usr/share/doc/zarnapp/examples/sshd_config",
-                                     "usr/share/doc/zarnapp/examples/ssh-board.md", "usr/share/man/man1/zarnapp.1.gz"}))
+    EXPECT_EQ(files, (std::set<std::string>{
+                         "usr/bin/zarnapp", "usr/sbin/zarnapp-session", "usr/share/doc/zarnapp/README.md",
+                         "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
+                         "usr/share/doc/zarnapp/examples/sshd_config", "usr/share/doc/zarnapp/docs/form.svg",
+                         "usr/share/doc/zarnapp/docs/hacking.md", "usr/share/doc/zarnapp/docs/performance.md",
+                         "usr/share/doc/zarnapp/docs/record.md", "usr/share/doc/zarnapp/docs/ssh-board.md",
+                         "usr/share/doc/zarnapp/docs/terminal.md", "usr/share/doc/zarnapp/docs/windows.md",
+                         "usr/share/man/man1/zarnapp.1.gz"}))
         << listing;
 }
 
@@ -113,8 +116,20 @@ TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
         << "the changelog's newest entry is not this version";
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/README.md")), ReadFileBytes(source + "/README.md"));
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/copyright")), ReadFileBytes(source + "/docs/copyright"));
-    EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/examples/ssh-board.md")),
+    EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/docs/ssh-board.md")),
               ReadFileBytes(source + "/docs/ssh-board.md"));
+    // The README's links to the pages and the picture find them beside it (the manual page is
+    // installed as such, in man1).
+    const std::string readme = ReadFileBytes(source + "/README.md");
+    const std::regex link("\\]\\((docs/[^)]+\\.(md|svg))\\)");
+    int links = 0;
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), link); it != std::sregex_iterator(); ++it) {
+        const std::string page = (*it)[1];
+        EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/" + page)), ReadFileBytes(source + "/" + page))
+            << page;
+        ++links;
+    }
+    EXPECT_GT(links, 5);
 }
 
 // The session script runs the package's program, and the drop-in forces the package's script:
