@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "app/application_form.h"
-#include "app/line_mode_texts.h"
+#include "app/form_prompts.h"
 #include "app/program_options.h"
 #include "app/program_usage.h"
 #ifdef _WIN32

@@ -15,7 +15,7 @@
 
 #include "app/application_form.h"
 #include "app/form_fields.h"
-#include "app/line_mode_texts.h"
+#include "app/form_prompts.h"
 #include "app/record_captions.h"
 #include "console/console.h"
 #include "console/console_key.h"

@@ -1,4 +1,4 @@
-#include "app/line_mode_texts.h"
+#include "app/form_prompts.h"
 
 #include "app/form_fields.h"
 
