@@ -180,7 +180,7 @@ TEST(KeyDecoderState, CharacterSplitAcrossReadsIsOneKey) {
             FeedBytes(decoder, character.substr(cut) + "b", keys);
             EXPECT_FALSE(KeyDecoderWaiting(decoder));
             ASSERT_EQ(keys.size(), 3u);
-            EXPECT_EQ(keys[1].kind, ConsoleKeyKind::Character);
+            EXPECT_EQ(keys[1].kind, ConsoleKeyKind::kCharacter);
             EXPECT_GT(keys[1].code, 0x7Fu);
             EXPECT_NE(keys[1].code, 0xFFFDu);
             EXPECT_EQ(Describe({keys[0], keys[2]}), Describe({Ordinary('a'), Ordinary('b')}));

@@ -127,7 +127,7 @@ struct Terminal {
     PtySession program;
     std::string output;
 
-    explicit Terminal(TerminalAnswers answers) : program(ZARNAPP_BINARY, directory.path(), answers) {}
+    explicit Terminal(TerminalAnswers answers) : program(ZARNAPP_BINARY, directory.Path(), answers) {}
 
     bool ReadUntil(const std::function<bool()>& done) {
         return WaitUntil(
@@ -296,7 +296,7 @@ TEST(KeyboardProtocolProgram, AnEscSentBeforeThePushTookEffectQuitsAtTheNextEsc)
 TEST(KeyboardProtocolProgram, AnAnswerLateOverASlowLinkNeverReachesTheShell) {
     TempDirectory directory;
     PtySession shell({"/bin/sh", "-c", ShellQuote(ZARNAPP_BINARY) + "; read x; printf '%s' \"$x\" > read"},
-                     directory.path());
+                     directory.Path());
     ASSERT_TRUE(shell.ReadUntilShown("\x1b[?u", 5s));
     const auto asked = std::chrono::steady_clock::now();
     shell.Send("\x1b");
@@ -341,7 +341,7 @@ TEST(KeyboardProtocolProgram, ATerminalWithoutControlSequencesIsNotAsked) {
         TempDirectory directory;
         PtyOptions options;
         options.answers = TerminalAnswers::kDeviceAttributes;
-        PtySession program({"/usr/bin/env", std::string("TERM=") + term, ZARNAPP_BINARY}, directory.path(), options);
+        PtySession program({"/usr/bin/env", std::string("TERM=") + term, ZARNAPP_BINARY}, directory.Path(), options);
         const OutputBurst shown = program.ReadUntilQuiet(300ms, 5s);
         ASSERT_NE(shown.bytes.find("Handle:"), std::string::npos) << shown.bytes;
         program.ReadUntilQuiet(100ms, 100ms);

@@ -81,9 +81,9 @@ std::uint8_t WithCtrl(std::uint32_t code) {
 Meaning ByteMeaning(std::uint8_t byte) {
     switch (byte) {
         case 0: return kNothing;
-        case 0x1A: return Key({ConsoleKeyKind::Suspend, 0});
+        case 0x1A: return Key({ConsoleKeyKind::kSuspend, 0});
         case 0x1B: return Key(Ordinary(kKeyEscape));
-        case 0x1C: return Key({ConsoleKeyKind::Break, 0});
+        case 0x1C: return Key({ConsoleKeyKind::kBreak, 0});
         case 0x7F: return Key(Ordinary(kKeyBackspace));
         default: return byte < 0x80 ? Key(Ordinary(byte)) : kNothing;
     }

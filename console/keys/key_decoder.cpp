@@ -98,16 +98,16 @@ constexpr KeypadEditingForm kKeypadEditingForms[] = {
 };
 
 enum class Phase {
-    Idle,
-    Escape,            // ESC
-    EscapeEscape,      // ESC ESC: Alt+Esc, or Alt before a control sequence
-    ControlEntry,      // ESC [
-    LinuxFunctionKey,  // ESC [ [
-    MouseReport,       // ESC [ M and up to two of its three bytes
-    ControlBody,       // ESC [ with parameters or intermediates
-    SingleShift,       // ESC O, possibly with parameters
-    String,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL or ESC backslash
-    StringEscape,      // a string whose latest byte is ESC
+    kIdle,
+    kEscape,            // ESC
+    kEscapeEscape,      // ESC ESC: Alt+Esc, or Alt before a control sequence
+    kControlEntry,      // ESC [
+    kLinuxFunctionKey,  // ESC [ [
+    kMouseReport,       // ESC [ M and up to two of its three bytes
+    kControlBody,       // ESC [ with parameters or intermediates
+    kSingleShift,       // ESC O, possibly with parameters
+    kString,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL or ESC backslash
+    kStringEscape,      // a string whose latest byte is ESC
 };
 
 struct Output {
@@ -136,21 +136,21 @@ bool HasAltPrefix(const KeyDecoder& decoder) {
 
 Phase PendingPhase(const KeyDecoder& decoder) {
     const int length = decoder.pending_length;
-    if (length == 0) return Phase::Idle;
-    if (length == 1) return Phase::Escape;
+    if (length == 0) return Phase::kIdle;
+    if (length == 1) return Phase::kEscape;
     const int introducer_at = HasAltPrefix(decoder) ? 2 : 1;
-    if (length == introducer_at) return Phase::EscapeEscape;
+    if (length == introducer_at) return Phase::kEscapeEscape;
     const std::uint8_t introducer = decoder.pending[introducer_at];
     if (IsStringIntroducer(introducer)) {
         const bool ends_in_escape =
             length > introducer_at + 1 && decoder.pending[KeptLength(decoder) - 1] == kEscapeByte;
-        return ends_in_escape ? Phase::StringEscape : Phase::String;
+        return ends_in_escape ? Phase::kStringEscape : Phase::kString;
     }
-    if (introducer == 'O') return Phase::SingleShift;
-    if (length == introducer_at + 1) return Phase::ControlEntry;
-    if (decoder.pending[introducer_at + 1] == '[') return Phase::LinuxFunctionKey;
-    if (introducer == '[' && decoder.pending[introducer_at + 1] == 'M') return Phase::MouseReport;
-    return Phase::ControlBody;
+    if (introducer == 'O') return Phase::kSingleShift;
+    if (length == introducer_at + 1) return Phase::kControlEntry;
+    if (decoder.pending[introducer_at + 1] == '[') return Phase::kLinuxFunctionKey;
+    if (introducer == '[' && decoder.pending[introducer_at + 1] == 'M') return Phase::kMouseReport;
+    return Phase::kControlBody;
 }
 
 void Keep(KeyDecoder& decoder, std::uint8_t byte) {
@@ -318,9 +318,9 @@ void TakeFresh(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
         decoder.pending[0] = kEscapeByte;
         decoder.pending_length = 1;
     } else if (byte == kBreakByte) {
-        Emit(output, {ConsoleKeyKind::Break, 0});
+        Emit(output, {ConsoleKeyKind::kBreak, 0});
     } else if (byte == kSuspendByte) {
-        Emit(output, {ConsoleKeyKind::Suspend, 0});
+        Emit(output, {ConsoleKeyKind::kSuspend, 0});
     } else if (byte == kRuboutByte) {
         Emit(output, Ordinary(kKeyBackspace));
     } else if (byte == kLineFeedByte) {
@@ -399,8 +399,8 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
         return;
     }
     switch (PendingPhase(decoder)) {
-        case Phase::Idle: TakeFresh(decoder, byte, output); break;
-        case Phase::Escape:
+        case Phase::kIdle: TakeFresh(decoder, byte, output); break;
+        case Phase::kEscape:
             if (byte == kEscapeByte && decoder.escape_never_alone) {
                 // The first was sent alone, before the terminal told Esc apart; this one starts the next key.
                 Emit(output, Ordinary(kKeyEscape));
@@ -408,7 +408,7 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
             }
             TakeAfterEscape(decoder, byte, output);
             break;
-        case Phase::EscapeEscape:
+        case Phase::kEscapeEscape:
             if (byte == '[' || byte == 'O') {
                 Keep(decoder, byte);
             } else {
@@ -417,14 +417,14 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
                 TakeFresh(decoder, byte, output);
             }
             break;
-        case Phase::ControlEntry:
+        case Phase::kControlEntry:
             if (byte == '[' || byte == 'M') {
                 Keep(decoder, byte);
             } else {
                 TakeInControlSequence(decoder, byte, output);
             }
             break;
-        case Phase::LinuxFunctionKey:
+        case Phase::kLinuxFunctionKey:
             if (byte >= 0x20 && byte <= 0x7E) {
                 Keep(decoder, byte);
                 Complete(decoder, output);
@@ -433,17 +433,17 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
                 TakeFresh(decoder, byte, output);
             }
             break;
-        case Phase::MouseReport: TakeInMouseReport(decoder, byte, output); break;
-        case Phase::ControlBody:
-        case Phase::SingleShift: TakeInControlSequence(decoder, byte, output); break;
-        case Phase::String:
+        case Phase::kMouseReport: TakeInMouseReport(decoder, byte, output); break;
+        case Phase::kControlBody:
+        case Phase::kSingleShift: TakeInControlSequence(decoder, byte, output); break;
+        case Phase::kString:
             if (byte == kBellByte) {
                 decoder.pending_length = 0;
             } else {
                 Keep(decoder, byte);
             }
             break;
-        case Phase::StringEscape:
+        case Phase::kStringEscape:
             if (byte == '\\') {
                 decoder.pending_length = 0;
             } else {
@@ -517,7 +517,7 @@ TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
 int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput]) {
     Output output{out, 0};
     const Phase phase = PendingPhase(decoder);
-    if (phase == Phase::Escape || phase == Phase::EscapeEscape) Emit(output, Ordinary(kKeyEscape));
+    if (phase == Phase::kEscape || phase == Phase::kEscapeEscape) Emit(output, Ordinary(kKeyEscape));
     decoder.pending_length = 0;
     return output.count;
 }

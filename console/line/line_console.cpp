@@ -75,10 +75,10 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
     NameField(view);
     for (;;) {
         HandleSignals(view);
-        if (BreakPending()) return {ConsoleKeyKind::Break, 0};
+        if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
         ConsoleKey key{};
         if (TakeKey(key)) {
-            if (key.kind != ConsoleKeyKind::Suspend) return key;
+            if (key.kind != ConsoleKeyKind::kSuspend) return key;
             Suspend(view);
             continue;
         }
@@ -88,7 +88,7 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
         }
         if (end_of_input_) {
             if (TakeEndOfInput(lines_)) continue;
-            return {ConsoleKeyKind::Break, 0};
+            return {ConsoleKeyKind::kBreak, 0};
         }
         if (ReadMore(0)) continue;
         if (from_terminal_ && KeyDecoderWaiting(decoder_)) {

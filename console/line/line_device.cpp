@@ -30,7 +30,7 @@ void LineDevice::NameField(const ConsoleView& view) {
 
 bool LineDevice::TakeKey(ConsoleKey& key) {
     if (!pending_.Take(key, Typed())) return false;
-    if (key.kind == ConsoleKeyKind::Break) transcript_.NoteBreak();
+    if (key.kind == ConsoleKeyKind::kBreak) transcript_.NoteBreak();
     return true;
 }
 

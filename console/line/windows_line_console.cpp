@@ -112,11 +112,11 @@ bool WindowsLineConsole::ReadAnswerBytes() {
 ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
     NameField(view);
     for (;;) {
-        if (BreakPending()) return {ConsoleKeyKind::Break, 0};
+        if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
         ConsoleKey key{};
         // No job control here: a suspend key does nothing.
         if (TakeKey(key)) {
-            if (key.kind != ConsoleKeyKind::Suspend) return key;
+            if (key.kind != ConsoleKeyKind::kSuspend) return key;
             continue;
         }
         if (bytes_next_ < bytes_length_) {
@@ -125,7 +125,7 @@ ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
         }
         if (end_of_input_) {
             if (TakeEndOfInput(lines_)) continue;
-            return {ConsoleKeyKind::Break, 0};
+            return {ConsoleKeyKind::kBreak, 0};
         }
         if (!from_console_) {
             ReadAnswerBytes();

@@ -108,12 +108,12 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
     view_ = view;
     for (;;) {
         HandleSignals();
-        if (BreakPending() || end_of_input_) return {ConsoleKeyKind::Break, 0};
+        if (BreakPending() || end_of_input_) return {ConsoleKeyKind::kBreak, 0};
         if (!queue_.Empty()) {
             // In a window too small for the form keys wait, but Esc, the break key and Ctrl-Z act.
             const std::optional<ConsoleKey> key =
                 presentation_.Fits(view_) ? queue_.TakeNext() : queue_.TakeActingAtOnce();
-            if (key && key->kind == ConsoleKeyKind::Suspend) {
+            if (key && key->kind == ConsoleKeyKind::kSuspend) {
                 Suspend();
                 continue;
             }

@@ -188,7 +188,7 @@ bool WindowsConsole::ReadWaitingInput() {
 ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
     view_ = view;
     for (;;) {
-        if (BreakPending()) return {ConsoleKeyKind::Break, 0};
+        if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
         // Too small to show the form: keys wait for it, but Esc and the break still end the run.
         // Ctrl-Z is an ordinary key here (26), with no job control to hand it to.
         const std::optional<ConsoleKey> key = presentation_.Fits(view_) ? keys_.TakeNext() : keys_.TakeActingAtOnce();
@@ -212,7 +212,7 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
 bool WindowsConsole::QueueTypedCtrlC() {
     const int typed = ctrl_c_typed.exchange(0);
     for (int i = 0; i < typed; ++i) {
-        if (keys_.Push({ConsoleKeyKind::Ordinary, kCtrlCCode})) Bell();
+        if (keys_.Push({ConsoleKeyKind::kOrdinary, kCtrlCCode})) Bell();
     }
     return typed > 0;
 }

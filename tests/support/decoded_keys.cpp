@@ -9,20 +9,20 @@ std::string Describe(const std::vector<ConsoleKey>& keys) {
     for (ConsoleKey key : keys) {
         if (!text.empty()) text += ' ';
         switch (key.kind) {
-            case ConsoleKeyKind::Ordinary:
+            case ConsoleKeyKind::kOrdinary:
                 text += 'O';
                 text += std::to_string(key.code);
                 break;
-            case ConsoleKeyKind::Extended:
+            case ConsoleKeyKind::kExtended:
                 text += 'E';
                 text += std::to_string(key.code);
                 break;
-            case ConsoleKeyKind::Character:
+            case ConsoleKeyKind::kCharacter:
                 text += 'C';
                 text += std::to_string(key.code);
                 break;
-            case ConsoleKeyKind::Break: text += "Break"; break;
-            case ConsoleKeyKind::Suspend: text += "Suspend"; break;
+            case ConsoleKeyKind::kBreak: text += "Break"; break;
+            case ConsoleKeyKind::kSuspend: text += "Suspend"; break;
         }
     }
     return text;

@@ -47,11 +47,11 @@ bool IsKnownOrdinaryCode(std::uint32_t code, bool esc_may_come) {
 bool IsKeyTheConsoleKnows(ConsoleKey key, bool from_timeout, std::uint8_t fed_byte) {
     const bool esc_may_come = from_timeout || fed_byte == 'u' || fed_byte == 'c';
     switch (key.kind) {
-        case ConsoleKeyKind::Ordinary: return IsKnownOrdinaryCode(key.code, esc_may_come);
-        case ConsoleKeyKind::Extended: return IsExtendedSecondCode(key.code);
-        case ConsoleKeyKind::Character: return IsUnicodeCharacterAboveAscii(key.code);
-        case ConsoleKeyKind::Break:
-        case ConsoleKeyKind::Suspend: return true;
+        case ConsoleKeyKind::kOrdinary: return IsKnownOrdinaryCode(key.code, esc_may_come);
+        case ConsoleKeyKind::kExtended: return IsExtendedSecondCode(key.code);
+        case ConsoleKeyKind::kCharacter: return IsUnicodeCharacterAboveAscii(key.code);
+        case ConsoleKeyKind::kBreak:
+        case ConsoleKeyKind::kSuspend: return true;
     }
     return false;
 }
@@ -60,11 +60,11 @@ namespace {
 
 std::string DescribeKey(ConsoleKey key) {
     switch (key.kind) {
-        case ConsoleKeyKind::Ordinary: return "ordinary " + std::to_string(key.code);
-        case ConsoleKeyKind::Extended: return "extended " + std::to_string(key.code);
-        case ConsoleKeyKind::Character: return "character " + std::to_string(key.code);
-        case ConsoleKeyKind::Break: return "break";
-        case ConsoleKeyKind::Suspend: return "suspend";
+        case ConsoleKeyKind::kOrdinary: return "ordinary " + std::to_string(key.code);
+        case ConsoleKeyKind::kExtended: return "extended " + std::to_string(key.code);
+        case ConsoleKeyKind::kCharacter: return "character " + std::to_string(key.code);
+        case ConsoleKeyKind::kBreak: return "break";
+        case ConsoleKeyKind::kSuspend: return "suspend";
     }
     return "unknown kind " + std::to_string(static_cast<int>(key.kind));
 }
@@ -159,7 +159,7 @@ void QueueTerminalBytes(MemoryConsole& console, const std::uint8_t* bytes, std::
     ConsoleKey out[kKeyDecoderMaxOutput];
     auto queue = [&](int produced) {
         for (int k = 0; k < produced; ++k) {
-            if (out[k].kind != ConsoleKeyKind::Break && out[k].kind != ConsoleKeyKind::Suspend) console.Press(out[k]);
+            if (out[k].kind != ConsoleKeyKind::kBreak && out[k].kind != ConsoleKeyKind::kSuspend) console.Press(out[k]);
         }
     };
     for (std::size_t i = 0; i < count; ++i) queue(KeyDecoderFeed(decoder, bytes[i], out));
@@ -270,7 +270,7 @@ WholeRunKeys QueueWholeRunKeys(MemoryConsole& console, const std::uint8_t* keys,
     WholeRunKeys seen;
     for (std::size_t i = 0; i < count; ++i) {
         if (keys[i] == kBreakPrefix) {
-            console.Press({ConsoleKeyKind::Break, 0});
+            console.Press({ConsoleKeyKind::kBreak, 0});
             seen.has_break = true;
             continue;
         }
@@ -338,7 +338,7 @@ std::string RecordFault(const std::string& record) {
             if (code < 32 || code > 126)
                 return "line " + std::to_string(i + 1) + " holds the code " + std::to_string(code);
         }
-        if (i < static_cast<std::size_t>(kRecordLineCount) && !MatchesPieces(lines[i], RecordLines[i], 0)) {
+        if (i < static_cast<std::size_t>(kRecordLineCount) && !MatchesPieces(lines[i], kRecordLines[i], 0)) {
             return "line " + std::to_string(i + 1) + " is not its caption and the answers the form shows: \"" +
                    std::string(lines[i]) + "\"";
         }
@@ -346,7 +346,7 @@ std::string RecordFault(const std::string& record) {
     if (lines.size() < static_cast<std::size_t>(kRecordLinesWithoutBoard))
         return "the record has " + std::to_string(lines.size()) + " lines";
     const std::string_view board_line = lines[kRecordLinesWithoutBoard - 1];
-    const std::string board_caption(RecordLines[kRecordLinesWithoutBoard - 1].pieces[0].text);
+    const std::string board_caption(kRecordLines[kRecordLinesWithoutBoard - 1].pieces[0].text);
     const bool board = board_line == board_caption + "y" || board_line == board_caption + "Y";
     const std::size_t expected = board ? kRecordLineCount : kRecordLinesWithoutBoard;
     if (lines.size() != expected) {
