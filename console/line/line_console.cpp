@@ -35,7 +35,7 @@ bool LineConsole::Open(bool answers_from_any_input, const char*& error) {
     // sends otherwise.
     TerminalCaps caps{};
     if (!from_terminal_ || LoadTerminalDescription(output_fd_, caps, decoder_) != nullptr) {
-        KeyDecoderInit(decoder_, utf8);
+        decoder_.Reset(utf8);
     }
     if (!InstallTerminalSignals(output_fd_, "") || (from_terminal_ && !EnterRawMode(input_fd_, output_fd_))) {
         LeaveRawMode();
@@ -58,8 +58,7 @@ void LineConsole::Flush() {
 }
 
 void LineConsole::DecodeByte(std::uint8_t byte) {
-    pending_.Made(from_terminal_ ? KeyDecoderFeed(decoder_, byte, pending_.keys)
-                                 : AnswerLinesFeed(lines_, byte, pending_.keys));
+    pending_.Made(from_terminal_ ? decoder_.Feed(byte, pending_.keys) : AnswerLinesFeed(lines_, byte, pending_.keys));
 }
 
 bool LineConsole::ReadMore(int timeout_ms) {
@@ -91,14 +90,14 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
             return {ConsoleKeyKind::kBreak, 0};
         }
         if (ReadMore(0)) continue;
-        if (from_terminal_ && KeyDecoderWaiting(decoder_)) {
+        if (from_terminal_ && decoder_.Waiting()) {
             if (!ReadMore(kEscapeWaitMs) && !TerminalBreakRequested()) {
-                pending_.Made(KeyDecoderTimeout(decoder_, pending_.keys));
+                pending_.Made(decoder_.Timeout(pending_.keys));
             }
             continue;
         }
         // Nothing is waiting: the answer line as it stands, in one write.
-        if (from_terminal_) KeyDecoderLineQuiet(decoder_);
+        if (from_terminal_) decoder_.LineQuiet();
         transcript_.Show(view, from_terminal_, out_);
         Flush();
         if (!output_lost_) ReadMore(-1);
@@ -128,7 +127,7 @@ bool LineConsole::BreakArrived() { return TerminalBreakRequested() || output_los
 void LineConsole::DiscardWaitingKeys() {
     pending_.Clear();
     input_next_ = input_length_;
-    KeyDecoderDiscard(decoder_);
+    decoder_.Discard();
     if (from_terminal_) DiscardInput(input_fd_);
 }
 

@@ -72,8 +72,8 @@ int TerminalConsole::ReadInput(int timeout_ms) {
     if (n <= 0) return n;
     ConsoleKey keys[kKeyDecoderMaxOutput];
     for (int i = 0; i < n; ++i) {
-        Enqueue(keys, KeyDecoderFeed(decoder_, bytes[i], keys));
-        const char* answer = KeyboardProtocolOnReply(keyboard_, KeyDecoderTakeReply(decoder_));
+        Enqueue(keys, decoder_.Feed(bytes[i], keys));
+        const char* answer = KeyboardProtocolOnReply(keyboard_, decoder_.TakeReply());
         if (*answer != '\0') {
             QueueKeyboardText(answer);
             Flush();
@@ -123,14 +123,14 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
         const int got = ReadInput(0);
         if (got < 0) end_of_input_ = true;
         if (got != 0) continue;
-        if (KeyDecoderWaiting(decoder_)) {
+        if (decoder_.Waiting()) {
             if (!AwaitRestOfSequence() && !TerminalBreakRequested()) {
                 ConsoleKey keys[kKeyDecoderMaxOutput];
-                Enqueue(keys, KeyDecoderTimeout(decoder_, keys));
+                Enqueue(keys, decoder_.Timeout(keys));
             }
             continue;
         }
-        KeyDecoderLineQuiet(decoder_);
+        decoder_.LineQuiet();
         Present();
         if (output_lost_) continue;
         if (ReadInput(-1) < 0) end_of_input_ = true;
@@ -138,7 +138,7 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
 }
 
 bool TerminalConsole::MayBeKeyboardAnswer() const {
-    const std::span<const std::uint8_t> pending = KeyDecoderPending(decoder_);
+    const std::span<const std::uint8_t> pending = decoder_.Pending();
     return KeyboardProtocolAwaitingAnswer(keyboard_) &&
            KeyboardAnswerMayStartWith(pending.data(), static_cast<int>(pending.size()));
 }
@@ -217,7 +217,7 @@ void TerminalConsole::Flush() {
 void TerminalConsole::QueueKeyboardText(const char* text) {
     AppendBytes(presentation_.Output(), text, std::strlen(text));
     SetCrashResetPrefix(keyboard_.pushed ? kKeyboardPop : nullptr);
-    KeyDecoderSetEscapeNeverAlone(decoder_, KeyboardProtocolInForce(keyboard_));
+    decoder_.SetEscapeNeverAlone(KeyboardProtocolInForce(keyboard_));
 }
 
 void TerminalConsole::AwaitKeyboardAnswer() {
@@ -237,7 +237,7 @@ bool TerminalConsole::BreakPending() { return TerminalBreakRequested() || output
 
 void TerminalConsole::DiscardWaitingKeys() {
     queue_.Clear();
-    KeyDecoderDiscard(decoder_);
+    decoder_.Discard();
     if (!detached_) DiscardInput(input_fd_);
 }
 

@@ -36,7 +36,7 @@ void Collect(const ConsoleKey* keys, int count, std::vector<ConsoleKey>& into) {
 
 void FeedBytes(KeyDecoder& decoder, const std::string& bytes, std::vector<ConsoleKey>& into) {
     ConsoleKey out[kKeyDecoderMaxOutput];
-    for (char byte : bytes) Collect(out, KeyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), out), into);
+    for (char byte : bytes) Collect(out, decoder.Feed(static_cast<std::uint8_t>(byte), out), into);
 }
 
 std::vector<ConsoleKey> DecodeBursts(KeyDecoder& decoder, const std::vector<std::string>& bursts) {
@@ -44,9 +44,9 @@ std::vector<ConsoleKey> DecodeBursts(KeyDecoder& decoder, const std::vector<std:
     ConsoleKey out[kKeyDecoderMaxOutput];
     for (const std::string& burst : bursts) {
         FeedBytes(decoder, burst, keys);
-        if (KeyDecoderWaiting(decoder)) Collect(out, KeyDecoderTimeout(decoder, out), keys);
-        EXPECT_FALSE(KeyDecoderWaiting(decoder));
-        KeyDecoderLineQuiet(decoder);
+        if (decoder.Waiting()) Collect(out, decoder.Timeout(out), keys);
+        EXPECT_FALSE(decoder.Waiting());
+        decoder.LineQuiet();
     }
     return keys;
 }
