@@ -412,8 +412,8 @@ struct ReplyCase {
 };
 
 TEST(KeyDecoderCsiU, AnswersAreSwallowedAndReported) {
-    constexpr TerminalReply kFlags = TerminalReply::KeyboardFlags;
-    constexpr TerminalReply kAttributes = TerminalReply::DeviceAttributes;
+    constexpr TerminalReply kFlags = TerminalReply::kKeyboardFlags;
+    constexpr TerminalReply kAttributes = TerminalReply::kDeviceAttributes;
     const std::vector<ReplyCase> cases = {
         {"both, kitty's", {"\033[?0u\033[?62;c"}, {}, {kFlags, kAttributes}},
         {"attributes alone", {"\033[?1;2c"}, {}, {kAttributes}},
@@ -437,8 +437,8 @@ TEST(KeyDecoderCsiU, AnswersAreSwallowedAndReported) {
             for (char byte : piece) {
                 Collect(out, decoder.Feed(static_cast<std::uint8_t>(byte), out), keys);
                 const TerminalReply reply = decoder.TakeReply();
-                if (reply != TerminalReply::None) replies.push_back(reply);
-                EXPECT_EQ(decoder.TakeReply(), TerminalReply::None);
+                if (reply != TerminalReply::kNone) replies.push_back(reply);
+                EXPECT_EQ(decoder.TakeReply(), TerminalReply::kNone);
             }
         }
         EXPECT_FALSE(decoder.Waiting());

@@ -37,12 +37,12 @@ struct ProtocolCase {
 std::string RunSteps(const std::vector<const char*>& events, KeyboardProtocol& protocol) {
     std::string sent;
     for (const std::string event : events) {
-        if (event == "start") sent += KeyboardProtocolStart(protocol);
-        if (event == "flags") sent += KeyboardProtocolOnReply(protocol, TerminalReply::KeyboardFlags);
-        if (event == "attributes") sent += KeyboardProtocolOnReply(protocol, TerminalReply::DeviceAttributes);
-        if (event == "suspend") sent += KeyboardProtocolSuspend(protocol);
-        if (event == "resume") sent += KeyboardProtocolResume(protocol);
-        if (event == "leave") sent += KeyboardProtocolLeave(protocol);
+        if (event == "start") sent += protocol.Start();
+        if (event == "flags") sent += protocol.OnReply(TerminalReply::kKeyboardFlags);
+        if (event == "attributes") sent += protocol.OnReply(TerminalReply::kDeviceAttributes);
+        if (event == "suspend") sent += protocol.Suspend();
+        if (event == "resume") sent += protocol.Resume();
+        if (event == "leave") sent += protocol.Leave();
     }
     return sent;
 }
@@ -91,8 +91,8 @@ TEST(KeyboardProtocolSteps, EachEventSendsWhatItShould) {
         SCOPED_TRACE(protocol_case.name);
         KeyboardProtocol protocol{};
         EXPECT_EQ(RunSteps(protocol_case.events, protocol), protocol_case.sent);
-        EXPECT_EQ(KeyboardProtocolAwaitingAnswer(protocol), protocol_case.awaiting_at_end);
-        EXPECT_EQ(KeyboardProtocolInForce(protocol), protocol_case.in_force_at_end);
+        EXPECT_EQ(protocol.AwaitingAnswer(), protocol_case.awaiting_at_end);
+        EXPECT_EQ(protocol.InForce(), protocol_case.in_force_at_end);
     }
 }
 

@@ -178,18 +178,18 @@ bool IsAnswerParameters(const std::uint8_t* bytes, int length) {
 }  // namespace
 
 CsiUReading ReadCsiUSequence(const std::uint8_t* parameters, int length, std::uint8_t final_byte, bool whole) {
-    CsiUReading reading{false, false, {}, TerminalReply::None};
+    CsiUReading reading{false, false, {}, TerminalReply::kNone};
     const bool private_form = length > 0 && parameters[0] == '?';
     if (final_byte == 'c') {
         if (!private_form || !IsAnswerParameters(parameters + 1, length - 1)) return reading;
         reading.recognised = true;
-        reading.reply = TerminalReply::DeviceAttributes;
+        reading.reply = TerminalReply::kDeviceAttributes;
         return reading;
     }
     if (final_byte != 'u') return reading;
     reading.recognised = true;
     if (private_form) {
-        if (IsAnswerParameters(parameters + 1, length - 1)) reading.reply = TerminalReply::KeyboardFlags;
+        if (IsAnswerParameters(parameters + 1, length - 1)) reading.reply = TerminalReply::kKeyboardFlags;
     } else if (whole) {
         const Meaning meaning = ReadKey(parameters, length);
         reading.has_key = meaning.has_key;

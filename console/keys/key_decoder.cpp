@@ -177,7 +177,7 @@ bool CompleteCsiUForm(KeyDecoderState& decoder, Output& output) {
     const CsiUReading reading = ReadCsiUSequence(decoder.pending + introducer_at + 1, kept - introducer_at - 2,
                                                  decoder.pending[kept - 1], decoder.pending_length == kept);
     if (!reading.recognised) return false;
-    if (reading.reply != TerminalReply::None) {
+    if (reading.reply != TerminalReply::kNone) {
         if (introducer_at == 2) Emit(output, Ordinary(kKeyEscape));
         decoder.reply = reading.reply;
     } else if (reading.has_key && introducer_at == 1) {
@@ -473,7 +473,7 @@ void KeyDecoder::Discard() {
     state_.locale_state = std::mbstate_t{};
     state_.character_after_alt = false;
     state_.after_carriage_return = false;
-    state_.reply = TerminalReply::None;
+    state_.reply = TerminalReply::kNone;
 }
 
 void KeyDecoder::AddSequence(const char* sequence, std::uint8_t second_code) {
@@ -510,7 +510,7 @@ std::span<const std::uint8_t> KeyDecoder::Pending() const {
 
 TerminalReply KeyDecoder::TakeReply() {
     const TerminalReply reply = state_.reply;
-    state_.reply = TerminalReply::None;
+    state_.reply = TerminalReply::kNone;
     return reply;
 }
 

@@ -30,7 +30,7 @@ bool LineConsole::Open(bool answers_from_any_input, const char*& error) {
     }
     std::setlocale(LC_CTYPE, "");
     const bool utf8 = ReadsInputAsUtf8(nl_langinfo(CODESET));
-    AnswerLinesInit(lines_, utf8);
+    lines_.Reset(utf8);
     // The terminal's own key sequences where it has a description, the forms every terminal
     // sends otherwise.
     TerminalCaps caps{};
@@ -58,7 +58,7 @@ void LineConsole::Flush() {
 }
 
 void LineConsole::DecodeByte(std::uint8_t byte) {
-    pending_.Made(from_terminal_ ? decoder_.Feed(byte, pending_.keys) : AnswerLinesFeed(lines_, byte, pending_.keys));
+    pending_.Made(from_terminal_ ? decoder_.Feed(byte, pending_.keys) : lines_.Feed(byte, pending_.keys));
 }
 
 bool LineConsole::ReadMore(int timeout_ms) {

@@ -37,7 +37,7 @@ bool LineDevice::TakeKey(ConsoleKey& key) {
 bool LineDevice::TakeEndOfInput(AnswerLines& lines) {
     if (!Typed() && !input_ended_) {
         input_ended_ = true;
-        pending_.Made(AnswerLinesEnd(lines, pending_.keys));
+        pending_.Made(lines.End(pending_.keys));
         return true;
     }
     transcript_.NoteBreak();

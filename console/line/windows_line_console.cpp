@@ -54,7 +54,7 @@ bool WindowsLineConsole::Open(const char*& error) {
         error = "the console cannot be set up";
         return false;
     }
-    AnswerLinesInit(lines_, true);
+    lines_.Reset(true);
     UpdateColumns();
     Start();
     return true;
@@ -120,7 +120,7 @@ ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
             continue;
         }
         if (bytes_next_ < bytes_length_) {
-            pending_.Made(AnswerLinesFeed(lines_, bytes_[bytes_next_++], pending_.keys));
+            pending_.Made(lines_.Feed(bytes_[bytes_next_++], pending_.keys));
             continue;
         }
         if (end_of_input_) {
