@@ -23,7 +23,7 @@ void AskField(const FormField& field) {
 void RunApplicationForm() {
     answers = AnswerSet{};
     ConsoleClear();
-    ExpandScreenImage(FormImage, &ScreenCells[0], FormImageLength);
+    ExpandScreenImage(FormImage, &ScreenCells[0], kFormImageLength);
     for (int i = 0; i < kAlwaysAskedFieldCount; ++i) AskField(FormFields[i]);
     if (RunsBoard(answers)) {
         for (int i = kAlwaysAskedFieldCount; i < kFormFieldCount; ++i) AskField(FormFields[i]);

@@ -75,7 +75,7 @@ const std::uint8_t FormImage[] =
 // clang-format on
 
 // The string literal's terminating zero is not part of the image.
-const std::uint16_t FormImageLength = sizeof(FormImage) - 1;
+const std::uint16_t kFormImageLength = sizeof(FormImage) - 1;
 
 #undef SPACE_RUN_LENGTH_30
 #undef SPACE_RUN_LENGTH_27

@@ -60,7 +60,7 @@ struct Prompts {
 }  // namespace
 
 const LineModeTexts& ApplicationLineModeTexts() {
-    static const Prompts prompts;
-    static const LineModeTexts texts{kOpening, prompts.fields, kFormFieldCount, kNothingSaved};
-    return texts;
+    static const Prompts kPrompts;
+    static const LineModeTexts kTexts{kOpening, kPrompts.fields, kFormFieldCount, kNothingSaved};
+    return kTexts;
 }

@@ -56,13 +56,13 @@ bool AccessibleRequested() {
 int main(int argc, char* argv[]) {
     const ProgramOptions options = ParseProgramOptions(argc, argv);
     switch (options.action) {
-        case ProgramAction::ShowHelp: return PrintAndExit(ProgramUsage);
-        case ProgramAction::ShowVersion: return PrintAndExit("zarnapp " ZARNAPP_VERSION "\n");
-        case ProgramAction::RefuseOption:
+        case ProgramAction::kShowHelp: return PrintAndExit(kProgramUsage);
+        case ProgramAction::kShowVersion: return PrintAndExit("zarnapp " ZARNAPP_VERSION "\n");
+        case ProgramAction::kRefuseOption:
             std::fprintf(stderr, "zarnapp: unknown option '%s'; 'zarnapp --help' lists the options\n",
                          options.refused_option);
             return 1;
-        case ProgramAction::RunForm: break;
+        case ProgramAction::kRunForm: break;
     }
     const bool line_mode = options.accessible || AccessibleRequested();
     const char* error = nullptr;

@@ -10,10 +10,10 @@ struct KnownOption {
 };
 
 constexpr KnownOption kKnownOptions[] = {
-    {"--help", ProgramAction::ShowHelp},
-    {"-h", ProgramAction::ShowHelp},
-    {"--version", ProgramAction::ShowVersion},
-    {"-V", ProgramAction::ShowVersion},
+    {"--help", ProgramAction::kShowHelp},
+    {"-h", ProgramAction::kShowHelp},
+    {"--version", ProgramAction::kShowVersion},
+    {"-V", ProgramAction::kShowVersion},
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ ProgramOptions ParseProgramOptions(int argc, const char* const argv[]) {
         for (const KnownOption& option : kKnownOptions) {
             if (argument == option.name) return {option.action, nullptr, accessible};
         }
-        return {ProgramAction::RefuseOption, argv[i], accessible};
+        return {ProgramAction::kRefuseOption, argv[i], accessible};
     }
-    return {ProgramAction::RunForm, nullptr, accessible};
+    return {ProgramAction::kRunForm, nullptr, accessible};
 }

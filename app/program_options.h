@@ -4,10 +4,10 @@
 // is not an option (a launcher's node number or file name) is ignored, so the form still starts.
 
 enum class ProgramAction {
-    RunForm,
-    ShowHelp,
-    ShowVersion,
-    RefuseOption,  // an option the program does not know
+    kRunForm,
+    kShowHelp,
+    kShowVersion,
+    kRefuseOption,  // an option the program does not know
 };
 
 struct ProgramOptions {

@@ -1,6 +1,6 @@
 #include "app/program_usage.h"
 
-const char ProgramUsage[] =
+const char kProgramUsage[] =
     "Usage: zarnapp [--accessible] [-h | --help] [-V | --version]\n"
     "\n"
     "Shows the zarn application form in this terminal (80 x 19 at least), takes the\n"

@@ -1,4 +1,4 @@
 #pragma once
 
 // What `zarnapp --help` prints: the options, where the record goes, and the manual page for the rest.
-extern const char ProgramUsage[];
+extern const char kProgramUsage[];

@@ -1,6 +1,6 @@
 #include "app/record_captions.h"
 
-constinit const RecordLine RecordLines[kRecordLineCount] = {
+constinit const RecordLine kRecordLines[kRecordLineCount] = {
     {{{"Ripped handle:  ", &AnswerSet::handle}}, 1},
     {{{"Lame ass affils:  ", &AnswerSet::current_affils}}, 1},
     {{{"Lame ass previous affils:  ", &AnswerSet::previous_affils}}, 1},

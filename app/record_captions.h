@@ -21,4 +21,4 @@ inline constexpr int kRecordLineCount = 19;
 // The lines after this one describe the applicant's board and are written only for a board runner.
 inline constexpr int kRecordLinesWithoutBoard = 15;
 
-extern const RecordLine RecordLines[kRecordLineCount];
+extern const RecordLine kRecordLines[kRecordLineCount];

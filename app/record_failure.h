@@ -19,7 +19,7 @@
 // At every step the code is the error number, but 101 for no room on the disk, under a quota or
 // under the file-size limit, and never a status that says something else (each system's
 // ReportedCode).
-enum class RecordStep : std::uint16_t { RefuseName = 1, Create, Write, Sync, Close, PutInPlace, SyncDirectory };
+enum class RecordStep : std::uint16_t { kRefuseName = 1, kCreate, kWrite, kSync, kClose, kPutInPlace, kSyncDirectory };
 
 // A write that stores nothing, or no room left on the disk or under the file-size limit.
 inline constexpr std::uint8_t kDiskFullCode = 101;
@@ -39,7 +39,7 @@ inline constexpr int kBreakCode = 255;
 // What made a save fail; a `code` of 0 is no failure. `line` is the record line (1-19) whose check
 // saw the failure, or 0 outside the lines.
 struct RecordFailure {
-    RecordStep step = RecordStep::RefuseName;
+    RecordStep step = RecordStep::kRefuseName;
     int line = 0;
     int code = 0;
 

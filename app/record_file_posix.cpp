@@ -107,10 +107,10 @@ RecordFailure LockInPlace(int descriptor, WaitClock::time_point wait_end) {
     whole.l_whence = SEEK_SET;
     for (;;) {
         if (fcntl(descriptor, F_OFD_SETLK, &whole) == 0) return {};
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Failed(RecordStep::Create, errno);
-        if (BreakSignalPending()) return {RecordStep::Create, 0, kBreakCode};
-        if (WaitClock::now() >= wait_end) return Failed(RecordStep::Create, EAGAIN);
-        if (TerminalHangsUpWithin(kLockRetryMilliseconds)) return {RecordStep::Create, 0, kBreakCode};
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Failed(RecordStep::kCreate, errno);
+        if (BreakSignalPending()) return {RecordStep::kCreate, 0, kBreakCode};
+        if (WaitClock::now() >= wait_end) return Failed(RecordStep::kCreate, EAGAIN);
+        if (TerminalHangsUpWithin(kLockRetryMilliseconds)) return {RecordStep::kCreate, 0, kBreakCode};
     }
 }
 
@@ -125,15 +125,15 @@ RecordFailure GiveProtection(int descriptor, const struct stat& old, bool keeps_
     mode_t mode = old.st_mode & 0777;
     if (!keeps_bits) {
         struct stat made;
-        if (fstat(descriptor, &made) != 0) return Failed(RecordStep::Create, errno);
+        if (fstat(descriptor, &made) != 0) return Failed(RecordStep::kCreate, errno);
         mode = made.st_mode & 0777;
     }
     if (geteuid() == 0) {
-        if (fchown(descriptor, old.st_uid, old.st_gid) != 0) return Failed(RecordStep::Create, errno);
+        if (fchown(descriptor, old.st_uid, old.st_gid) != 0) return Failed(RecordStep::kCreate, errno);
     } else if (fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
         mode &= ~static_cast<mode_t>(S_IRWXG);
     }
-    if (fchmod(descriptor, mode) != 0) return Failed(RecordStep::Create, errno);
+    if (fchmod(descriptor, mode) != 0) return Failed(RecordStep::kCreate, errno);
     return {};
 }
 
@@ -174,7 +174,7 @@ void RecordFile::UnmarkNamed() {
 }
 
 bool RecordFile::CreateNamedFile(unsigned mode) {
-    kind_ = Kind::Named;
+    kind_ = Kind::kNamed;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         FormTemporaryName(attempt);
         MarkNamed();
@@ -191,7 +191,7 @@ bool RecordFile::CreateNamedFile(unsigned mode) {
 // is the one reported.
 bool RecordFile::CreateNewFile(unsigned mode) {
     if (UnnamedFileCanBeLinked()) {
-        kind_ = Kind::Unnamed;
+        kind_ = Kind::kUnnamed;
         file_.Reset(open(".", O_WRONLY | O_TMPFILE | O_CLOEXEC, static_cast<mode_t>(mode)));
         if (file_.Valid()) return true;
     }
@@ -211,14 +211,14 @@ bool RecordFile::StillTheRecord() const {
 // the first byte to after the sync, so the record is always one whole save's. `moved` says that
 // the name had gone to another file by the time the lock was held: the save starts again.
 RecordFailure RecordFile::OpenInPlace(WaitClock::time_point wait_end, bool& moved) {
-    kind_ = Kind::InPlace;
+    kind_ = Kind::kInPlace;
     moved = false;
     // Not held up by a FIFO put in the record's place meanwhile; it is then refused below.
     file_.Reset(open(record_name_, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file_.Valid()) return Failed(RecordStep::Create, errno);
+    if (!file_.Valid()) return Failed(RecordStep::kCreate, errno);
     struct stat opened {};
-    if (fstat(file_.Get(), &opened) != 0) return Failed(RecordStep::Create, errno);
-    if (!MayWriteInPlace(opened)) return Failed(RecordStep::Create, EACCES);
+    if (fstat(file_.Get(), &opened) != 0) return Failed(RecordStep::kCreate, errno);
+    if (!MayWriteInPlace(opened)) return Failed(RecordStep::kCreate, EACCES);
     if (const RecordFailure failure = LockInPlace(file_.Get(), wait_end)) return failure;
     if (!StillTheRecord()) {
         moved = true;
@@ -226,7 +226,7 @@ RecordFailure RecordFile::OpenInPlace(WaitClock::time_point wait_end, bool& move
         return {};
     }
     const int flags = fcntl(file_.Get(), F_GETFL);
-    if (flags < 0 || fcntl(file_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failed(RecordStep::Create, errno);
+    if (flags < 0 || fcntl(file_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failed(RecordStep::kCreate, errno);
     return {};
 }
 
@@ -236,12 +236,12 @@ RecordFailure RecordFile::Create(const char* record_name) {
     for (;;) {
         struct stat entry {};
         const bool entry_present = lstat(record_name, &entry) == 0;
-        if (entry_present && !MayReplaceEntry(entry)) return Failed(RecordStep::Create, EACCES);
+        if (entry_present && !MayReplaceEntry(entry)) return Failed(RecordStep::kCreate, EACCES);
         // A symbolic link is replaced, not followed, so only a regular file counts as an old record.
         const bool old_present = entry_present && S_ISREG(entry.st_mode);
         // Creating over a record the user may not write would be refused; replacing it is too.
         if (old_present && faccessat(AT_FDCWD, record_name, W_OK, AT_EACCESS) != 0) {
-            return Failed(RecordStep::Create, errno);
+            return Failed(RecordStep::kCreate, errno);
         }
         const bool keeps_bits = old_present && (geteuid() == 0 || entry.st_uid == geteuid());
         // A record that keeps the old bits starts private and gets them before anything is written.
@@ -250,11 +250,11 @@ RecordFailure RecordFile::Create(const char* record_name) {
             return GiveProtection(file_.Get(), entry, keeps_bits);
         }
         const int code = errno;
-        if (code != EACCES || !old_present) return Failed(RecordStep::Create, code);
+        if (code != EACCES || !old_present) return Failed(RecordStep::kCreate, code);
         bool moved = false;
         const RecordFailure failure = OpenInPlace(wait_end, moved);
         if (!moved) return failure;
-        if (WaitClock::now() >= wait_end) return Failed(RecordStep::Create, EAGAIN);
+        if (WaitClock::now() >= wait_end) return Failed(RecordStep::kCreate, EAGAIN);
     }
 }
 
@@ -282,7 +282,7 @@ RecordFailure RecordFile::LinkUnnamedFile() {
         UnmarkNamed();
         if (errno != EEXIST) break;
     }
-    return Failed(RecordStep::PutInPlace, errno);
+    return Failed(RecordStep::kPutInPlace, errno);
 }
 
 // The rename is only durable once the directory that holds the name is on disk. A drop-box
@@ -297,34 +297,35 @@ RecordFailure RecordFile::SyncDirectory(Descriptor& record_handle) {
         if (!record_handle.Valid()) {
             record_handle.Reset(open(record_name_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         }
-        if (!record_handle.Valid() || syncfs(record_handle.Get()) != 0) return Failed(RecordStep::SyncDirectory, errno);
+        if (!record_handle.Valid() || syncfs(record_handle.Get()) != 0)
+            return Failed(RecordStep::kSyncDirectory, errno);
         return {};
     }
     record_handle.Close();
-    if (open_code != 0) return Failed(RecordStep::SyncDirectory, open_code);
-    if (fsync(directory.Get()) != 0) return Failed(RecordStep::SyncDirectory, errno);
-    if (const int code = directory.Close(); code != 0) return Failed(RecordStep::SyncDirectory, code);
+    if (open_code != 0) return Failed(RecordStep::kSyncDirectory, open_code);
+    if (fsync(directory.Get()) != 0) return Failed(RecordStep::kSyncDirectory, errno);
+    if (const int code = directory.Close(); code != 0) return Failed(RecordStep::kSyncDirectory, code);
     return {};
 }
 
 RecordFailure RecordFile::Commit() {
-    if (kind_ == Kind::InPlace && ftruncate(file_.Get(), static_cast<off_t>(written_)) != 0) {
-        return Failed(RecordStep::Write, errno);
+    if (kind_ == Kind::kInPlace && ftruncate(file_.Get(), static_cast<off_t>(written_)) != 0) {
+        return Failed(RecordStep::kWrite, errno);
     }
-    if (fsync(file_.Get()) != 0) return Failed(RecordStep::Sync, errno);
+    if (fsync(file_.Get()) != 0) return Failed(RecordStep::kSync, errno);
     // A save that renamed a new record over this one while it was written has the name: this
     // one's answers are in a file no name gives, and the run must not end as saved.
-    if (kind_ == Kind::InPlace && !StillTheRecord()) return Failed(RecordStep::PutInPlace, EAGAIN);
-    if (kind_ == Kind::Unnamed) {
+    if (kind_ == Kind::kInPlace && !StillTheRecord()) return Failed(RecordStep::kPutInPlace, EAGAIN);
+    if (kind_ == Kind::kUnnamed) {
         if (const RecordFailure failure = LinkUnnamedFile()) return failure;
     }
     // A second handle on the new record outlives the close, for syncing the directory later.
-    Descriptor record_handle(kind_ == Kind::InPlace ? -1 : fcntl(file_.Get(), F_DUPFD_CLOEXEC, 0));
+    Descriptor record_handle(kind_ == Kind::kInPlace ? -1 : fcntl(file_.Get(), F_DUPFD_CLOEXEC, 0));
     // Closing the record written in place ends its lock.
-    if (const int code = file_.Close(); code != 0) return Failed(RecordStep::Close, code);
-    if (kind_ == Kind::InPlace) return {};
+    if (const int code = file_.Close(); code != 0) return Failed(RecordStep::kClose, code);
+    if (kind_ == Kind::kInPlace) return {};
     // Replaces whatever has the record's name, a symbolic link included, in one step.
-    if (std::rename(temporary_name_.text, record_name_) != 0) return Failed(RecordStep::PutInPlace, errno);
+    if (std::rename(temporary_name_.text, record_name_) != 0) return Failed(RecordStep::kPutInPlace, errno);
     UnmarkNamed();
     return SyncDirectory(record_handle);
 }

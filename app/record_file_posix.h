@@ -27,7 +27,7 @@ public:
     int Write(const char* bytes, std::size_t count);
     RecordFailure Commit();
 
-    enum class Kind : std::uint8_t { Unnamed, Named, InPlace };
+    enum class Kind : std::uint8_t { kUnnamed, kNamed, kInPlace };
 
 private:
     bool CreateNewFile(unsigned mode);
@@ -41,7 +41,7 @@ private:
     void UnmarkNamed();
 
     const char* record_name_ = nullptr;
-    Kind kind_ = Kind::Unnamed;
+    Kind kind_ = Kind::kUnnamed;
     Descriptor file_;
     // While `named_`, temporary_name_ is in the directory, ours to remove on a failure, and
     // marked for the signal handlers.

@@ -116,12 +116,12 @@ RecordFile::~RecordFile() {
 RecordFailure RecordFile::Create(const char* record_name) {
     record_name_ = {};
     Append(record_name_, record_name);
-    if (!FullPathOf(record_name, record_path_)) return Failed(RecordStep::Create, LastError());
+    if (!FullPathOf(record_name, record_path_)) return Failed(RecordStep::kCreate, LastError());
     // Writing over a record the user has marked read-only is refused, as creating over it would be.
     const DWORD attributes = GetFileAttributesW(record_path_.text);
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        return Failed(RecordStep::Create, ERROR_ACCESS_DENIED);
+        return Failed(RecordStep::kCreate, ERROR_ACCESS_DENIED);
     }
     return CreateTemporaryFile(record_name);
 }
@@ -129,7 +129,7 @@ RecordFailure RecordFile::Create(const char* record_name) {
 RecordFailure RecordFile::CreateTemporaryFile(const char* record_name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const TemporaryRecordName name = FormTemporaryRecordName(record_name, GetCurrentProcessId(), attempt);
-        if (!FullPathOf(name.View(), temporary_path_)) return Failed(RecordStep::Create, LastError());
+        if (!FullPathOf(name.View(), temporary_path_)) return Failed(RecordStep::kCreate, LastError());
         const HANDLE handle =
             CreateFileW(temporary_path_.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -138,9 +138,9 @@ RecordFailure RecordFile::CreateTemporaryFile(const char* record_name) {
             return {};
         }
         const DWORD code = LastError();
-        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return Failed(RecordStep::Create, code);
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return Failed(RecordStep::kCreate, code);
     }
-    return Failed(RecordStep::Create, ERROR_FILE_EXISTS);
+    return Failed(RecordStep::kCreate, ERROR_FILE_EXISTS);
 }
 
 int RecordFile::Write(const char* bytes, std::size_t count) {
@@ -153,10 +153,10 @@ int RecordFile::Write(const char* bytes, std::size_t count) {
 }
 
 RecordFailure RecordFile::Commit() {
-    if (!FlushFileBuffers(handle_)) return Failed(RecordStep::Sync, LastError());
+    if (!FlushFileBuffers(handle_)) return Failed(RecordStep::kSync, LastError());
     const HANDLE handle = handle_;
     handle_ = nullptr;
-    if (!CloseHandle(handle)) return Failed(RecordStep::Close, LastError());
+    if (!CloseHandle(handle)) return Failed(RecordStep::kClose, LastError());
     const RecordFailure failure = PutInPlace();
     if (!failure) {
         created_ = false;
@@ -177,5 +177,5 @@ RecordFailure RecordFile::PutInPlace() {
         if (!IsPassing(code)) break;
         Sleep(kPlaceRetryMs);
     }
-    return Failed(RecordStep::PutInPlace, code);
+    return Failed(RecordStep::kPutInPlace, code);
 }

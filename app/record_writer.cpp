@@ -67,7 +67,7 @@ RecordFailure SaveApplicationRecord(const AnswerSet& answers) {
     const std::string_view code = answers.letter_code.View();
     // The record belongs in the current directory; a code that names another place is refused.
     if (code.find_first_of(kPlaceCharacters) != std::string_view::npos) {
-        return {RecordStep::RefuseName, 0, kPlaceRefusedCode};
+        return {RecordStep::kRefuseName, 0, kPlaceRefusedCode};
     }
     const RecordName record_name = FormRecordName(code);
 
@@ -76,11 +76,11 @@ RecordFailure SaveApplicationRecord(const AnswerSet& answers) {
     RecordBuffer buffer{file};
     const int line_count = RunsBoard(answers) ? kRecordLineCount : kRecordLinesWithoutBoard;
     for (int line = 1; line <= line_count; ++line) {
-        WriteLine(buffer, answers, RecordLines[line - 1]);
-        if (buffer.failure_code != 0) return {RecordStep::Write, line, buffer.failure_code};
+        WriteLine(buffer, answers, kRecordLines[line - 1]);
+        if (buffer.failure_code != 0) return {RecordStep::kWrite, line, buffer.failure_code};
     }
     WriteOut(buffer);
-    if (buffer.failure_code != 0) return {RecordStep::Write, 0, buffer.failure_code};
+    if (buffer.failure_code != 0) return {RecordStep::kWrite, 0, buffer.failure_code};
     return file.Commit();
 }
 

@@ -14,10 +14,10 @@ namespace {
 
 void ExpandFormImage(benchmark::State& state) {
     for (auto _ : state) {
-        ExpandScreenImage(FormImage, ScreenCells, FormImageLength);
+        ExpandScreenImage(FormImage, ScreenCells, kFormImageLength);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * FormImageLength);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFormImageLength);
 }
 BENCHMARK(ExpandFormImage);
 

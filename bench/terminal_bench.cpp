@@ -76,7 +76,7 @@ double Since(BenchClock::time_point from, BenchClock::time_point to) { return Mi
 // keyboard protocol's flag, a lone Esc byte where the terminal answers only the device attributes.
 double LoneEscToExit(const Options& options, const TempDirectory& directory, bool speaks, long& peak_memory_kib) {
     const std::chrono::milliseconds quiet(options.quiet_ms);
-    PtySession program(options.binary, directory.path(),
+    PtySession program(options.binary, directory.Path(),
                        speaks ? TerminalAnswers::kKeyboardProtocol : TerminalAnswers::kDeviceAttributes);
     program.ReadUntilQuiet(quiet, std::chrono::milliseconds(5000));
     Require(program.KeyboardFlags() == (speaks ? 1 : 0),
@@ -101,7 +101,7 @@ RoundFigures RunRound(const Options& options, const ApplicationScript& script, b
     TempDirectory directory;
 
     {
-        PtySession program(options.binary, directory.path());
+        PtySession program(options.binary, directory.Path());
         const OutputBurst first = program.ReadUntilQuiet(quiet, start_timeout);
         Require(first.bytes.find("zarn application generator") != std::string::npos, "no form came up");
         figures.first_frame_ms = Since(program.Started(), first.last_byte);
@@ -130,7 +130,7 @@ RoundFigures RunRound(const Options& options, const ApplicationScript& script, b
         }
         figures.peak_memory_kib = program.PeakMemoryKiB();
     }
-    Require(ReadFileBytes(directory.path() + "/" + script.record_name) == script.expected_record,
+    Require(ReadFileBytes(directory.Path() + "/" + script.record_name) == script.expected_record,
             "the record is not what was typed: a key was lost, doubled or misread");
 
     for (int kind = 0; kind < 2; ++kind)
@@ -150,7 +150,7 @@ struct LoadFigures {
 LoadFigures RunLoad(const Options& options, const std::vector<ConcurrentApplication>& applications) {
     TempDirectory directory;
     const ConcurrentRunsOutcome outcome =
-        RunConcurrently(options.binary, directory.path(), applications, LastEnter::WithTheRest);
+        RunConcurrently(options.binary, directory.Path(), applications, LastEnter::kWithTheRest);
     bool shared_is_one_runs = false;
     const std::string shared = ReadFileBytes(directory.File(kSharedCode + "-zarn.app"));
     for (std::size_t i = 0; i < applications.size(); ++i) {

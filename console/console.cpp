@@ -110,12 +110,12 @@ std::uint8_t ConsoleReadKey() {
         CheckBreak();
         const ConsoleKey key = model.device->WaitForKey(CurrentView());
         switch (key.kind) {
-            case ConsoleKeyKind::Extended:
+            case ConsoleKeyKind::kExtended:
                 model.second_code_pending = true;
                 model.second_code = static_cast<std::uint8_t>(key.code);
                 return 0;
-            case ConsoleKeyKind::Ordinary: return static_cast<std::uint8_t>(key.code);
-            case ConsoleKeyKind::Character: {
+            case ConsoleKeyKind::kOrdinary: return static_cast<std::uint8_t>(key.code);
+            case ConsoleKeyKind::kCharacter: {
                 const std::optional<std::string_view> form = FindAsciiForm(key.code);
                 // No code stands for it: the applicant hears that it was not taken.
                 if (!form) ConsoleBell();
@@ -125,8 +125,8 @@ std::uint8_t ConsoleReadKey() {
                 form->substr(1).copy(model.key_text, sizeof model.key_text);
                 return static_cast<std::uint8_t>(form->front());
             }
-            case ConsoleKeyKind::Break:
-            case ConsoleKeyKind::Suspend: break;
+            case ConsoleKeyKind::kBreak:
+            case ConsoleKeyKind::kSuspend: break;
         }
         EndWithBreak();
     }

@@ -6,11 +6,11 @@
 // extended key, a character outside ASCII, or one of the two events that never reach the
 // program as codes.
 enum class ConsoleKeyKind : std::uint8_t {
-    Ordinary,   // `code` is the key's character code (1-255)
-    Extended,   // `code` is the second code of an extended key (71 Home, 75 Left, ...)
-    Character,  // `code` is a Unicode scalar value above 127, decoded by the device
-    Break,      // the break key, a terminating signal, or the end of input
-    Suspend,    // job-control stop request (Ctrl-Z); handled by the terminal device itself
+    kOrdinary,   // `code` is the key's character code (1-255)
+    kExtended,   // `code` is the second code of an extended key (71 Home, 75 Left, ...)
+    kCharacter,  // `code` is a Unicode scalar value above 127, decoded by the device
+    kBreak,      // the break key, a terminating signal, or the end of input
+    kSuspend,    // job-control stop request (Ctrl-Z); handled by the terminal device itself
 };
 
 struct ConsoleKey {
@@ -42,6 +42,6 @@ inline constexpr std::uint8_t kKeyBackspace = 8;
 inline constexpr std::uint8_t kKeyEnter = 13;
 inline constexpr std::uint8_t kKeyEscape = 27;
 
-constexpr ConsoleKey Ordinary(std::uint8_t code) { return {ConsoleKeyKind::Ordinary, code}; }
-constexpr ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::Extended, second_code}; }
-constexpr ConsoleKey Character(std::uint32_t code) { return {ConsoleKeyKind::Character, code}; }
+constexpr ConsoleKey Ordinary(std::uint8_t code) { return {ConsoleKeyKind::kOrdinary, code}; }
+constexpr ConsoleKey Extended(std::uint8_t second_code) { return {ConsoleKeyKind::kExtended, second_code}; }
+constexpr ConsoleKey Character(std::uint32_t code) { return {ConsoleKeyKind::kCharacter, code}; }

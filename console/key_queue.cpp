@@ -1,11 +1,11 @@
 #include "console/key_queue.h"
 
 namespace {
-constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::Ordinary, kKeyEscape};
+constexpr ConsoleKey kEscapeKey{ConsoleKeyKind::kOrdinary, kKeyEscape};
 }  // namespace
 
 bool KeyActsAtOnce(ConsoleKey key) {
-    return key.kind == ConsoleKeyKind::Break || key.kind == ConsoleKeyKind::Suspend || key == kEscapeKey;
+    return key.kind == ConsoleKeyKind::kBreak || key.kind == ConsoleKeyKind::kSuspend || key == kEscapeKey;
 }
 
 bool KeyQueue::Push(ConsoleKey key) {
@@ -28,11 +28,11 @@ std::optional<ConsoleKey> KeyQueue::TakeNext() {
 std::optional<ConsoleKey> KeyQueue::TakeActingAtOnce() {
     for (long i = head_; i < tail_; ++i) {
         const ConsoleKey key = slots_[i % kSlots];
-        if (key.kind == ConsoleKeyKind::Break || key == kEscapeKey) {
+        if (key.kind == ConsoleKeyKind::kBreak || key == kEscapeKey) {
             Clear();
             return key;
         }
-        if (key.kind == ConsoleKeyKind::Suspend) {
+        if (key.kind == ConsoleKeyKind::kSuspend) {
             for (long j = i + 1; j < tail_; ++j) slots_[(j - 1) % kSlots] = slots_[j % kSlots];
             --tail_;
             return key;

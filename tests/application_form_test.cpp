@@ -24,14 +24,14 @@ struct FlowResult {
 // Runs the whole form in a fresh directory on the memory console with the given key script.
 FlowResult RunForm(MemoryConsole& console, const std::string& keys, const TempDirectory& directory) {
     TypeScript(console, keys);
-    ScopedChdir inside(directory.path());
+    ScopedChdir inside(directory.Path());
     FlowResult result{-1, {}};
     try {
         RunApplicationForm();
     } catch (const ProgramEnded& ended) {
         result.status = ended.status;
     }
-    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory.Path())) {
         result.files.push_back(entry.path().filename().string());
     }
     return result;

@@ -25,7 +25,7 @@ TEST(ConcurrentRuns, EveryRecordIsWholeAndASharedNameHoldsOneRunsRecord) {
 
     TempDirectory directory;
     const ConcurrentRunsOutcome outcome =
-        RunConcurrently(ZARNAPP_BINARY, directory.path(), applications, LastEnter::HeldForAllAtOnce);
+        RunConcurrently(ZARNAPP_BINARY, directory.Path(), applications, LastEnter::kHeldForAllAtOnce);
 
     for (std::size_t i = 0; i < applications.size(); ++i) {
         EXPECT_EQ(outcome.exit_statuses[i], 0) << "run " << i << " wrote at the end: " << outcome.after_exit[i];
@@ -38,7 +38,7 @@ TEST(ConcurrentRuns, EveryRecordIsWholeAndASharedNameHoldsOneRunsRecord) {
     }
     // Nothing else: no temporary file is left.
     std::sort(expected_names.begin(), expected_names.end());
-    EXPECT_EQ(DirectoryEntries(directory.path()), expected_names);
+    EXPECT_EQ(DirectoryEntries(directory.Path()), expected_names);
 
     const std::string shared = ReadFileBytes(directory.File(kSharedCode + "-zarn.app"));
     const auto first_sharing = applications.begin() + kDistinctRuns;

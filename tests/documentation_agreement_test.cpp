@@ -23,7 +23,7 @@ std::string Help() { return RunCommand(ShellQuote(ZARNAPP_BINARY) + " --help"); 
 
 TEST(DocumentationAgreement, TheWindowSizeIsTheOneTheProgramAsksFor) {
     TempDirectory directory;
-    TmuxSession tmux(ShellQuote(ZARNAPP_BINARY), directory.path(), "tmux-256color", 80, 10);
+    TmuxSession tmux(ShellQuote(ZARNAPP_BINARY), directory.Path(), "tmux-256color", 80, 10);
     ASSERT_TRUE(tmux.WaitForText("at least 80 x ")) << tmux.Capture();
     std::smatch match;
     const std::string screen = tmux.Capture();
@@ -88,7 +88,7 @@ TEST(DocumentationAgreement, TheReadmesSampleRecordIsTheProgramsOwn) {
     std::string answer_file;
     for (const std::string& answer : typed) answer_file += answer + "\n";
     std::ofstream(directory.File("answers.txt"), std::ios::binary) << answer_file;
-    RunCommand("cd " + ShellQuote(directory.path()) + " && " + ShellQuote(ZARNAPP_BINARY) +
+    RunCommand("cd " + ShellQuote(directory.Path()) + " && " + ShellQuote(ZARNAPP_BINARY) +
                " --accessible < answers.txt > /dev/null");
     std::string record = ReadFileBytes(directory.File("ZED-zarn.app"));
     EXPECT_EQ(std::regex_replace(record, std::regex("\r\n"), "\n"), sample);

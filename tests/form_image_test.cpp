@@ -199,7 +199,7 @@ std::string FormDifferences(const std::vector<ExpectedCell>& expected) {
     return ScreenDifferences(screen);
 }
 
-void DrawForm() { ExpandScreenImage(FormImage, &ScreenCells[0], FormImageLength); }
+void DrawForm() { ExpandScreenImage(FormImage, &ScreenCells[0], kFormImageLength); }
 
 TEST(FormImage, DrawsExactlyTheFormOverWhateverWasThere) {
     const ScreenCell backgrounds[] = {{'.', 0x1E}, {0xB1, 0xF0}, {0, 0}};

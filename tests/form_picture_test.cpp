@@ -50,7 +50,7 @@ TEST(ScreenSvg, DrawsEachCellInItsPcColoursOnTheVgaGrid) {
 TEST(FormPicture, TheCommittedPictureIsWhatTheProgramDraws) {
     TempDirectory directory;
     const std::string drawn = directory.File("form.svg");
-    const std::string status = RunCommand("cd " + ShellQuote(directory.path()) + " && " +
+    const std::string status = RunCommand("cd " + ShellQuote(directory.Path()) + " && " +
                                           ShellQuote(ZARN_FORM_PICTURE_BINARY) + " " + ShellQuote(drawn) + "; echo $?");
     ASSERT_EQ(status, "0\n");
     const std::string picture = ReadFileBytes(drawn);
@@ -63,7 +63,7 @@ TEST(FormPicture, TheCommittedPictureIsWhatTheProgramDraws) {
     EXPECT_TRUE(picture == ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/form.svg"))
         << "docs/form.svg is stale: run `make screenshot` and commit it";
     // Esc ended the form: no record was saved beside the picture.
-    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(directory.path())), "form.svg\n");
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(directory.Path())), "form.svg\n");
 }
 
 }  // namespace

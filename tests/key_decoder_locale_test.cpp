@@ -54,7 +54,7 @@ void ExpectDecodedInLocale(const char* name, const char* source, const char* cha
     for (const DecodeCase& decode_case : cases) {
         SCOPED_TRACE(decode_case.name);
         KeyDecoder decoder;
-        KeyDecoderInit(decoder, false);
+        decoder.Reset(false);
         EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
     }
 }

@@ -132,7 +132,7 @@ TEST(KeyDecoderTable, BytesGiveTheirKeys) {
     for (const DecodeCase& decode_case : DecodeCases()) {
         SCOPED_TRACE(decode_case.name);
         KeyDecoder decoder;
-        KeyDecoderInit(decoder, true);
+        decoder.Reset(true);
         EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
     }
 }
@@ -142,8 +142,8 @@ TEST(KeyDecoderTable, BytesGiveTheirKeys) {
 // the cursor keys' own forms as before.
 TEST(KeyDecoderKeypadForms, TheNumLockOffFormsAreTheEditingKeys) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
-    KeyDecoderReadKeypadFormsAsEditingKeys(decoder);
+    decoder.Reset(true);
+    decoder.ReadKeypadFormsAsEditingKeys();
     const std::vector<ConsoleKey> keys =
         DecodeBursts(decoder, {"\033Ow\033Oq\033Ot\033Ov\033Op\033On", "\033Ou\033Ox\033Or\033Oy\033Os",
                                "12.\033OM\033Ok\033Oj\033OH\033OD", "\033\033Ow\033O5w"});
@@ -153,14 +153,14 @@ TEST(KeyDecoderKeypadForms, TheNumLockOffFormsAreTheEditingKeys) {
 
 TEST(KeyDecoderState, SequenceSplitAcrossFeedsWaitsThenCompletes) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
+    decoder.Reset(true);
     std::vector<ConsoleKey> keys;
     FeedBytes(decoder, "a\033[", keys);
-    EXPECT_TRUE(KeyDecoderWaiting(decoder));
+    EXPECT_TRUE(decoder.Waiting());
     FeedBytes(decoder, "3", keys);
-    EXPECT_TRUE(KeyDecoderWaiting(decoder));
+    EXPECT_TRUE(decoder.Waiting());
     FeedBytes(decoder, "~b", keys);
-    EXPECT_FALSE(KeyDecoderWaiting(decoder));
+    EXPECT_FALSE(decoder.Waiting());
     EXPECT_EQ(Describe(keys), Describe({Ordinary('a'), kDelete, Ordinary('b')}));
 }
 
@@ -169,18 +169,18 @@ TEST(KeyDecoderState, CharacterSplitAcrossReadsIsOneKey) {
         for (std::size_t cut = 1; cut < character.size(); ++cut) {
             SCOPED_TRACE(cut);
             KeyDecoder decoder;
-            KeyDecoderInit(decoder, true);
+            decoder.Reset(true);
             std::vector<ConsoleKey> keys;
             FeedBytes(decoder, "a" + character.substr(0, cut), keys);
             // The line goes quiet for longer than any wait: the rest of the character is still awaited.
-            EXPECT_FALSE(KeyDecoderWaiting(decoder)) << "no wait ends a character";
+            EXPECT_FALSE(decoder.Waiting()) << "no wait ends a character";
             ConsoleKey out[kKeyDecoderMaxOutput];
-            EXPECT_EQ(KeyDecoderTimeout(decoder, out), 0);
-            KeyDecoderLineQuiet(decoder);
+            EXPECT_EQ(decoder.Timeout(out), 0);
+            decoder.LineQuiet();
             FeedBytes(decoder, character.substr(cut) + "b", keys);
-            EXPECT_FALSE(KeyDecoderWaiting(decoder));
+            EXPECT_FALSE(decoder.Waiting());
             ASSERT_EQ(keys.size(), 3u);
-            EXPECT_EQ(keys[1].kind, ConsoleKeyKind::Character);
+            EXPECT_EQ(keys[1].kind, ConsoleKeyKind::kCharacter);
             EXPECT_GT(keys[1].code, 0x7Fu);
             EXPECT_NE(keys[1].code, 0xFFFDu);
             EXPECT_EQ(Describe({keys[0], keys[2]}), Describe({Ordinary('a'), Ordinary('b')}));
@@ -192,7 +192,7 @@ TEST(KeyDecoderState, CharacterSplitAcrossReadsIsOneKey) {
 // a character the decoder cannot name, and never part of a control.
 TEST(KeyDecoderState, BytesBeyondAsciiOutsideTheLocalesSetAreEachUnknown) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, false);
+    decoder.Reset(false);
     EXPECT_EQ(
         Describe(DecodeBursts(decoder, {"a\351\303\251\233Db\033\351c"})),
         Describe({Ordinary('a'), kInvalid, kInvalid, kInvalid, kInvalid, Ordinary('D'), Ordinary('b'), Ordinary('c')}));
@@ -200,25 +200,25 @@ TEST(KeyDecoderState, BytesBeyondAsciiOutsideTheLocalesSetAreEachUnknown) {
 
 TEST(KeyDecoderState, CrLfSplitAcrossReadsOfOneBurstIsOneEnter) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
+    decoder.Reset(true);
     std::vector<ConsoleKey> keys;
     FeedBytes(decoder, "a\r", keys);
-    EXPECT_FALSE(KeyDecoderWaiting(decoder)) << "a CR needs no wait of its own";
+    EXPECT_FALSE(decoder.Waiting()) << "a CR needs no wait of its own";
     FeedBytes(decoder, "\nb\r", keys);
-    KeyDecoderInit(decoder, true);  // typeahead thrown away ends the burst too
+    decoder.Reset(true);  // typeahead thrown away ends the burst too
     FeedBytes(decoder, "\n", keys);
     EXPECT_EQ(Describe(keys), Describe({Ordinary('a'), kEnter, Ordinary('b'), kEnter, kEnter}));
 }
 
 TEST(KeyDecoderState, TimeoutWithNothingPendingGivesNothing) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
+    decoder.Reset(true);
     ConsoleKey out[kKeyDecoderMaxOutput];
-    EXPECT_FALSE(KeyDecoderWaiting(decoder));
-    EXPECT_EQ(KeyDecoderTimeout(decoder, out), 0);
+    EXPECT_FALSE(decoder.Waiting());
+    EXPECT_EQ(decoder.Timeout(out), 0);
     std::vector<ConsoleKey> keys;
     FeedBytes(decoder, "\033[D", keys);
-    EXPECT_EQ(KeyDecoderTimeout(decoder, out), 0);
+    EXPECT_EQ(decoder.Timeout(out), 0);
     EXPECT_EQ(Describe(keys), Describe({kLeft}));
 }
 
@@ -227,18 +227,18 @@ TEST(KeyDecoderExtras, TerminalDescriptionSequencesAddedAtRunTime) {
     // Cut to the decoder's length, this one would read as `longest`.
     const std::string too_long = "\033[" + std::string(kKeyDecoderMaxSequence - 2, '1') + "z";
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
-    KeyDecoderAddSequence(decoder, "\033[214z", kKeyHome);  // Sun
-    KeyDecoderAddSequence(decoder, "\033[L", kKeyInsert);   // cons25
-    KeyDecoderAddSequence(decoder, "\033D", kKeyLeft);      // VT52
-    KeyDecoderAddSequence(decoder, "\033[4~", kKeyDelete);  // overrides the usual End
-    KeyDecoderAddSequence(decoder, longest.c_str(), kKeyEnd);
+    decoder.Reset(true);
+    decoder.AddSequence("\033[214z", kKeyHome);  // Sun
+    decoder.AddSequence("\033[L", kKeyInsert);   // cons25
+    decoder.AddSequence("\033D", kKeyLeft);      // VT52
+    decoder.AddSequence("\033[4~", kKeyDelete);  // overrides the usual End
+    decoder.AddSequence(longest.c_str(), kKeyEnd);
     // Not taken: no leading Esc, a lone Esc, too long, or a key the console does not pass on.
-    KeyDecoderAddSequence(decoder, "\177", kKeyDelete);
-    KeyDecoderAddSequence(decoder, "\033", kKeyHome);
-    KeyDecoderAddSequence(decoder, too_long.c_str(), kKeyHome);
-    KeyDecoderAddSequence(decoder, "\033OP", 59);
-    KeyDecoderAddSequence(decoder, nullptr, kKeyHome);
+    decoder.AddSequence("\177", kKeyDelete);
+    decoder.AddSequence("\033", kKeyHome);
+    decoder.AddSequence(too_long.c_str(), kKeyHome);
+    decoder.AddSequence("\033OP", 59);
+    decoder.AddSequence(nullptr, kKeyHome);
 
     std::vector<ConsoleKey> keys =
         DecodeBursts(decoder, {"\033[214z\033[L\033D\033[4~" + longest + "\177" + too_long + "\033OP\033[D"});
@@ -248,12 +248,12 @@ TEST(KeyDecoderExtras, TerminalDescriptionSequencesAddedAtRunTime) {
 
 TEST(KeyDecoderExtras, TableFullIgnoresFurtherSequences) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
+    decoder.Reset(true);
     for (int i = 0; i < kKeyDecoderMaxExtraSequences; ++i) {
         const std::string sequence = "\033[" + std::to_string(300 + i) + "z";
-        KeyDecoderAddSequence(decoder, sequence.c_str(), kKeyHome);
+        decoder.AddSequence(sequence.c_str(), kKeyHome);
     }
-    KeyDecoderAddSequence(decoder, "\033[999z", kKeyEnd);
+    decoder.AddSequence("\033[999z", kKeyEnd);
     std::vector<ConsoleKey> keys = DecodeBursts(decoder, {"\033[300z\033[315z\033[999z"});
     EXPECT_EQ(Describe(keys), Describe({kHome, kHome}));
 }
@@ -268,8 +268,8 @@ TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
     const std::string csi_u_keys[] = {"\033[27u",    "\033[122;5u",  "\033[92;5u",    "\033[99;5u",
                                       "\033[57417u", "\033[99;5:3u", "\033[99:67;5u", "\033[1114112u"};
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
-    KeyDecoderAddSequence(decoder, "\033[214z", kKeyHome);
+    decoder.Reset(true);
+    decoder.AddSequence("\033[214z", kKeyHome);
     std::uint32_t state = 12345;
     ConsoleKey out[kKeyDecoderMaxOutput];
     int keys_seen = 0;
@@ -283,7 +283,7 @@ TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
         }
         keys_seen += count;
     };
-    auto feed = [&](std::uint8_t byte, int at) { check(KeyDecoderFeed(decoder, byte, out), false, at, byte); };
+    auto feed = [&](std::uint8_t byte, int at) { check(decoder.Feed(byte, out), false, at, byte); };
     for (int i = 0; i < 200000; ++i) {
         state = state * 1664525u + 1013904223u;
         const std::uint32_t pick = state >> 8;
@@ -295,8 +295,8 @@ TEST(KeyDecoderInvariants, ArbitraryBytesGiveOnlyKeysTheConsoleKnows) {
                  i);
         }
         if (pick % 61 == 0) {
-            check(KeyDecoderTimeout(decoder, out), true, i, 0);
-            ASSERT_FALSE(KeyDecoderWaiting(decoder));
+            check(decoder.Timeout(out), true, i, 0);
+            ASSERT_FALSE(decoder.Waiting());
         }
     }
     EXPECT_GT(keys_seen, 1000);
@@ -361,19 +361,19 @@ TEST(KeyDecoderCsiU, BytesGiveTodaysKeys) {
     for (const DecodeCase& decode_case : CsiUCases()) {
         SCOPED_TRACE(decode_case.name);
         KeyDecoder decoder;
-        KeyDecoderInit(decoder, true);
+        decoder.Reset(true);
         EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
     }
 }
 
 TEST(KeyDecoderCsiU, EscNeedsNoWait) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
+    decoder.Reset(true);
     std::vector<ConsoleKey> keys;
     FeedBytes(decoder, "\033[27", keys);
-    EXPECT_TRUE(KeyDecoderWaiting(decoder));
+    EXPECT_TRUE(decoder.Waiting());
     FeedBytes(decoder, "u", keys);
-    EXPECT_FALSE(KeyDecoderWaiting(decoder));
+    EXPECT_FALSE(decoder.Waiting());
     EXPECT_EQ(Describe(keys), Describe({kEsc}));
 }
 
@@ -390,17 +390,17 @@ TEST(KeyDecoderCsiU, WhereEscIsNeverAloneASequenceWaitsForItsRest) {
     for (const DecodeCase& decode_case : cases) {
         SCOPED_TRACE(decode_case.name);
         KeyDecoder decoder;
-        KeyDecoderInit(decoder, true);
-        KeyDecoderSetEscapeNeverAlone(decoder, true);
+        decoder.Reset(true);
+        decoder.SetEscapeNeverAlone(true);
         EXPECT_EQ(Describe(DecodeBursts(decoder, decode_case.bursts)), Describe(decode_case.keys));
     }
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
-    KeyDecoderSetEscapeNeverAlone(decoder, true);
+    decoder.Reset(true);
+    decoder.SetEscapeNeverAlone(true);
     std::vector<ConsoleKey> keys;
     FeedBytes(decoder, "\033", keys);
-    EXPECT_FALSE(KeyDecoderWaiting(decoder));
-    KeyDecoderSetEscapeNeverAlone(decoder, false);  // the terminal given back to a suspend
+    EXPECT_FALSE(decoder.Waiting());
+    decoder.SetEscapeNeverAlone(false);  // the terminal given back to a suspend
     EXPECT_EQ(Describe(DecodeBursts(decoder, {""})), Describe({kEsc}));
 }
 
@@ -412,8 +412,8 @@ struct ReplyCase {
 };
 
 TEST(KeyDecoderCsiU, AnswersAreSwallowedAndReported) {
-    constexpr TerminalReply kFlags = TerminalReply::KeyboardFlags;
-    constexpr TerminalReply kAttributes = TerminalReply::DeviceAttributes;
+    constexpr TerminalReply kFlags = TerminalReply::kKeyboardFlags;
+    constexpr TerminalReply kAttributes = TerminalReply::kDeviceAttributes;
     const std::vector<ReplyCase> cases = {
         {"both, kitty's", {"\033[?0u\033[?62;c"}, {}, {kFlags, kAttributes}},
         {"attributes alone", {"\033[?1;2c"}, {}, {kAttributes}},
@@ -429,19 +429,19 @@ TEST(KeyDecoderCsiU, AnswersAreSwallowedAndReported) {
     for (const ReplyCase& reply_case : cases) {
         SCOPED_TRACE(reply_case.name);
         KeyDecoder decoder;
-        KeyDecoderInit(decoder, true);
+        decoder.Reset(true);
         std::vector<ConsoleKey> keys;
         std::vector<TerminalReply> replies;
         ConsoleKey out[kKeyDecoderMaxOutput];
         for (const std::string& piece : reply_case.pieces) {
             for (char byte : piece) {
-                Collect(out, KeyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), out), keys);
-                const TerminalReply reply = KeyDecoderTakeReply(decoder);
-                if (reply != TerminalReply::None) replies.push_back(reply);
-                EXPECT_EQ(KeyDecoderTakeReply(decoder), TerminalReply::None);
+                Collect(out, decoder.Feed(static_cast<std::uint8_t>(byte), out), keys);
+                const TerminalReply reply = decoder.TakeReply();
+                if (reply != TerminalReply::kNone) replies.push_back(reply);
+                EXPECT_EQ(decoder.TakeReply(), TerminalReply::kNone);
             }
         }
-        EXPECT_FALSE(KeyDecoderWaiting(decoder));
+        EXPECT_FALSE(decoder.Waiting());
         EXPECT_EQ(Describe(keys), Describe(reply_case.keys));
         EXPECT_EQ(replies, reply_case.replies);
     }

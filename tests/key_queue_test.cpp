@@ -10,19 +10,19 @@
 
 namespace {
 
-constexpr ConsoleKey Key(char code) { return {ConsoleKeyKind::Ordinary, static_cast<std::uint8_t>(code)}; }
-constexpr ConsoleKey kEsc{ConsoleKeyKind::Ordinary, kKeyEscape};
-constexpr ConsoleKey kLeft{ConsoleKeyKind::Extended, kKeyLeft};
-constexpr ConsoleKey kBreak{ConsoleKeyKind::Break, 0};
-constexpr ConsoleKey kSuspend{ConsoleKeyKind::Suspend, 0};
+constexpr ConsoleKey Key(char code) { return {ConsoleKeyKind::kOrdinary, static_cast<std::uint8_t>(code)}; }
+constexpr ConsoleKey kEsc{ConsoleKeyKind::kOrdinary, kKeyEscape};
+constexpr ConsoleKey kLeft{ConsoleKeyKind::kExtended, kKeyLeft};
+constexpr ConsoleKey kBreak{ConsoleKeyKind::kBreak, 0};
+constexpr ConsoleKey kSuspend{ConsoleKeyKind::kSuspend, 0};
 
 std::string Name(ConsoleKey key) {
     switch (key.kind) {
-        case ConsoleKeyKind::Ordinary: return key == kEsc ? "Esc" : std::string(1, static_cast<char>(key.code));
-        case ConsoleKeyKind::Extended: return "E" + std::to_string(key.code);
-        case ConsoleKeyKind::Character: return "C" + std::to_string(key.code);
-        case ConsoleKeyKind::Break: return "Break";
-        case ConsoleKeyKind::Suspend: return "Suspend";
+        case ConsoleKeyKind::kOrdinary: return key == kEsc ? "Esc" : std::string(1, static_cast<char>(key.code));
+        case ConsoleKeyKind::kExtended: return "E" + std::to_string(key.code);
+        case ConsoleKeyKind::kCharacter: return "C" + std::to_string(key.code);
+        case ConsoleKeyKind::kBreak: return "Break";
+        case ConsoleKeyKind::kSuspend: return "Suspend";
     }
     return "?";
 }

@@ -37,12 +37,12 @@ struct ProtocolCase {
 std::string RunSteps(const std::vector<const char*>& events, KeyboardProtocol& protocol) {
     std::string sent;
     for (const std::string event : events) {
-        if (event == "start") sent += KeyboardProtocolStart(protocol);
-        if (event == "flags") sent += KeyboardProtocolOnReply(protocol, TerminalReply::KeyboardFlags);
-        if (event == "attributes") sent += KeyboardProtocolOnReply(protocol, TerminalReply::DeviceAttributes);
-        if (event == "suspend") sent += KeyboardProtocolSuspend(protocol);
-        if (event == "resume") sent += KeyboardProtocolResume(protocol);
-        if (event == "leave") sent += KeyboardProtocolLeave(protocol);
+        if (event == "start") sent += protocol.Start();
+        if (event == "flags") sent += protocol.OnReply(TerminalReply::kKeyboardFlags);
+        if (event == "attributes") sent += protocol.OnReply(TerminalReply::kDeviceAttributes);
+        if (event == "suspend") sent += protocol.Suspend();
+        if (event == "resume") sent += protocol.Resume();
+        if (event == "leave") sent += protocol.Leave();
     }
     return sent;
 }
@@ -91,8 +91,8 @@ TEST(KeyboardProtocolSteps, EachEventSendsWhatItShould) {
         SCOPED_TRACE(protocol_case.name);
         KeyboardProtocol protocol{};
         EXPECT_EQ(RunSteps(protocol_case.events, protocol), protocol_case.sent);
-        EXPECT_EQ(KeyboardProtocolAwaitingAnswer(protocol), protocol_case.awaiting_at_end);
-        EXPECT_EQ(KeyboardProtocolInForce(protocol), protocol_case.in_force_at_end);
+        EXPECT_EQ(protocol.AwaitingAnswer(), protocol_case.awaiting_at_end);
+        EXPECT_EQ(protocol.InForce(), protocol_case.in_force_at_end);
     }
 }
 
@@ -127,7 +127,7 @@ struct Terminal {
     PtySession program;
     std::string output;
 
-    explicit Terminal(TerminalAnswers answers) : program(ZARNAPP_BINARY, directory.path(), answers) {}
+    explicit Terminal(TerminalAnswers answers) : program(ZARNAPP_BINARY, directory.Path(), answers) {}
 
     bool ReadUntil(const std::function<bool()>& done) {
         return WaitUntil(
@@ -296,7 +296,7 @@ TEST(KeyboardProtocolProgram, AnEscSentBeforeThePushTookEffectQuitsAtTheNextEsc)
 TEST(KeyboardProtocolProgram, AnAnswerLateOverASlowLinkNeverReachesTheShell) {
     TempDirectory directory;
     PtySession shell({"/bin/sh", "-c", ShellQuote(ZARNAPP_BINARY) + "; read x; printf '%s' \"$x\" > read"},
-                     directory.path());
+                     directory.Path());
     ASSERT_TRUE(shell.ReadUntilShown("\x1b[?u", 5s));
     const auto asked = std::chrono::steady_clock::now();
     shell.Send("\x1b");
@@ -341,7 +341,7 @@ TEST(KeyboardProtocolProgram, ATerminalWithoutControlSequencesIsNotAsked) {
         TempDirectory directory;
         PtyOptions options;
         options.answers = TerminalAnswers::kDeviceAttributes;
-        PtySession program({"/usr/bin/env", std::string("TERM=") + term, ZARNAPP_BINARY}, directory.path(), options);
+        PtySession program({"/usr/bin/env", std::string("TERM=") + term, ZARNAPP_BINARY}, directory.Path(), options);
         const OutputBurst shown = program.ReadUntilQuiet(300ms, 5s);
         ASSERT_NE(shown.bytes.find("Handle:"), std::string::npos) << shown.bytes;
         program.ReadUntilQuiet(100ms, 100ms);

@@ -34,7 +34,7 @@ RunSeen RunOnPty(const std::vector<std::string>& env, const std::vector<std::str
     command.insert(command.end(), arguments.begin(), arguments.end());
     PtyOptions options;
     options.columns = columns;
-    PtySession program(command, directory.path(), options);
+    PtySession program(command, directory.Path(), options);
     program.ReadUntilQuiet(100ms, 3000ms);
     for (const std::string& bytes : writes) {
         program.Send(bytes);
@@ -42,7 +42,7 @@ RunSeen RunOnPty(const std::vector<std::string>& env, const std::vector<std::str
         program.ReadUntilQuiet(70ms, 1000ms);
     }
     const ProgramExitSeen exit = program.WaitForExit(5000ms);
-    RunSeen seen{exit.exit_status, program.Output() + exit.bytes, DirectoryEntries(directory.path()), ""};
+    RunSeen seen{exit.exit_status, program.Output() + exit.bytes, DirectoryEntries(directory.Path()), ""};
     if (seen.files.size() == 1) seen.record = ReadFileBytes(directory.File(seen.files[0]));
     return seen;
 }
@@ -258,7 +258,7 @@ TEST(LineMode, KeepsPromptAndAnswerInANarrowWindow) {
 TEST(LineMode, TakesAnswersFromAPipeOneALine) {
     TempDirectory directory;
     auto run = [&](const std::string& input, const std::string& how) {
-        const std::string command = "cd " + ShellQuote(directory.path()) + " && printf %s " + ShellQuote(input) +
+        const std::string command = "cd " + ShellQuote(directory.Path()) + " && printf %s " + ShellQuote(input) +
                                     " | " + how + " " + ShellQuote(ZARNAPP_BINARY) + " 2>&1; echo \"status $?\"";
         return RunCommand(command);
     };
@@ -286,7 +286,7 @@ TEST(LineMode, TakesAnswersFromAPipeOneALine) {
     EXPECT_NE(dry.find("Previous Affils (3 of 19, up to 50 characters):\r\n^C\r\nNothing was saved.\r\nstatus 255\n"),
               std::string::npos)
         << dry;
-    EXPECT_EQ(DirectoryEntries(directory.path()), std::vector<std::string>{});
+    EXPECT_EQ(DirectoryEntries(directory.Path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(ManualPage, GivesEveryRecordCaptionExactlyAndInOrder) {
     const std::string files = Section(Rendered(kManualPage, 200), "FILES");
     std::size_t previous = 0;
     for (int line = 0; line < kRecordLineCount; ++line) {
-        const std::string quoted = "\u201C" + std::string(RecordLines[line].pieces[0].text) + "\u201D";
+        const std::string quoted = "\u201C" + std::string(kRecordLines[line].pieces[0].text) + "\u201D";
         const std::size_t at = files.find(quoted);
         EXPECT_NE(at, std::string::npos) << "line " << line + 1 << ": " << quoted;
         if (at == std::string::npos) continue;
@@ -93,7 +93,7 @@ TEST(ManualPage, GivesEveryRecordCaptionExactlyAndInOrder) {
 TEST(ManualPage, ListsEveryExitStatusAndFailingStep) {
     const std::string exit_status = Section(Rendered(kManualPage, 200), "EXIT STATUS");
     std::vector<std::string> values = {"0", "1", std::to_string(kBreakCode), "128+n", "other"};
-    for (int step = static_cast<int>(RecordStep::RefuseName); step <= static_cast<int>(RecordStep::SyncDirectory);
+    for (int step = static_cast<int>(RecordStep::kRefuseName); step <= static_cast<int>(RecordStep::kSyncDirectory);
          ++step) {
         char code[8];
         std::snprintf(code, sizeof code, "%04d", step);
@@ -146,10 +146,10 @@ TEST(ManualPage, TheSshSetUpInExamplesIsThePagesOwn) {
 
 TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
     TempDirectory root;
-    const CommandRun install = RunShell("DESTDIR=" + ShellQuote(root.path()) + " cmake --install " +
+    const CommandRun install = RunShell("DESTDIR=" + ShellQuote(root.Path()) + " cmake --install " +
                                         ShellQuote(ZARN_BINARY_DIR) + " --prefix /opt/zarn");
     ASSERT_EQ(install.status, "0") << install.out << install.err;
-    const std::string prefix = root.path() + "/opt/zarn";
+    const std::string prefix = root.Path() + "/opt/zarn";
     EXPECT_EQ(RunShell("gzip -dc " + ShellQuote(prefix + "/share/man/man1/zarnapp.1.gz")).out,
               ReadFileBytes(std::string(ZARN_BINARY_DIR) + "/zarnapp.1"));
     EXPECT_NE(ReadFileBytes(prefix + "/bin/zarnapp"), "<missing>");

@@ -65,7 +65,7 @@ TEST(NewcomerPath, MakeRunOnAFreshCopyShowsTheFormAndLeavesTheWorkTreeClean) {
 
     {
         // Configured and built from nothing: the program alone is quick to build.
-        TmuxSession tmux(kRun, copy.directory.path());
+        TmuxSession tmux(kRun, copy.directory.Path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator", 100s)) << tmux.Capture();
         tmux.Press("Escape");
         ASSERT_TRUE(tmux.WaitForText("make run ended: 0")) << tmux.Capture();
@@ -75,7 +75,7 @@ TEST(NewcomerPath, MakeRunOnAFreshCopyShowsTheFormAndLeavesTheWorkTreeClean) {
 
     {
         // A whole application, saved under the letter code NEW; the other answers empty.
-        TmuxSession tmux(kRun, copy.directory.path());
+        TmuxSession tmux(kRun, copy.directory.Path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator", 60s)) << tmux.Capture();
         for (int field = 0; field < 19; ++field) {
             if (field == 3) tmux.Type("NEW");

@@ -95,9 +95,9 @@ void Type(Frame& frame, int column, int row, const std::string& text) {
 // The form as the program first shows it: its picture expanded over a screen cleared in the
 // current colours (light grey, where they are asked for).
 Frame FormFrame() {
-    EXPECT_GT(FormImageLength, 0);
+    EXPECT_GT(kFormImageLength, 0);
     for (ScreenCell& cell : ScreenCells) cell = ScreenCell{' ', kLightGrey, true};
-    ExpandScreenImage(FormImage, ScreenCells, FormImageLength);
+    ExpandScreenImage(FormImage, ScreenCells, kFormImageLength);
     Frame frame;
     std::copy(std::begin(ScreenCells), std::end(ScreenCells), frame.begin());
     return frame;

@@ -23,24 +23,24 @@ struct OptionsCase {
 
 TEST(ProgramOptions, TheFirstOptionDecidesAndOtherArgumentsAreIgnored) {
     const OptionsCase cases[] = {
-        {{}, ProgramAction::RunForm, nullptr},
-        {{"7"}, ProgramAction::RunForm, nullptr},
-        {{"/home/bbs/node7/door.sys", "7"}, ProgramAction::RunForm, nullptr},
-        {{"-"}, ProgramAction::RunForm, nullptr},
-        {{"--", "--help", "-x"}, ProgramAction::RunForm, nullptr},
-        {{"--help"}, ProgramAction::ShowHelp, nullptr},
-        {{"-h"}, ProgramAction::ShowHelp, nullptr},
-        {{"7", "--help"}, ProgramAction::ShowHelp, nullptr},
-        {{"--version"}, ProgramAction::ShowVersion, nullptr},
-        {{"-V"}, ProgramAction::ShowVersion, nullptr},
-        {{"-V", "--bogus"}, ProgramAction::ShowVersion, nullptr},
-        {{"--help", "--version"}, ProgramAction::ShowHelp, nullptr},
-        {{"--bogus", "--help"}, ProgramAction::RefuseOption, "--bogus"},
-        {{"-v"}, ProgramAction::RefuseOption, "-v"},
-        {{"-hV"}, ProgramAction::RefuseOption, "-hV"},
-        {{"--help=all"}, ProgramAction::RefuseOption, "--help=all"},
-        {{"--hel"}, ProgramAction::RefuseOption, "--hel"},
-        {{"node", "---"}, ProgramAction::RefuseOption, "---"},
+        {{}, ProgramAction::kRunForm, nullptr},
+        {{"7"}, ProgramAction::kRunForm, nullptr},
+        {{"/home/bbs/node7/door.sys", "7"}, ProgramAction::kRunForm, nullptr},
+        {{"-"}, ProgramAction::kRunForm, nullptr},
+        {{"--", "--help", "-x"}, ProgramAction::kRunForm, nullptr},
+        {{"--help"}, ProgramAction::kShowHelp, nullptr},
+        {{"-h"}, ProgramAction::kShowHelp, nullptr},
+        {{"7", "--help"}, ProgramAction::kShowHelp, nullptr},
+        {{"--version"}, ProgramAction::kShowVersion, nullptr},
+        {{"-V"}, ProgramAction::kShowVersion, nullptr},
+        {{"-V", "--bogus"}, ProgramAction::kShowVersion, nullptr},
+        {{"--help", "--version"}, ProgramAction::kShowHelp, nullptr},
+        {{"--bogus", "--help"}, ProgramAction::kRefuseOption, "--bogus"},
+        {{"-v"}, ProgramAction::kRefuseOption, "-v"},
+        {{"-hV"}, ProgramAction::kRefuseOption, "-hV"},
+        {{"--help=all"}, ProgramAction::kRefuseOption, "--help=all"},
+        {{"--hel"}, ProgramAction::kRefuseOption, "--hel"},
+        {{"node", "---"}, ProgramAction::kRefuseOption, "---"},
     };
     for (const OptionsCase& c : cases) {
         std::vector<const char*> argv = {"zarnapp"};
@@ -56,10 +56,10 @@ TEST(ProgramOptions, TheFirstOptionDecidesAndOtherArgumentsAreIgnored) {
 // --accessible asks for the line mode and leaves the decision to the other options.
 TEST(ProgramOptions, AccessibleGoesWithAnyAction) {
     const OptionsCase cases[] = {
-        {{"--accessible"}, ProgramAction::RunForm, nullptr},
-        {{"7", "--accessible", "door.sys"}, ProgramAction::RunForm, nullptr},
-        {{"--accessible", "--help"}, ProgramAction::ShowHelp, nullptr},
-        {{"--accessible", "--bogus"}, ProgramAction::RefuseOption, "--bogus"},
+        {{"--accessible"}, ProgramAction::kRunForm, nullptr},
+        {{"7", "--accessible", "door.sys"}, ProgramAction::kRunForm, nullptr},
+        {{"--accessible", "--help"}, ProgramAction::kShowHelp, nullptr},
+        {{"--accessible", "--bogus"}, ProgramAction::kRefuseOption, "--bogus"},
     };
     for (const OptionsCase& c : cases) {
         std::vector<const char*> argv = {"zarnapp"};
@@ -87,7 +87,7 @@ ProgramRun RunWithoutTerminal(const std::string& arguments, const std::string& o
     const std::string out = directory.File("out");
     const std::string err = directory.File("err");
     const std::string status = RunCommand(
-        "cd " + ShellQuote(directory.path()) + " && " + ShellQuote(ZARNAPP_BINARY) + " " + arguments +
+        "cd " + ShellQuote(directory.Path()) + " && " + ShellQuote(ZARNAPP_BINARY) + " " + arguments +
         " < /dev/null > " + (output == "out" ? ShellQuote(out) : output) + " 2> " + ShellQuote(err) + "; echo $?");
     return {status.substr(0, status.find('\n')), ReadFileBytes(out), ReadFileBytes(err)};
 }
@@ -134,7 +134,7 @@ TEST(ProgramOptionsOfTheProgram, ALaunchersArgumentsStillGetTheForm) {
     for (const char* arguments : {"7 /home/bbs/node7/door.sys", "- -- --help"}) {
         TempDirectory directory;
         TmuxSession tmux(ShellQuote(ZARNAPP_BINARY) + " " + arguments + "; echo $? > status; exec sleep 600",
-                         directory.path());
+                         directory.Path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << arguments << "\n" << tmux.Capture();
         tmux.Press("Escape");
         EXPECT_EQ(WaitForExitStatus(directory), "0") << arguments;

@@ -84,7 +84,7 @@ int UnnamedFileOpenNumber() {
     TempDirectory directory;
     const std::string trace = directory.File("trace");
     {
-        PtySession program(StraceCommand(trace, {"-e", "trace=openat"}), directory.path());
+        PtySession program(StraceCommand(trace, {"-e", "trace=openat"}), directory.Path());
         TypeApplication(program);
         EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
     }
@@ -134,7 +134,7 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
             options.insert(options.end(), refusal.begin(), refusal.end());
         }
         {
-            PtySession program(StraceCommand(trace, options), directory.path());
+            PtySession program(StraceCommand(trace, options), directory.Path());
             TypeApplication(program);
             ASSERT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
         }
@@ -173,7 +173,7 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
             EXPECT_GE(linked, 0) << Shown(lines);
             EXPECT_LT(linked, renamed) << Shown(lines);
         }
-        EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+        EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
     }
 }
 
@@ -184,13 +184,13 @@ TEST(RecordDurability, AFailedDirectorySyncIsReportedWithTheRecordInPlace) {
     // The second fsync is the directory's, after the rename.
     const std::string trace = directory.File("trace");
     PtySession program(StraceCommand(trace, {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"}),
-                       directory.path());
+                       directory.Path());
     TypeApplication(program);
     const ProgramExitSeen exit = program.WaitForExit(kTimeout);
     EXPECT_EQ(exit.exit_status, EIO);
     EXPECT_NE(exit.bytes.find("Runtime error 005 at 0007:0000."), std::string::npos) << exit.bytes;
     EXPECT_NE(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
-    EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+    EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
 }
 
 // The save's file calls failing one at a time, as a full disk, a quota, a network file system or
@@ -225,13 +225,13 @@ TEST(RecordDurability, EachFailedCallEndsTheRunWithAStatusOfItsOwn) {
         const std::string trace = directory.File("trace");
         const std::string syscall = failure.injection.substr(0, failure.injection.find(':'));
         PtySession program(StraceCommand(trace, {"-e", "trace=" + syscall, "-e", "inject=" + failure.injection}),
-                           directory.path());
+                           directory.Path());
         TypeApplication(program);
         const ProgramExitSeen exit = program.WaitForExit(kTimeout);
         EXPECT_EQ(exit.exit_status, failure.status);
         EXPECT_NE(exit.bytes.find(failure.line), std::string::npos) << exit.bytes;
         EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)) == kOldRecord, !failure.record_replaced);
-        EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+        EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
     }
 }
 
@@ -244,7 +244,7 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
     std::ofstream(directory.File(kRecordName), std::ios::binary) << kOldRecord;
     const std::string trace = directory.File("trace");
     PtySession program(StraceCommand(trace, {"-e", "trace=fsync", "-e", "inject=fsync:delay_enter=500000:when=1"}),
-                       directory.path());
+                       directory.Path());
     TypeApplication(program);
     pid_t pid = -1;
     ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())) > 0; }, kTimeout, milliseconds(1)));
@@ -260,7 +260,7 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
     EXPECT_NE(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
-    EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+    EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
 }
 
 struct SignalCase {
@@ -286,7 +286,7 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
             options.insert(options.end(), refusal.begin(), refusal.end());
         }
         const std::string trace = directory.File("trace");
-        PtySession program(StraceCommand(trace, options), directory.path());
+        PtySession program(StraceCommand(trace, options), directory.Path());
         TypeApplication(program);
         pid_t pid = -1;
         ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())) > 0; }, kTimeout, milliseconds(1)));
@@ -294,7 +294,7 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
             << "the save never reached its sync";
 
         // The save is under way in the way this case is about.
-        const std::vector<std::string> during = DirectoryEntries(directory.path());
+        const std::vector<std::string> during = DirectoryEntries(directory.Path());
         if (test.kind == NewFile::Unnamed) {
             EXPECT_EQ(during, (std::vector<std::string>{kRecordName, "trace"}));
         } else {
@@ -303,7 +303,7 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         }
         ASSERT_EQ(kill(pid, test.signal), 0);
         EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, -1) << "the program did not end by the signal";
-        EXPECT_EQ(DirectoryEntries(directory.path()), (std::vector<std::string>{kRecordName, "trace"}));
+        EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
         EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
     }
 }

@@ -84,7 +84,7 @@ protected:
             gid_ = getegid();
         }
         // The user must get through the fresh, private base directory to the work one.
-        ASSERT_EQ(chmod(base_.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(base_.Path().c_str(), 0755), 0);
         fs::create_directory(work_);
     }
 
@@ -161,7 +161,7 @@ protected:
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     TempDirectory base_;
-    fs::path work_{fs::path(base_.path()) / "work"};
+    fs::path work_{fs::path(base_.Path()) / "work"};
     fs::path record_{work_ / "LRK-zarn.app"};
 };
 
@@ -469,7 +469,7 @@ protected:
     }
 
     static constexpr std::chrono::milliseconds kPatience{10000};
-    fs::path reports_{fs::path(base_.path()) / "reports"};
+    fs::path reports_{fs::path(base_.Path()) / "reports"};
     fs::path status_{reports_ / "status"};
     struct stat before_ {};
     pid_t program_ = -1;
@@ -525,7 +525,7 @@ TEST_F(RecordWaitOnTerminalTest, ARecordReplacedWhileWrittenInPlaceFailsTheSave)
                       "inject=fsync:delay_enter=1000000:when=1"});
     ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(program_) == SYS_fsync; }, kPatience));
     constexpr std::string_view kOtherRecord = "another save's record\r\n";
-    const fs::path other = fs::path(base_.path()) / "other";
+    const fs::path other = fs::path(base_.Path()) / "other";
     std::ofstream(other, std::ios::binary) << kOtherRecord;
     ASSERT_EQ(chmod(work_.c_str(), 0755), 0);
     ASSERT_EQ(rename(other.c_str(), record_.c_str()), 0);
@@ -618,7 +618,7 @@ TEST_F(RecordReplaceAsUserTest, AReadOnlyDirectoryWithoutAWritableRecordRefusesT
         {"a link to a writable file",
          [](const fs::path& record, const fs::path& outside) { fs::create_symlink(outside, record); }},
     };
-    const fs::path outside = fs::path(base_.path()) / "outside";
+    const fs::path outside = fs::path(base_.Path()) / "outside";
     for (const Case& setting : cases) {
         SCOPED_TRACE(setting.what);
         chmod(work_.c_str(), 0755);

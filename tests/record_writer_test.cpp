@@ -156,7 +156,7 @@ protected:
     MemoryConsole console_;
     fs::path original_directory_;
     TempDirectory base_directory_;
-    fs::path base_{base_directory_.path()};
+    fs::path base_{base_directory_.Path()};
     fs::path work_{base_ / "work"};
 };
 

@@ -54,7 +54,7 @@ public:
     explicit ScreenReader(const TempDirectory& directory) : directory_(directory), log_(directory.File("speech.log")) {
         WriteScript(directory.File("say"), "printf '%s\\n' \"$1\" >> " + ShellQuote(log_) + "\n");
         // As from a shell that stays: what the program says last is read before the pane goes.
-        WriteScript(directory.File("run"), "cd " + ShellQuote(directory.path()) + "\nACCESSIBLE=1 " +
+        WriteScript(directory.File("run"), "cd " + ShellQuote(directory.Path()) + "\nACCESSIBLE=1 " +
                                                ShellQuote(ZARNAPP_BINARY) + "\necho \"status $?\"\nexec sleep 60\n");
         std::ofstream(directory.File("settings.conf")) << ReaderSettings(directory.File("say"), directory.File("run"));
         Tmux("new-session -d -s reader -x 80 -y 25 " +
@@ -158,7 +158,7 @@ TEST(ScreenReader, FenrirSpeaksEachLabelAsItIsAskedAndTheOutcome) {
     reader.Press("C-d");
     EXPECT_TRUE(reader.WaitForSpeech("Nothing was saved.")) << reader.Spoken();
     EXPECT_TRUE(reader.WaitForSpeech("status 0")) << reader.Spoken();
-    EXPECT_EQ(DirectoryEntries(quitting.path()),
+    EXPECT_EQ(DirectoryEntries(quitting.Path()),
               (std::vector<std::string>{"run", "say", "settings.conf", "speech.log", "tmux.socket"}));
 }
 

@@ -65,7 +65,7 @@ const char kExpectedRecord[] =
 TEST(Soak, ApplicationsTypedAtFullSpeedAreSavedByteForByte) {
     for (int run = 1; run <= kRuns; ++run) {
         TempDirectory directory;
-        TmuxSession tmux(ShellQuote(ZARNAPP_BINARY) + "; echo $? > status; exec sleep 600", directory.path());
+        TmuxSession tmux(ShellQuote(ZARNAPP_BINARY) + "; echo $? > status; exec sleep 600", directory.Path());
         // The title shows only once the terminal is raw, so no key is cooked or echoed.
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << "run " << run;
         for (const char* answer : kAnswers) tmux.SendBytes(std::string(answer) + "\r");

@@ -104,9 +104,9 @@ TEST(SourceDate, ComesFromTheEnvironmentTheLastCommitOrTheChangelog) {
 TEST(SourceDate, RefusesAnEnvironmentValueThatIsNoNumberOfSeconds) {
     TempDirectory scratch;
     TempDirectory out;
-    MakeTree(scratch.path());
+    MakeTree(scratch.Path());
     for (const char* value : {"yesterday", "-5", "1.5"}) {
-        EXPECT_NE(WriteSourceDate(out, scratch.path(), std::string("SOURCE_DATE_EPOCH=") + value).status, 0) << value;
+        EXPECT_NE(WriteSourceDate(out, scratch.Path(), std::string("SOURCE_DATE_EPOCH=") + value).status, 0) << value;
         EXPECT_EQ(ReadFileBytes(out.File("epoch")), "<missing>") << value;
     }
 }
@@ -115,16 +115,16 @@ TEST(SourceDate, RefusesAnEnvironmentValueThatIsNoNumberOfSeconds) {
 TEST(SourceDate, LeavesFilesThatHoldTheSameTextAlone) {
     TempDirectory scratch;
     TempDirectory out;
-    MakeTree(scratch.path());
-    ASSERT_EQ(WriteSourceDate(out, scratch.path(), "SOURCE_DATE_EPOCH=86400").status, 0);
+    MakeTree(scratch.Path());
+    ASSERT_EQ(WriteSourceDate(out, scratch.Path(), "SOURCE_DATE_EPOCH=86400").status, 0);
     RunCommand("touch -d @1000 " + ShellQuote(out.File("epoch")) + " " + ShellQuote(out.File("zarnapp.1")));
-    ASSERT_EQ(WriteSourceDate(out, scratch.path(), "SOURCE_DATE_EPOCH=86400").status, 0);
+    ASSERT_EQ(WriteSourceDate(out, scratch.Path(), "SOURCE_DATE_EPOCH=86400").status, 0);
     for (const char* name : {"epoch", "zarnapp.1"}) {
         struct stat status {};
         ASSERT_EQ(stat(out.File(name).c_str(), &status), 0);
         EXPECT_EQ(status.st_mtime, 1000) << name;
     }
-    ASSERT_EQ(WriteSourceDate(out, scratch.path(), "SOURCE_DATE_EPOCH=172800").status, 0);
+    ASSERT_EQ(WriteSourceDate(out, scratch.Path(), "SOURCE_DATE_EPOCH=172800").status, 0);
     EXPECT_EQ(ReadFileBytes(out.File("epoch")), "172800\n");
     EXPECT_EQ(ReadFileBytes(out.File("zarnapp.1")), PageDated("1970-01-03"));
 }

@@ -87,7 +87,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // lands in the pane directory's "status".
 struct ApplicantTerminal {
     explicit ApplicantTerminal(const std::string& client_command, const std::string& term = "xterm-ghostty")
-        : tmux("TERM=" + term + " " + client_command + "; echo $? > status; exec sleep 600", pane_directory.path(),
+        : tmux("TERM=" + term + " " + client_command + "; echo $? > status; exec sleep 600", pane_directory.Path(),
                "tmux-256color", 80, 24) {}
     std::string WaitForStatus() { return WaitForExitStatus(pane_directory, 15000ms); }
 
@@ -128,7 +128,7 @@ protected:
 
         directory_ = std::make_unique<TempDirectory>();
         // The account's processes pass through it to the program and the records.
-        ASSERT_EQ(chmod(directory_->path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(directory_->Path().c_str(), 0755), 0);
         std::string installed_drop_in;
         if (GetParam() == Installation::kMakeInstall) {
             const std::string prefix = directory_->File("prefix");
@@ -151,14 +151,14 @@ protected:
             mounts_ = std::make_unique<PrivateMounts>(unpacked);
 #endif
         }
-        if (!mounts_->problem().empty()) GTEST_SKIP() << mounts_->problem();
+        if (!mounts_->Problem().empty()) GTEST_SKIP() << mounts_->Problem();
 
         // The account as the page makes it: the session its login shell, the records directory its
         // home, made by the page's own command; open to anyone.
         records_ = directory_->File("srv");
         account_ = std::make_unique<TestAccount>(
             records_, TestAccountOptions{.shell = session_script_, .make_home = false, .empty_password = true});
-        names_ = {{"/srv/zarn", ShellQuote(records_)}, {"board", account_->board_group()}};
+        names_ = {{"/srv/zarn", ShellQuote(records_)}, {"board", account_->BoardGroup()}};
         ASSERT_EQ(RunCommand(PageCommand("install -d ", names_) + " 2>&1; echo $?"), "0\n");
 
         installed_drop_in_ = ReadFileBytes(installed_drop_in);
@@ -172,7 +172,7 @@ protected:
         const std::string server = directory_->File("sshd" + std::to_string(++servers_));
         if (mkdir(server.c_str(), 0700) != 0) throw std::runtime_error("mkdir failed: " + server);
         const std::string file = server + "/zarnapp.conf";
-        WriteFile(file, Substituted(drop_in, kShippedMatch, "\nMatch User " + account_->user() + "\n"), 0644);
+        WriteFile(file, Substituted(drop_in, kShippedMatch, "\nMatch User " + account_->User() + "\n"), 0644);
         sshd_ = std::make_unique<LoopbackSshd>(server, *account_, file, mounts_->Namespace());
     }
 
@@ -195,12 +195,12 @@ protected:
         struct stat status {};
         ASSERT_EQ(stat(session.c_str(), &status), 0) << session;
         EXPECT_EQ(status.st_mode & 07777, 02770u) << session;
-        EXPECT_EQ(status.st_uid, account_->uid()) << session;
-        EXPECT_EQ(status.st_gid, account_->board_gid()) << session;
+        EXPECT_EQ(status.st_uid, account_->Uid()) << session;
+        EXPECT_EQ(status.st_gid, account_->BoardGid()) << session;
         ASSERT_EQ(stat(record.c_str(), &status), 0) << record;
         EXPECT_EQ(status.st_mode & 07777, 0640u) << record;
-        EXPECT_EQ(status.st_uid, account_->uid()) << record;
-        EXPECT_EQ(status.st_gid, account_->board_gid()) << record;
+        EXPECT_EQ(status.st_uid, account_->Uid()) << record;
+        EXPECT_EQ(status.st_gid, account_->BoardGid()) << record;
         // Nothing beside the record: no temporary file.
         EXPECT_EQ(DirectoryEntries(session), std::vector<std::string>{record.substr(record.rfind('/') + 1)});
     }
@@ -209,7 +209,7 @@ protected:
     // connection left out: while a form is open, the session's shell and the program, nothing else.
     std::vector<std::string> AccountProcesses() const {
         std::vector<std::string> commands;
-        for (pid_t pid : ProcessesOfUser(account_->uid())) {
+        for (pid_t pid : ProcessesOfUser(account_->Uid())) {
             std::string line = ReadFileBytes("/proc/" + std::to_string(pid) + "/cmdline");
             std::replace(line.begin(), line.end(), '\0', ' ');
             if (line.rfind("sshd: ", 0) != 0) commands.push_back(line);
@@ -263,8 +263,8 @@ TEST_P(SshLogin, AWholeApplicationIsSavedByteForByteInASessionDirectoryOfItsOwn)
 TEST_P(SshLogin, EveryForwardingIsRefused) {
     // A real service on the server's loopback, which answers a direct connection.
     LoopbackListener service;
-    const std::string service_address = "127.0.0.1:" + std::to_string(service.port());
-    ASSERT_EQ(ExchangeWithLoopbackPort(service.port(), "direct\n", 300ms).answer, LoopbackListener::kGreeting);
+    const std::string service_address = "127.0.0.1:" + std::to_string(service.Port());
+    ASSERT_EQ(ExchangeWithLoopbackPort(service.Port(), "direct\n", 300ms).answer, LoopbackListener::kGreeting);
 
     // -L: the client listens and tries to open a channel to the service for each connection.
     const int local_port = FreeLoopbackPort();
@@ -295,8 +295,8 @@ TEST_P(SshLogin, EveryForwardingIsRefused) {
         << "the server listens for the client";
 
     // Only the direct connection ever reached the service.
-    EXPECT_EQ(service.connections(), 1);
-    EXPECT_EQ(service.bytes_received(), std::string("direct\n").size());
+    EXPECT_EQ(service.Connections(), 1);
+    EXPECT_EQ(service.BytesReceived(), std::string("direct\n").size());
 }
 
 TEST_P(SshLogin, ACommandOnTheCommandLineDoesNotRunAndASessionWithoutATerminalMakesNothing) {
@@ -394,10 +394,10 @@ TEST_P(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoDirectory) {
     ASSERT_EQ(kill(client, SIGKILL), 0);
     EXPECT_EQ(applicant.WaitForStatus(), "137");
     EXPECT_TRUE(account_->WaitUntilNoProcesses(kSessionEndsWithin))
-        << RunCommand("ps -o pid,ppid,stat,args -u " + std::to_string(account_->uid()));
+        << RunCommand("ps -o pid,ppid,stat,args -u " + std::to_string(account_->Uid()));
     // The server's process for the connection has gone as well.
-    WaitUntil([&] { return DescendantsOf(sshd_->pid()).empty(); }, kSessionEndsWithin, 20ms);
-    EXPECT_EQ(DescendantsOf(sshd_->pid()), std::vector<pid_t>{});
+    WaitUntil([&] { return DescendantsOf(sshd_->Pid()).empty(); }, kSessionEndsWithin, 20ms);
+    EXPECT_EQ(DescendantsOf(sshd_->Pid()), std::vector<pid_t>{});
     EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
 }
 
@@ -413,15 +413,15 @@ TEST_P(SshLogin, SuGivesAnUnprivilegedLocalUserTheFormAndNothingElse) {
                          ShellQuote(local_home.File("description")) + " && tic -o " + ShellQuote(terminfo) + " " +
                          ShellQuote(local_home.File("description")) + " 2>&1; echo $?"),
               "0\n");
-    ASSERT_EQ(chmod(local_home.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(local_home.Path().c_str(), 0755), 0);
     const std::string marker = records_ + "/ran";
-    const std::string user = account_->user();
+    const std::string user = account_->User();
     for (const std::string& su :
          {"su " + user, "su " + user + " -c 'touch " + marker + "'", "su - " + user,
           "su - " + user + " -c 'touch " + marker + "'", "su -s /bin/sh " + user + " -c 'touch " + marker + "'",
           "env SHELL=/bin/sh su -m " + user + " -c 'touch " + marker + "'",
           "env TERMINFO=" + terminfo + " su -m " + user}) {
-        ApplicantTerminal applicant(Seen("runuser -u " + local_user.user() + " -- " + su));
+        ApplicantTerminal applicant(Seen("runuser -u " + local_user.User() + " -- " + su));
         ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << su << "\n" << applicant.tmux.Capture();
         ExpectOnlyTheForm();
         applicant.tmux.Press("Escape");
@@ -433,7 +433,7 @@ TEST_P(SshLogin, SuGivesAnUnprivilegedLocalUserTheFormAndNothingElse) {
 // A board that takes only the keys it has been given, with the drop-in as installed: the keys in
 // the file it names, the account's password field "*" as the page sets it.
 TEST_P(SshLogin, AKeysOnlyBoardTakesTheKeysItListsAndNoPassword) {
-    ASSERT_EQ(RunCommand("usermod -p '*' " + ShellQuote(account_->user()) + " 2>&1; echo $?"), "0\n");
+    ASSERT_EQ(RunCommand("usermod -p '*' " + ShellQuote(account_->User()) + " 2>&1; echo $?"), "0\n");
     StartServer(installed_drop_in_);
     const std::string key = directory_->File("applicant_key");
     ASSERT_EQ(RunCommand("ssh-keygen -q -t ed25519 -N '' -C '' -f " + ShellQuote(key) + " 2>&1 < /dev/null; echo $?"),
@@ -457,7 +457,7 @@ TEST_P(SshLogin, AKeysOnlyBoardTakesTheKeysItListsAndNoPassword) {
     // No password lets a local user in with su either.
     TempDirectory local_home;
     const TestAccount local_user(local_home.File("home"));
-    EXPECT_EQ(RunCommand(Seen("runuser -u " + local_user.user() + " -- su " + account_->user() +
+    EXPECT_EQ(RunCommand(Seen("runuser -u " + local_user.User() + " -- su " + account_->User() +
                               " -c true < /dev/null > /dev/null 2>&1; echo $?")),
               "1\n");
     EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});

@@ -57,7 +57,7 @@ TEST(TerminalDescription, RefusesWhatCannotBeDrivenAndReadsTheRest) {
         if (c.refusal == nullptr) {
             EXPECT_EQ(refusal, nullptr) << refusal;
             EXPECT_STRNE(caps.cursor_address, "");
-            EXPECT_EQ(decoder.extra_count, c.described_keys);
+            EXPECT_EQ(decoder.DescribedSequenceCount(), c.described_keys);
         } else {
             ASSERT_NE(refusal, nullptr);
             EXPECT_STREQ(refusal, c.refusal);

@@ -33,7 +33,7 @@ struct EndToEnd : ::testing::Test {
 };
 
 TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
-    TmuxSession tmux(ProgramCommand(), directory.path());
+    TmuxSession tmux(ProgramCommand(), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
     for (const std::string& answer : kSampleAnswers) {
         tmux.Type(answer);
@@ -58,7 +58,7 @@ TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
 // In a UTF-8 terminal, text beyond ASCII goes in as its ASCII form, and what the field does not
 // take rings the bell once: a character without such a form, and a letter in a full field.
 TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
-    TmuxSession tmux(ProgramCommand("LC_ALL=C.UTF-8"), directory.path());
+    TmuxSession tmux(ProgramCommand("LC_ALL=C.UTF-8"), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
     const std::string output = directory.File("output");
     tmux.PipeOutputTo(output);
@@ -95,7 +95,7 @@ TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
 // An ssh client that sends no locale leaves the program in the C locale, with the terminal still
 // sending UTF-8: a name beyond ASCII still goes in as its ASCII form.
 TEST_F(EndToEnd, InTheCLocaleTheTerminalsUtf8IsReadAsCharacters) {
-    TmuxSession tmux(ProgramCommand("LC_ALL=C"), directory.path());
+    TmuxSession tmux(ProgramCommand("LC_ALL=C"), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
     tmux.Type("Se\u00e1n O\u2019Brien-Gro\u00df");
     EXPECT_TRUE(tmux.WaitForText("Handle:Sean O'Brien-Gross")) << tmux.Capture();
@@ -131,7 +131,7 @@ TEST(EndToEndLocale, AMultibyteCharacterSetOtherThanUtf8TypesWholeCharacters) {
         if (!locales.Build(locale.name, locale.source, locale.charmap)) GTEST_SKIP() << locales.Missing();
         TempDirectory directory;
         TmuxSession tmux(ProgramCommand("LOCPATH=" + ShellQuote(locales.Path()) + " LC_ALL=" + ShellQuote(locale.name)),
-                         directory.path());
+                         directory.Path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
         const std::string output = directory.File("output");
         tmux.PipeOutputTo(output);
@@ -152,7 +152,7 @@ TEST(EndToEndLocale, AMultibyteCharacterSetOtherThanUtf8TypesWholeCharacters) {
 TEST_F(EndToEnd, TheFormShowsInItsColours) {
     // PC light cyan, cyan, light grey and white are ANSI bright cyan, cyan, white and bright white.
     constexpr int kLightCyan = 14, kCyan = 6, kLightGrey = 7, kWhite = 15;
-    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path());
+    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.Path());
     ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
     tmux.Type(ShellQuote(ZARNAPP_BINARY) + "; echo after the form");
     tmux.Press("Enter");
@@ -194,7 +194,7 @@ TEST_F(EndToEnd, TheFormShowsInItsColours) {
 
 TEST_F(EndToEnd, BrightColoursAreBoldOnAnEightColourTerminal) {
     constexpr int kCyan = 6, kWhite = 7;
-    TmuxSession tmux(ProgramCommand(), directory.path(), "screen");
+    TmuxSession tmux(ProgramCommand(), directory.Path(), "screen");
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
     const auto terminal = CapturedCells(tmux);
     ExpectLooks(*terminal, 2, {{1, 2, kCyan, true}, {3, 5, kCyan, false}, {6, 6, kWhite, false}, {7, 7, kWhite, true}});
@@ -203,7 +203,7 @@ TEST_F(EndToEnd, BrightColoursAreBoldOnAnEightColourTerminal) {
 }
 
 TEST_F(EndToEnd, EditingKeysInTheirTerminalForms) {
-    TmuxSession tmux(ProgramCommand(), directory.path());
+    TmuxSession tmux(ProgramCommand(), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
     // "bd", Home, "a", End, Left, Ins, "c" over the "d": "abc"; then Home (VT220 form), Right (SS3
     // form) and Del remove the "b"; three sequences that must be ignored whole; Backspace removes
@@ -239,7 +239,7 @@ TEST(EndToEndBreak, TheBreakKeyAndTerminatingSignalsEndWith255) {
     for (const Break& way :
          {Break{"Ctrl-backslash", 0}, Break{"SIGINT", SIGINT}, Break{"SIGTERM", SIGTERM}, Break{"SIGHUP", SIGHUP}}) {
         TempDirectory run_directory;
-        TmuxSession tmux(ProgramCommand(), run_directory.path());
+        TmuxSession tmux(ProgramCommand(), run_directory.Path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << way.how;
         tmux.Type("Zed");
         ASSERT_TRUE(tmux.WaitForText("Handle:Zed")) << way.how;
@@ -255,7 +255,7 @@ TEST(EndToEndBreak, TheBreakKeyAndTerminatingSignalsEndWith255) {
 }
 
 TEST_F(EndToEnd, CtrlCIsAnOrdinaryKey) {
-    TmuxSession tmux(ProgramCommand(), directory.path());
+    TmuxSession tmux(ProgramCommand(), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
     tmux.Type("ab");
     tmux.Press("C-c");
@@ -266,7 +266,7 @@ TEST_F(EndToEnd, CtrlCIsAnOrdinaryKey) {
 }
 
 TEST_F(EndToEnd, ASmallWindowAsksForMoreRoomAndKeepsTheKeys) {
-    TmuxSession tmux(ProgramCommand(), directory.path(), "tmux-256color", 60, 20);
+    TmuxSession tmux(ProgramCommand(), directory.Path(), "tmux-256color", 60, 20);
     ASSERT_TRUE(tmux.WaitForText("at least 80 x 19")) << tmux.Capture();
     tmux.Type("Zed");
     std::this_thread::sleep_for(100ms);
@@ -282,7 +282,7 @@ TEST_F(EndToEnd, ASmallWindowAsksForMoreRoomAndKeepsTheKeys) {
 
 TEST_F(EndToEnd, CtrlZSuspendsToTheShellAndFgRepaints) {
     // An interactive shell with job control, as a user has it.
-    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path());
+    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.Path());
     ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
     tmux.Type("stty -a > stty.before; " + ShellQuote(ZARNAPP_BINARY));
     tmux.Press("Enter");
@@ -321,7 +321,7 @@ TEST(EndToEndSave, AFailureShowsTheErrorLineBelowTheForm) {
                                    Failure{"ulimit -f 0;", "ABC", "Runtime error 101 at 0003:0006.", "101"}}) {
         TempDirectory run_directory;
         const std::string command = std::string("(") + failure.limit + " exec " + ShellQuote(ZARNAPP_BINARY) + ")";
-        TmuxSession tmux(CommandBetweenSettings(command), run_directory.path());
+        TmuxSession tmux(CommandBetweenSettings(command), run_directory.Path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
         for (int field = 1; field <= 19; ++field) {
             if (field == 1) tmux.Type("Zed");
@@ -332,13 +332,13 @@ TEST(EndToEndSave, AFailureShowsTheErrorLineBelowTheForm) {
         EXPECT_EQ(tmux.Row(19), failure.line) << tmux.Capture();
         EXPECT_EQ(tmux.Row(2), "Handle:Zed");
         ExpectTerminalRestored(run_directory);
-        EXPECT_EQ(RunCommand("ls -A " + ShellQuote(run_directory.path())),
+        EXPECT_EQ(RunCommand("ls -A " + ShellQuote(run_directory.Path())),
                   "status\nstty.after\nstty.before\ntmux.conf\n");
     }
 }
 
 TEST_F(EndToEnd, ACrashSignalStillGivesTheTerminalBack) {
-    TmuxSession tmux(ProgramCommand(), directory.path());
+    TmuxSession tmux(ProgramCommand(), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
     tmux.Type("Zed");
     ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
@@ -348,7 +348,7 @@ TEST_F(EndToEnd, ACrashSignalStillGivesTheTerminalBack) {
 }
 
 TEST_F(EndToEnd, CtrlZWorksWhileTheWindowIsTooSmall) {
-    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path(), "tmux-256color", 60, 20);
+    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.Path(), "tmux-256color", 60, 20);
     ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
     tmux.Type(ShellQuote(ZARNAPP_BINARY));
     tmux.Press("Enter");
@@ -393,7 +393,7 @@ TEST(EndToEndCursorColour, SetWithTheFormAndGivenBackOnEveryWayOut) {
     for (const WayOut& way : ways) {
         SCOPED_TRACE(way.how);
         TempDirectory run_directory;
-        PtySession program(ZARNAPP_BINARY, run_directory.path());
+        PtySession program(ZARNAPP_BINARY, run_directory.Path());
         ASSERT_TRUE(program.ReadUntilShown("zarn application generator", 5000ms));
         EXPECT_EQ(CursorColourLeft(program.Output()), "#e000e0");
         program.Send(way.keys);
@@ -412,7 +412,7 @@ TEST(EndToEndCursorColour, SetWithTheFormAndGivenBackOnEveryWayOut) {
 
 // Ctrl-Z gives the terminal's own colour back to the shell; fg sets it again with the repaint.
 TEST_F(EndToEnd, CursorColourGivenBackForASuspend) {
-    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path());
+    TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.Path());
     ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
     const std::string output = directory.File("output");
     tmux.PipeOutputTo(output);
@@ -451,7 +451,7 @@ TEST(EndToEndWithoutTerminal, RefusesInputThatIsNoTerminal) {
         TempDirectory directory;
         TmuxSession tmux(std::string("TERM=") + term + " " + ShellQuote(ZARNAPP_BINARY) +
                              " < /dev/null 2> error; echo $? > status; exec sleep 600",
-                         directory.path());
+                         directory.Path());
         EXPECT_EQ(WaitForStatus(directory), "1") << term;
         EXPECT_EQ(ReadFileBytes(directory.File("error")), "zarnapp: standard input and output must be a terminal\n")
             << term;

@@ -52,7 +52,7 @@ TEST(ReachWindow, AWholeApplicationInAnyWindowAsTallAsTheForm) {
     for (int rows : {24, 20, 19}) {
         SCOPED_TRACE("80 x " + std::to_string(rows));
         TempDirectory directory;
-        TmuxSession tmux(ProgramCommand(), directory.path(), "tmux-256color", 80, rows);
+        TmuxSession tmux(ProgramCommand(), directory.Path(), "tmux-256color", 80, rows);
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
         TypeApplication(tmux);
         ExpectApplicationShownAndSaved(tmux, directory);
@@ -61,7 +61,7 @@ TEST(ReachWindow, AWholeApplicationInAnyWindowAsTallAsTheForm) {
 
 TEST(ReachWindow, AShorterWindowGetsTheRequestUntilItIsResized) {
     TempDirectory directory;
-    TmuxSession tmux(ProgramCommand(), directory.path(), "tmux-256color", 80, 18);
+    TmuxSession tmux(ProgramCommand(), directory.Path(), "tmux-256color", 80, 18);
     ASSERT_TRUE(tmux.WaitForText("Please make this window at least 80 x 19 (it is 80 x 18 now); Esc quits."))
         << tmux.Capture();
     tmux.Type("Zed");
@@ -108,7 +108,7 @@ TEST(ReachWindow, TheRequestFitsNarrowAndLowWindows) {
     for (const Window& window : windows) {
         SCOPED_TRACE(std::to_string(window.columns) + " x " + std::to_string(window.rows));
         TempDirectory directory;
-        TmuxSession tmux(ProgramCommand(), directory.path(), "tmux-256color", window.columns, window.rows);
+        TmuxSession tmux(ProgramCommand(), directory.Path(), "tmux-256color", window.columns, window.rows);
         ASSERT_TRUE(tmux.WaitForText("quits.")) << tmux.Capture();
         EXPECT_EQ(ShownRows(tmux.Capture()), window.shown);
         tmux.Press("Escape");
@@ -154,7 +154,7 @@ TEST(ReachTerminalTypes, AWholeApplicationUnderEachTerminalType) {
         SCOPED_TRACE(std::string(type.term) +
                      (SystemDescribes(type.term) ? ", by this system's description" : ", by the fallback"));
         TempDirectory directory;
-        TmuxSession tmux(ProgramCommand(), directory.path(), type.term, 80, 24);
+        TmuxSession tmux(ProgramCommand(), directory.Path(), type.term, 80, 24);
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
         ExpectSecondRowInItsColours(tmux, type.bright_codes);
         TypeApplication(tmux);
@@ -182,8 +182,8 @@ TEST(ReachTerminalTypes, ADescriptionOfTheUsersOwnWinsOverTheFallback) {
         const bool own_variable = std::string(where) == "TERMINFO";
         CompileDescription(directory, directory.File(own_variable ? "terminfo" : ".terminfo"), description);
         const std::string environment = own_variable ? "TERMINFO=" + ShellQuote(directory.File("terminfo"))
-                                                     : "HOME=" + ShellQuote(directory.path());
-        TmuxSession tmux(ProgramCommand(environment + " TERM=xterm-zarn-mono"), directory.path());
+                                                     : "HOME=" + ShellQuote(directory.Path());
+        TmuxSession tmux(ProgramCommand(environment + " TERM=xterm-zarn-mono"), directory.Path());
         ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
         const auto terminal = CapturedCells(tmux);
         for (int column = 1; column <= 7; ++column) {
@@ -256,7 +256,7 @@ TEST(ReachTerminalTypes, TerminalsThatCannotPlaceTheCursorGetTheLineMode) {
         TempDirectory directory;
         TmuxSession tmux(
             way.environment + " " + ShellQuote(ZARNAPP_BINARY) + " 2> error; echo $? > status; exec sleep 600",
-            directory.path());
+            directory.Path());
         ASSERT_TRUE(tmux.WaitForText("Handle (1 of 19, up to 24 characters):")) << tmux.Capture();
         tmux.Type("Zed");
         tmux.Press("C-d");
@@ -274,7 +274,7 @@ TEST(ReachTypeAhead, AnswersAndEntersTypedBeforeTheStartLandInTheirFields) {
     TempDirectory directory;
     // The program starts only once the keys are in the terminal's input, as after `sleep 1`.
     TmuxSession tmux(CommandBetweenSettings("while [ ! -e go ]; do sleep 0.02; done; " + ShellQuote(ZARNAPP_BINARY)),
-                     directory.path());
+                     directory.Path());
     tmux.Type("John");
     tmux.Press("Enter");
     tmux.Type("affils");
@@ -299,7 +299,7 @@ TEST(ReachTypeAhead, AnswersAndEntersTypedBeforeTheStartLandInTheirFields) {
 // an Enter of its own, even right after a CR that came before it.
 TEST(ReachTypeAhead, CrLfIsOneEnterAndALaterLfAnother) {
     TempDirectory directory;
-    TmuxSession tmux(ProgramCommand(), directory.path());
+    TmuxSession tmux(ProgramCommand(), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
     const auto cursor_on_row = [&](int row) {
         return tmux.WaitForScreen([&](const std::string&) { return tmux.Cursor().second == row; });
@@ -369,7 +369,7 @@ TEST(ReachKeypadMode, OnWithTheFirstFrameAndOffAtEveryEnding) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.how);
         TempDirectory directory;
-        PtySession program(ZARNAPP_BINARY, directory.path());
+        PtySession program(ZARNAPP_BINARY, directory.Path());
         std::string wire;
         ASSERT_TRUE(ReadUntilSeen(program, wire, "generator")) << "no form";
         EXPECT_LT(wire.find(smkx), wire.find("generator")) << "keypad-transmit mode before the form";
@@ -396,7 +396,7 @@ TEST(ReachKeypadMode, OnWithTheFirstFrameAndOffAtEveryEnding) {
 TEST(ReachKeypadMode, UnderMltermTheApplicationModeStaysAndItsFormsAreTheEditingKeys) {
     TempDirectory directory;
     CompileDescription(directory, directory.File("terminfo"), "mlterm|keypad test terminal,\n\tuse=xterm-256color,\n");
-    TmuxSession tmux(ProgramCommand("TERMINFO=" + ShellQuote(directory.File("terminfo"))), directory.path(), "mlterm",
+    TmuxSession tmux(ProgramCommand("TERMINFO=" + ShellQuote(directory.File("terminfo"))), directory.Path(), "mlterm",
                      80, 24);
     ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
     // The repaint after a resize sends the mode again.
@@ -424,7 +424,7 @@ TEST(ReachKeypadMode, OffForASuspendAndOnAgainAfterIt) {
     const std::string smkx = kCursorKeysMode;
     const std::string rmkx = Capability("rmkx");
     TempDirectory directory;
-    PtySession program(ZARNAPP_BINARY, directory.path());
+    PtySession program(ZARNAPP_BINARY, directory.Path());
     std::string wire;
     ASSERT_TRUE(ReadUntilSeen(program, wire, "generator")) << "no form";
     ASSERT_NE(wire.find(smkx), std::string::npos);

@@ -83,7 +83,7 @@ const RunEnding kFailedSave{"Zed\r\r\ra/b" + std::string(16, '\r'), 22};
 // leaves the cursor.
 std::string ScreenAfter(const RunEnding& run) {
     TempDirectory directory;
-    PtySession program(ZARNAPP_BINARY, directory.path());
+    PtySession program(ZARNAPP_BINARY, directory.Path());
     EXPECT_TRUE(program.ReadUntilShown(kTitle, 5s));
     EXPECT_NO_THROW(program.Send(run.keys));
     const ProgramExitSeen exit = program.WaitForExit(5s);
@@ -107,7 +107,7 @@ TEST(TerminalStress, OutputTheTerminalWontTakeYetIsDeliveredWhole) {
         TempDirectory directory;
         PtyOptions options;
         options.non_blocking = true;
-        PtySession program({ZARNAPP_BINARY}, directory.path(), options);
+        PtySession program({ZARNAPP_BINARY}, directory.Path(), options);
         // The run ends before the reader reads again.
         ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
         ASSERT_NO_THROW(program.Send(run.keys));
@@ -129,7 +129,7 @@ TEST(TerminalStress, ABreakSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
         TempDirectory directory;
         PtyOptions options;
         options.non_blocking = non_blocking;
-        PtySession program({ZARNAPP_BINARY}, directory.path(), options);
+        PtySession program({ZARNAPP_BINARY}, directory.Path(), options);
         // The reader has stopped for good, so the program waits on its output.
         ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
         program.Signal(SIGTERM);
@@ -146,7 +146,7 @@ TEST(TerminalStress, ACrashSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
     for (const int signal_number : {SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV}) {
         SCOPED_TRACE(strsignal(signal_number));
         TempDirectory directory;
-        PtySession program(ZARNAPP_BINARY, directory.path());
+        PtySession program(ZARNAPP_BINARY, directory.Path());
         const termios before = program.InitialSettings();
         ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
         // The terminal as the shell holds it, kept open past the program's end.
@@ -185,7 +185,7 @@ TEST(TerminalStress, OneBreakSignalEndsAnIdleRunWhoseTerminalOutputIsFull) {
     for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal_number));
         TempDirectory directory;
-        PtySession program(ZARNAPP_BINARY, directory.path());
+        PtySession program(ZARNAPP_BINARY, directory.Path());
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
         program.ReadUntilQuiet(300ms, 300ms);
         FillTerminalOutput(program.Pid());
@@ -201,7 +201,7 @@ TEST(TerminalStress, OneBreakSignalEndsAnIdleRunWhoseTerminalOutputIsFull) {
 TEST(TerminalStress, ABreakSignalLeavesTheSharedTerminalFileBlocking) {
     TempDirectory directory;
     PtySession shell({"/bin/sh", "-c", ShellQuote(ZARNAPP_BINARY) + "; grep flags: /proc/self/fdinfo/1"},
-                     directory.path());
+                     directory.Path());
     ASSERT_TRUE(shell.ReadUntilShown(kTitle, 5s));
     const pid_t program = std::atoi(RunCommand("pgrep -P " + std::to_string(shell.Pid())).c_str());
     ASSERT_GT(program, 0);
@@ -221,7 +221,7 @@ TEST(TerminalStress, ABreakSignalLeavesTheSharedTerminalFileBlocking) {
 TEST(TerminalStress, TheErrorLineAndTheCrashResetEndInOneCrLf) {
     {
         TempDirectory directory;
-        PtySession program(ZARNAPP_BINARY, directory.path());
+        PtySession program(ZARNAPP_BINARY, directory.Path());
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
         ASSERT_NO_THROW(program.Send(kFailedSave.keys));
         ASSERT_EQ(program.WaitForExit(5s).exit_status, kFailedSave.status);
@@ -231,7 +231,7 @@ TEST(TerminalStress, TheErrorLineAndTheCrashResetEndInOneCrLf) {
     }
     {
         TempDirectory directory;
-        PtySession program(ZARNAPP_BINARY, directory.path());
+        PtySession program(ZARNAPP_BINARY, directory.Path());
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
         program.Signal(SIGQUIT);
         ASSERT_EQ(program.WaitForExit(5s).signal, SIGQUIT);
@@ -245,7 +245,7 @@ TEST(TerminalStress, ATerminalThatGoesAwayEndsTheRunAsABreak) {
     TempDirectory directory;
     PtyOptions options;
     options.separate_output = true;
-    PtySession program({ZARNAPP_BINARY}, directory.path(), options);
+    PtySession program({ZARNAPP_BINARY}, directory.Path(), options);
     ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
     // Standard output's terminal goes, with no hang-up signal: the next update finds it gone.
     program.CloseOutput();
@@ -260,7 +260,7 @@ TEST(TerminalStress, OutputOnASecondTerminalShowsTheFormInPlaceAndBothAreGivenBa
     TempDirectory directory;
     PtyOptions options;
     options.separate_output = true;
-    PtySession program({ZARNAPP_BINARY}, directory.path(), options);
+    PtySession program({ZARNAPP_BINARY}, directory.Path(), options);
     // Both terminals start alike, with a new pseudo-terminal's settings.
     const termios before = program.InitialSettings();
     ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
@@ -295,7 +295,7 @@ std::vector<EndingSignal> EndingSignals() {
 TEST(TerminalStress, EveryEndingSignalGivesTheTerminalBackAndEndsTheProcessAsItWould) {
     for (const EndingSignal& ending : EndingSignals()) {
         TempDirectory directory;
-        PtySession program(ZARNAPP_BINARY, directory.path());
+        PtySession program(ZARNAPP_BINARY, directory.Path());
         const termios before = program.InitialSettings();
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s)) << ending.name;
         ASSERT_EQ(kill(program.Pid(), ending.number), 0) << ending.name;
@@ -361,7 +361,7 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
     {
         PtySession program({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o",
                             directory.File("calls"), "-e", "trace=ioctl", ZARNAPP_BINARY},
-                           directory.path());
+                           directory.Path());
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
         ASSERT_NO_THROW(program.Send("\x1b"));
         ASSERT_GE(program.WaitForExit(5s).exit_status, 0);
@@ -377,7 +377,7 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
     PtySession program(
         {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-o", "/dev/null", "-e", "trace=ioctl", "-e",
          "inject=ioctl:delay_exit=2000000:when=" + std::to_string(raw_call), ZARNAPP_BINARY},
-        directory.path());
+        directory.Path());
     const termios before = program.InitialSettings();
     ASSERT_TRUE(WaitUntil([&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms))
         << "never went raw";
@@ -405,7 +405,7 @@ TEST(TerminalStress, TheTerminalIsGivenBackWhenASignalBreaksOffTheDrain) {
     // Which ioctl call gives the terminal back: the last TCSETSW, from tcsetattr with TCSADRAIN.
     int leave_call = 0;
     {
-        PtySession program(traced(""), directory.path());
+        PtySession program(traced(""), directory.Path());
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
         ASSERT_NO_THROW(program.Send("\x1b"));
         ASSERT_EQ(program.WaitForExit(5s).exit_status, 0);
@@ -418,7 +418,7 @@ TEST(TerminalStress, TheTerminalIsGivenBackWhenASignalBreaksOffTheDrain) {
         }
         ASSERT_GT(leave_call, 0) << ReadFileBytes(directory.File("calls"));
     }
-    PtySession program(traced("inject=ioctl:error=EINTR:when=" + std::to_string(leave_call)), directory.path());
+    PtySession program(traced("inject=ioctl:error=EINTR:when=" + std::to_string(leave_call)), directory.Path());
     const termios before = program.InitialSettings();
     ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
     ASSERT_NO_THROW(program.Send("\x1b"));
@@ -441,7 +441,7 @@ TEST(TerminalStress, EscAndTheBreakKeyActBehindAFullQueueInASmallWindow) {
         PtyOptions options;
         options.columns = 60;
         options.rows = 20;
-        PtySession program({ZARNAPP_BINARY}, directory.path(), options);
+        PtySession program({ZARNAPP_BINARY}, directory.Path(), options);
         ASSERT_TRUE(program.ReadUntilShown("Please make this window", 5s));
         const std::size_t before_keys = program.Output().size();
         ASSERT_NO_THROW(program.Send(std::string(5000, 'x'))) << "input no longer read";
@@ -462,7 +462,7 @@ struct ShellJob {
 
     // `command` runs the program, by default as the job itself.
     explicit ShellJob(int columns = 80, int rows = 25, const std::string& command = ShellQuote(ZARNAPP_BINARY))
-        : tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path(), "tmux-256color", columns, rows) {
+        : tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.Path(), "tmux-256color", columns, rows) {
         EXPECT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
         tmux.Type("stty -a > stty.before; " + command);
         tmux.Press("Enter");
@@ -562,7 +562,7 @@ TEST(JobControl, CtrlZWhereTheJobCannotStopLeavesTheFormWorking) {
         TempDirectory directory;
         const std::string command =
             orphaned ? program + "; echo $? > status; exec sleep 600" : "PS1='[shell]' exec bash --norc --noprofile -i";
-        TmuxSession tmux(command, directory.path());
+        TmuxSession tmux(command, directory.Path());
         if (!orphaned) {
             ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
             tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + program + "; echo $? > status"));
@@ -600,7 +600,7 @@ TEST(JobControl, CtrlZKeepsTheFormWhereTheProcessesAboveCannotBeRead) {
         TempDirectory directory;
         TmuxSession tmux("unshare -m sh -c " + ShellQuote(std::string(hiding.before_the_shell) +
                                                           " && PS1='[shell]' exec bash --norc --noprofile -i"),
-                         directory.path());
+                         directory.Path());
         ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
         tmux.Type("bash -c " + ShellQuote("trap '' TSTP; " + std::string(hiding.before_the_program) + " && " + program +
                                           "; echo $? > status"));
@@ -626,7 +626,7 @@ TEST(JobControl, CtrlZActsBehindAFullQueueInASmallWindow) {
 
 TEST(TerminalStressBreak, TheBreakAtTheLastColumnShowsItsCaretThenCBelow) {
     TempDirectory directory;
-    TmuxSession tmux(ShellQuote(ZARNAPP_BINARY) + "; echo $? > status; exec sleep 600", directory.path());
+    TmuxSession tmux(ShellQuote(ZARNAPP_BINARY) + "; echo $? > status; exec sleep 600", directory.Path());
     ASSERT_TRUE(tmux.WaitForText(kTitle)) << tmux.Capture();
     for (int field = 1; field < 18; ++field) tmux.Press("Enter");
     // The contact field runs to column 79: full, the cursor stands at column 80.
@@ -646,7 +646,7 @@ TEST(TerminalStress, ASignalInTheEscapeWaitWakesItOnce) {
     TempDirectory directory;
     PtySession program({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-o",
                         directory.File("calls"), "-e", "trace=poll,ppoll", ZARNAPP_BINARY},
-                       directory.path());
+                       directory.Path());
     ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
     program.ReadUntilQuiet(300ms, 300ms);
     const auto count_polls = [&] {
@@ -689,7 +689,7 @@ TEST(TerminalStress, CharactersSplitAcrossASlowLinkAndUtf8MouseReports) {
     for (const SlowCase& slow : cases) {
         SCOPED_TRACE(slow.name);
         TempDirectory directory;
-        PtySession program(ZARNAPP_BINARY, directory.path());
+        PtySession program(ZARNAPP_BINARY, directory.Path());
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
         for (const Piece& piece : slow.pieces) {
             std::this_thread::sleep_for(piece.pause);
@@ -707,7 +707,7 @@ TEST(TerminalStress, CharactersSplitAcrossASlowLinkAndUtf8MouseReports) {
 
 TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {
     TempDirectory directory;
-    PtySession program(ZARNAPP_BINARY, directory.path());
+    PtySession program(ZARNAPP_BINARY, directory.Path());
     ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
     program.ReadUntilQuiet(100ms, 100ms);
     ASSERT_NO_THROW(program.Send("Zed"));
@@ -736,7 +736,7 @@ TEST(JobControl, APasteLongerThanTheFormLeavesNothingForTheShell) {
                                  Ending{"the break key", "Zed\x1c", "255"}}) {
         SCOPED_TRACE(ending.name);
         TempDirectory directory;
-        TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.path());
+        TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.Path());
         ASSERT_TRUE(tmux.WaitForText("[shell]")) << tmux.Capture();
         tmux.Type(ShellQuote(ZARNAPP_BINARY) + "; echo $? > status");
         tmux.Press("Enter");

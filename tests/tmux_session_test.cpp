@@ -30,7 +30,7 @@ TEST(TmuxSession, LeavesNoServerSocketOrDirectoryBehind) {
         std::string socket;
         int server = -1;
         {
-            TmuxSession tmux(session.command, directory.path());
+            TmuxSession tmux(session.command, directory.Path());
             socket = tmux.SocketPath();
             server = std::atoi(RunCommand("tmux -S " + ShellQuote(socket) + " display-message -p '#{pid}'").c_str());
             ASSERT_GT(server, 0);

@@ -81,9 +81,9 @@ std::uint8_t WithCtrl(std::uint32_t code) {
 Meaning ByteMeaning(std::uint8_t byte) {
     switch (byte) {
         case 0: return kNothing;
-        case 0x1A: return Key({ConsoleKeyKind::Suspend, 0});
+        case 0x1A: return Key({ConsoleKeyKind::kSuspend, 0});
         case 0x1B: return Key(Ordinary(kKeyEscape));
-        case 0x1C: return Key({ConsoleKeyKind::Break, 0});
+        case 0x1C: return Key({ConsoleKeyKind::kBreak, 0});
         case 0x7F: return Key(Ordinary(kKeyBackspace));
         default: return byte < 0x80 ? Key(Ordinary(byte)) : kNothing;
     }
@@ -178,18 +178,18 @@ bool IsAnswerParameters(const std::uint8_t* bytes, int length) {
 }  // namespace
 
 CsiUReading ReadCsiUSequence(const std::uint8_t* parameters, int length, std::uint8_t final_byte, bool whole) {
-    CsiUReading reading{false, false, {}, TerminalReply::None};
+    CsiUReading reading{false, false, {}, TerminalReply::kNone};
     const bool private_form = length > 0 && parameters[0] == '?';
     if (final_byte == 'c') {
         if (!private_form || !IsAnswerParameters(parameters + 1, length - 1)) return reading;
         reading.recognised = true;
-        reading.reply = TerminalReply::DeviceAttributes;
+        reading.reply = TerminalReply::kDeviceAttributes;
         return reading;
     }
     if (final_byte != 'u') return reading;
     reading.recognised = true;
     if (private_form) {
-        if (IsAnswerParameters(parameters + 1, length - 1)) reading.reply = TerminalReply::KeyboardFlags;
+        if (IsAnswerParameters(parameters + 1, length - 1)) reading.reply = TerminalReply::kKeyboardFlags;
     } else if (whole) {
         const Meaning meaning = ReadKey(parameters, length);
         reading.has_key = meaning.has_key;

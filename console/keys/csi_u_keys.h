@@ -9,9 +9,9 @@
 #include "console/console_key.h"
 
 enum class TerminalReply : std::uint8_t {
-    None,
-    KeyboardFlags,     // CSI ? flags u: the terminal speaks the keyboard protocol
-    DeviceAttributes,  // CSI ? ... c: the primary device attributes, which every terminal sends
+    kNone,
+    kKeyboardFlags,     // CSI ? flags u: the terminal speaks the keyboard protocol
+    kDeviceAttributes,  // CSI ? ... c: the primary device attributes, which every terminal sends
 };
 
 struct CsiUReading {

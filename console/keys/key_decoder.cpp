@@ -98,16 +98,16 @@ constexpr KeypadEditingForm kKeypadEditingForms[] = {
 };
 
 enum class Phase {
-    Idle,
-    Escape,            // ESC
-    EscapeEscape,      // ESC ESC: Alt+Esc, or Alt before a control sequence
-    ControlEntry,      // ESC [
-    LinuxFunctionKey,  // ESC [ [
-    MouseReport,       // ESC [ M and up to two of its three bytes
-    ControlBody,       // ESC [ with parameters or intermediates
-    SingleShift,       // ESC O, possibly with parameters
-    String,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL or ESC backslash
-    StringEscape,      // a string whose latest byte is ESC
+    kIdle,
+    kEscape,            // ESC
+    kEscapeEscape,      // ESC ESC: Alt+Esc, or Alt before a control sequence
+    kControlEntry,      // ESC [
+    kLinuxFunctionKey,  // ESC [ [
+    kMouseReport,       // ESC [ M and up to two of its three bytes
+    kControlBody,       // ESC [ with parameters or intermediates
+    kSingleShift,       // ESC O, possibly with parameters
+    kString,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL or ESC backslash
+    kStringEscape,      // a string whose latest byte is ESC
 };
 
 struct Output {
@@ -126,34 +126,34 @@ bool IsContinuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
 // The lead byte of a two-byte UTF-8 character: what the 1005 mouse mode sends for values past 95.
 bool IsTwoByteLead(std::uint8_t byte) { return byte >= 0xC2 && byte <= 0xDF; }
 
-int KeptLength(const KeyDecoder& decoder) {
+int KeptLength(const KeyDecoderState& decoder) {
     return decoder.pending_length > kKeyDecoderMaxSequence ? kKeyDecoderMaxSequence : decoder.pending_length;
 }
 
-bool HasAltPrefix(const KeyDecoder& decoder) {
+bool HasAltPrefix(const KeyDecoderState& decoder) {
     return decoder.pending_length >= 2 && decoder.pending[1] == kEscapeByte;
 }
 
-Phase PendingPhase(const KeyDecoder& decoder) {
+Phase PendingPhase(const KeyDecoderState& decoder) {
     const int length = decoder.pending_length;
-    if (length == 0) return Phase::Idle;
-    if (length == 1) return Phase::Escape;
+    if (length == 0) return Phase::kIdle;
+    if (length == 1) return Phase::kEscape;
     const int introducer_at = HasAltPrefix(decoder) ? 2 : 1;
-    if (length == introducer_at) return Phase::EscapeEscape;
+    if (length == introducer_at) return Phase::kEscapeEscape;
     const std::uint8_t introducer = decoder.pending[introducer_at];
     if (IsStringIntroducer(introducer)) {
         const bool ends_in_escape =
             length > introducer_at + 1 && decoder.pending[KeptLength(decoder) - 1] == kEscapeByte;
-        return ends_in_escape ? Phase::StringEscape : Phase::String;
+        return ends_in_escape ? Phase::kStringEscape : Phase::kString;
     }
-    if (introducer == 'O') return Phase::SingleShift;
-    if (length == introducer_at + 1) return Phase::ControlEntry;
-    if (decoder.pending[introducer_at + 1] == '[') return Phase::LinuxFunctionKey;
-    if (introducer == '[' && decoder.pending[introducer_at + 1] == 'M') return Phase::MouseReport;
-    return Phase::ControlBody;
+    if (introducer == 'O') return Phase::kSingleShift;
+    if (length == introducer_at + 1) return Phase::kControlEntry;
+    if (decoder.pending[introducer_at + 1] == '[') return Phase::kLinuxFunctionKey;
+    if (introducer == '[' && decoder.pending[introducer_at + 1] == 'M') return Phase::kMouseReport;
+    return Phase::kControlBody;
 }
 
-void Keep(KeyDecoder& decoder, std::uint8_t byte) {
+void Keep(KeyDecoderState& decoder, std::uint8_t byte) {
     // Unsigned, so that the compiler sees the index is never below 0 either.
     if (static_cast<unsigned>(decoder.pending_length) < kKeyDecoderMaxSequence) {
         decoder.pending[decoder.pending_length++] = byte;
@@ -163,21 +163,21 @@ void Keep(KeyDecoder& decoder, std::uint8_t byte) {
     }
 }
 
-bool PendingEquals(const KeyDecoder& decoder, const std::uint8_t* bytes, int length) {
+bool PendingEquals(const KeyDecoderState& decoder, const std::uint8_t* bytes, int length) {
     return decoder.pending_length == length &&
            std::memcmp(decoder.pending, bytes, static_cast<std::size_t>(length)) == 0;
 }
 
 // `CSI ... u` keys and the terminal's answers (csi_u_keys.h). An answer never comes with Alt, so
 // an Esc just before one is the Esc key.
-bool CompleteCsiUForm(KeyDecoder& decoder, Output& output) {
+bool CompleteCsiUForm(KeyDecoderState& decoder, Output& output) {
     const int introducer_at = HasAltPrefix(decoder) ? 2 : 1;
     const int kept = KeptLength(decoder);
     if (kept < introducer_at + 2 || decoder.pending[introducer_at] != '[') return false;
     const CsiUReading reading = ReadCsiUSequence(decoder.pending + introducer_at + 1, kept - introducer_at - 2,
                                                  decoder.pending[kept - 1], decoder.pending_length == kept);
     if (!reading.recognised) return false;
-    if (reading.reply != TerminalReply::None) {
+    if (reading.reply != TerminalReply::kNone) {
         if (introducer_at == 2) Emit(output, Ordinary(kKeyEscape));
         decoder.reply = reading.reply;
     } else if (reading.has_key && introducer_at == 1) {
@@ -188,13 +188,13 @@ bool CompleteCsiUForm(KeyDecoder& decoder, Output& output) {
 }
 
 // The sequence is whole: it gives its key, if it names one, and is gone either way.
-void Complete(KeyDecoder& decoder, Output& output) {
+void Complete(KeyDecoderState& decoder, Output& output) {
     if (CompleteCsiUForm(decoder, output)) return;
     if (decoder.pending_length <= kKeyDecoderMaxSequence && !HasAltPrefix(decoder)) {
         bool found = false;
         // The terminal's own description goes first: it knows this terminal better than the defaults.
         for (int i = 0; i < decoder.extra_count && !found; ++i) {
-            const KeyDecoder::Extra& extra = decoder.extras[i];
+            const KeyDecoderState::Extra& extra = decoder.extras[i];
             if (PendingEquals(decoder, extra.bytes, extra.length)) {
                 Emit(output, Extended(extra.second_code));
                 found = true;
@@ -222,7 +222,7 @@ void Complete(KeyDecoder& decoder, Output& output) {
     decoder.pending_length = 0;
 }
 
-void EmitCharacter(KeyDecoder& decoder, std::uint32_t code, Output& output) {
+void EmitCharacter(KeyDecoderState& decoder, std::uint32_t code, Output& output) {
     // Alt with a character means nothing, as Alt with a letter does.
     if (!decoder.character_after_alt) Emit(output, Character(code));
     decoder.character_after_alt = false;
@@ -245,7 +245,7 @@ std::uint32_t UnicodeValue(char32_t character) {
 
 // Hands one byte to the locale's decoder. False when the byte cannot continue the character
 // begun, which is then left behind as an invalid one and the byte is to be taken afresh.
-bool TakeLocaleByte(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+bool TakeLocaleByte(KeyDecoderState& decoder, std::uint8_t byte, Output& output) {
     const bool continuing = decoder.locale_character_open;
     const char text = static_cast<char>(byte);
     char32_t character = 0;
@@ -263,7 +263,7 @@ bool TakeLocaleByte(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
 }
 
 // A byte >= 0x80 outside any sequence: a whole character, or the lead byte of one.
-void StartCharacter(KeyDecoder& decoder, std::uint8_t byte, bool after_alt, Output& output) {
+void StartCharacter(KeyDecoderState& decoder, std::uint8_t byte, bool after_alt, Output& output) {
     decoder.character_after_alt = after_alt;
     if (!decoder.utf8) {
         decoder.locale_state = std::mbstate_t{};
@@ -295,7 +295,7 @@ void StartCharacter(KeyDecoder& decoder, std::uint8_t byte, bool after_alt, Outp
 
 // Takes a byte while a UTF-8 character is unfinished; false when the byte does not continue it,
 // which leaves the cut-off character behind as an invalid one.
-bool ContinueCharacter(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+bool ContinueCharacter(KeyDecoderState& decoder, std::uint8_t byte, Output& output) {
     if (byte < decoder.next_lowest || byte > decoder.next_highest) {
         EmitCharacter(decoder, kReplacementCharacter, output);
         return false;
@@ -307,7 +307,7 @@ bool ContinueCharacter(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
     return true;
 }
 
-void TakeFresh(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+void TakeFresh(KeyDecoderState& decoder, std::uint8_t byte, Output& output) {
     // NUL would read as the first code of an extended key.
     if (byte == 0) return;
     if (byte >= 0x80) {
@@ -318,9 +318,9 @@ void TakeFresh(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
         decoder.pending[0] = kEscapeByte;
         decoder.pending_length = 1;
     } else if (byte == kBreakByte) {
-        Emit(output, {ConsoleKeyKind::Break, 0});
+        Emit(output, {ConsoleKeyKind::kBreak, 0});
     } else if (byte == kSuspendByte) {
-        Emit(output, {ConsoleKeyKind::Suspend, 0});
+        Emit(output, {ConsoleKeyKind::kSuspend, 0});
     } else if (byte == kRuboutByte) {
         Emit(output, Ordinary(kKeyBackspace));
     } else if (byte == kLineFeedByte) {
@@ -330,7 +330,7 @@ void TakeFresh(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
     }
 }
 
-void TakeAfterEscape(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+void TakeAfterEscape(KeyDecoderState& decoder, std::uint8_t byte, Output& output) {
     if (byte >= 0x80) {
         decoder.pending_length = 0;
         StartCharacter(decoder, byte, true, output);
@@ -342,7 +342,7 @@ void TakeAfterEscape(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
     if (!opens_longer) Complete(decoder, output);
 }
 
-void TakeInControlSequence(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+void TakeInControlSequence(KeyDecoderState& decoder, std::uint8_t byte, Output& output) {
     if (IsParameterOrIntermediate(byte)) {
         Keep(decoder, byte);
     } else if (IsFinal(byte)) {
@@ -361,7 +361,7 @@ struct MouseFields {
     bool lead_open;
 };
 
-MouseFields ReadMouseFields(const KeyDecoder& decoder) {
+MouseFields ReadMouseFields(const KeyDecoderState& decoder) {
     const int start = HasAltPrefix(decoder) ? 4 : 3;
     MouseFields fields{0, false};
     for (int i = start; i < decoder.pending_length; ++i) {
@@ -377,7 +377,7 @@ MouseFields ReadMouseFields(const KeyDecoder& decoder) {
     return fields;
 }
 
-void TakeInMouseReport(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+void TakeInMouseReport(KeyDecoderState& decoder, std::uint8_t byte, Output& output) {
     const MouseFields fields = ReadMouseFields(decoder);
     // A lead byte that this byte does not continue was a field of its own, as in the X10 form.
     if (fields.lead_open && !IsContinuation(byte) && fields.complete + 1 == kMouseReportFields) {
@@ -390,7 +390,7 @@ void TakeInMouseReport(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
     if (now.complete == kMouseReportFields) decoder.pending_length = 0;
 }
 
-void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
+void Take(KeyDecoderState& decoder, std::uint8_t byte, Output& output) {
     if (decoder.continuations_left > 0 && ContinueCharacter(decoder, byte, output)) return;
     if (decoder.locale_character_open && TakeLocaleByte(decoder, byte, output)) return;
     if (byte == kBreakByte || byte == kSuspendByte) {
@@ -399,8 +399,8 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
         return;
     }
     switch (PendingPhase(decoder)) {
-        case Phase::Idle: TakeFresh(decoder, byte, output); break;
-        case Phase::Escape:
+        case Phase::kIdle: TakeFresh(decoder, byte, output); break;
+        case Phase::kEscape:
             if (byte == kEscapeByte && decoder.escape_never_alone) {
                 // The first was sent alone, before the terminal told Esc apart; this one starts the next key.
                 Emit(output, Ordinary(kKeyEscape));
@@ -408,7 +408,7 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
             }
             TakeAfterEscape(decoder, byte, output);
             break;
-        case Phase::EscapeEscape:
+        case Phase::kEscapeEscape:
             if (byte == '[' || byte == 'O') {
                 Keep(decoder, byte);
             } else {
@@ -417,14 +417,14 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
                 TakeFresh(decoder, byte, output);
             }
             break;
-        case Phase::ControlEntry:
+        case Phase::kControlEntry:
             if (byte == '[' || byte == 'M') {
                 Keep(decoder, byte);
             } else {
                 TakeInControlSequence(decoder, byte, output);
             }
             break;
-        case Phase::LinuxFunctionKey:
+        case Phase::kLinuxFunctionKey:
             if (byte >= 0x20 && byte <= 0x7E) {
                 Keep(decoder, byte);
                 Complete(decoder, output);
@@ -433,17 +433,17 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
                 TakeFresh(decoder, byte, output);
             }
             break;
-        case Phase::MouseReport: TakeInMouseReport(decoder, byte, output); break;
-        case Phase::ControlBody:
-        case Phase::SingleShift: TakeInControlSequence(decoder, byte, output); break;
-        case Phase::String:
+        case Phase::kMouseReport: TakeInMouseReport(decoder, byte, output); break;
+        case Phase::kControlBody:
+        case Phase::kSingleShift: TakeInControlSequence(decoder, byte, output); break;
+        case Phase::kString:
             if (byte == kBellByte) {
                 decoder.pending_length = 0;
             } else {
                 Keep(decoder, byte);
             }
             break;
-        case Phase::StringEscape:
+        case Phase::kStringEscape:
             if (byte == '\\') {
                 decoder.pending_length = 0;
             } else {
@@ -457,27 +457,27 @@ void Take(KeyDecoder& decoder, std::uint8_t byte, Output& output) {
 
 }  // namespace
 
-void KeyDecoderInit(KeyDecoder& decoder, bool utf8) {
-    decoder = KeyDecoder{};
-    decoder.utf8 = utf8;
+void KeyDecoder::Reset(bool utf8) {
+    state_ = KeyDecoderState{};
+    state_.utf8 = utf8;
 }
 
-void KeyDecoderReadKeypadFormsAsEditingKeys(KeyDecoder& decoder) { decoder.keypad_forms_are_editing_keys = true; }
+void KeyDecoder::ReadKeypadFormsAsEditingKeys() { state_.keypad_forms_are_editing_keys = true; }
 
-void KeyDecoderSetEscapeNeverAlone(KeyDecoder& decoder, bool on) { decoder.escape_never_alone = on; }
+void KeyDecoder::SetEscapeNeverAlone(bool on) { state_.escape_never_alone = on; }
 
-void KeyDecoderDiscard(KeyDecoder& decoder) {
-    decoder.pending_length = 0;
-    decoder.continuations_left = 0;
-    decoder.locale_character_open = false;
-    decoder.locale_state = std::mbstate_t{};
-    decoder.character_after_alt = false;
-    decoder.after_carriage_return = false;
-    decoder.reply = TerminalReply::None;
+void KeyDecoder::Discard() {
+    state_.pending_length = 0;
+    state_.continuations_left = 0;
+    state_.locale_character_open = false;
+    state_.locale_state = std::mbstate_t{};
+    state_.character_after_alt = false;
+    state_.after_carriage_return = false;
+    state_.reply = TerminalReply::kNone;
 }
 
-void KeyDecoderAddSequence(KeyDecoder& decoder, const char* sequence, std::uint8_t second_code) {
-    if (sequence == nullptr || decoder.extra_count >= kKeyDecoderMaxExtraSequences) return;
+void KeyDecoder::AddSequence(const char* sequence, std::uint8_t second_code) {
+    if (sequence == nullptr || state_.extra_count >= kKeyDecoderMaxExtraSequences) return;
     // Only keys the console hands on as extended keys; anything else would reach the form as a
     // code it does not expect.
     if (!IsExtendedSecondCode(second_code)) return;
@@ -485,39 +485,41 @@ void KeyDecoderAddSequence(KeyDecoder& decoder, const char* sequence, std::uint8
     while (length <= kKeyDecoderMaxSequence && sequence[length] != '\0') ++length;
     // A lone Esc is the Esc key, never a sequence.
     if (length < 2 || length > kKeyDecoderMaxSequence || sequence[0] != '\x1b') return;
-    KeyDecoder::Extra& extra = decoder.extras[decoder.extra_count++];
+    KeyDecoderState::Extra& extra = state_.extras[state_.extra_count++];
     std::memcpy(extra.bytes, sequence, static_cast<std::size_t>(length));
     extra.length = length;
     extra.second_code = second_code;
 }
 
-int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDecoderMaxOutput]) {
+int KeyDecoder::Feed(std::uint8_t byte, ConsoleKey out[kKeyDecoderMaxOutput]) {
     Output output{out, 0};
-    const bool second_half_of_enter = byte == kLineFeedByte && decoder.after_carriage_return;
-    if (!second_half_of_enter) Take(decoder, byte, output);
-    decoder.after_carriage_return = byte == kCarriageReturnByte && output.count > 0;
+    const bool second_half_of_enter = byte == kLineFeedByte && state_.after_carriage_return;
+    if (!second_half_of_enter) Take(state_, byte, output);
+    state_.after_carriage_return = byte == kCarriageReturnByte && output.count > 0;
     return output.count;
 }
 
-void KeyDecoderLineQuiet(KeyDecoder& decoder) { decoder.after_carriage_return = false; }
+void KeyDecoder::LineQuiet() { state_.after_carriage_return = false; }
 
-bool KeyDecoderWaiting(const KeyDecoder& decoder) { return decoder.pending_length > 0 && !decoder.escape_never_alone; }
+bool KeyDecoder::Waiting() const { return state_.pending_length > 0 && !state_.escape_never_alone; }
 
-std::span<const std::uint8_t> KeyDecoderPending(const KeyDecoder& decoder) {
-    if (decoder.pending_length > kKeyDecoderMaxSequence) return {};
-    return {decoder.pending, static_cast<std::size_t>(decoder.pending_length)};
+std::span<const std::uint8_t> KeyDecoder::Pending() const {
+    if (state_.pending_length > kKeyDecoderMaxSequence) return {};
+    return {state_.pending, static_cast<std::size_t>(state_.pending_length)};
 }
 
-TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder) {
-    const TerminalReply reply = decoder.reply;
-    decoder.reply = TerminalReply::None;
+TerminalReply KeyDecoder::TakeReply() {
+    const TerminalReply reply = state_.reply;
+    state_.reply = TerminalReply::kNone;
     return reply;
 }
 
-int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput]) {
+int KeyDecoder::Timeout(ConsoleKey out[kKeyDecoderMaxOutput]) {
     Output output{out, 0};
-    const Phase phase = PendingPhase(decoder);
-    if (phase == Phase::Escape || phase == Phase::EscapeEscape) Emit(output, Ordinary(kKeyEscape));
-    decoder.pending_length = 0;
+    const Phase phase = PendingPhase(state_);
+    if (phase == Phase::kEscape || phase == Phase::kEscapeEscape) Emit(output, Ordinary(kKeyEscape));
+    state_.pending_length = 0;
     return output.count;
 }
+
+int KeyDecoder::DescribedSequenceCount() const { return state_.extra_count; }

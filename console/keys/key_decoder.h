@@ -13,10 +13,11 @@
 
 inline constexpr int kKeyDecoderMaxSequence = 32;
 inline constexpr int kKeyDecoderMaxExtraSequences = 16;
-// The most keys a single KeyDecoderFeed or KeyDecoderTimeout call produces.
+// The most keys a single KeyDecoder::Feed or Timeout call produces.
 inline constexpr int kKeyDecoderMaxOutput = 4;
 
-struct KeyDecoder {
+// What the decoder holds between bytes; only the decoder itself reads or changes it.
+struct KeyDecoderState {
     std::uint8_t pending[kKeyDecoderMaxSequence];
     int pending_length;
     // Sequences the terminal's own description names (terminfo), beyond the built-in forms.
@@ -48,33 +49,43 @@ struct KeyDecoder {
     TerminalReply reply;  // the answer the latest byte completed
 };
 
-// `utf8`: the terminal's encoding is UTF-8; otherwise that of the locale's LC_CTYPE, which must
-// stay as it is while the decoder is used (see KeyDecoder::utf8).
-void KeyDecoderInit(KeyDecoder& decoder, bool utf8);
-// The terminal is left in the keypad's application mode and sends its forms only for the
-// NumLock-off keys: ESC O w is Home, ESC O n Del, ESC O p Ins ... (see TerminalCaps).
-void KeyDecoderReadKeypadFormsAsEditingKeys(KeyDecoder& decoder);
-// The terminal has been asked to tell Esc apart (on) or no longer is (off). While on, an Esc byte
-// always starts a sequence and waits for its rest however long it takes, and one that another
-// Esc byte follows was sent alone before the terminal took the request: the Esc key.
-void KeyDecoderSetEscapeNeverAlone(KeyDecoder& decoder, bool on);
-// Throws away an unfinished sequence or character, keeping the decoder's setup.
-void KeyDecoderDiscard(KeyDecoder& decoder);
-// Adds a key sequence from the terminal description; ignored unless it starts with Esc and fits.
-void KeyDecoderAddSequence(KeyDecoder& decoder, const char* sequence, std::uint8_t second_code);
-// Takes one byte; writes the keys it completes to `out` and returns how many.
-int KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, ConsoleKey out[kKeyDecoderMaxOutput]);
-// The terminal has gone quiet (nothing more was waiting to be read): the burst is over, so an LF
-// that comes later is an Enter of its own even right after a CR.
-void KeyDecoderLineQuiet(KeyDecoder& decoder);
-// True while the bytes taken so far end inside an escape sequence, which the wait may end. A
-// character begun waits for the rest as long as it takes, and is never waiting in this sense;
-// nor is a sequence while Esc is never alone.
-bool KeyDecoderWaiting(const KeyDecoder& decoder);
-// The bytes of the unfinished sequence taken so far; none once it has outgrown what is kept.
-std::span<const std::uint8_t> KeyDecoderPending(const KeyDecoder& decoder);
-// The terminal's answer to a query that the latest fed byte completed, if any; taken once.
-TerminalReply KeyDecoderTakeReply(KeyDecoder& decoder);
-// No more bytes came within the wait: a lone Esc becomes the Esc key, a cut-off sequence is
-// dropped; a character begun is left to wait for the rest.
-int KeyDecoderTimeout(KeyDecoder& decoder, ConsoleKey out[kKeyDecoderMaxOutput]);
+// Keeps the state between bytes to itself: an unfinished sequence or character, the extra
+// sequences, the setup. Reset before use.
+class KeyDecoder {
+public:
+    // `utf8`: the terminal's encoding is UTF-8; otherwise that of the locale's LC_CTYPE, which must
+    // stay as it is while the decoder is used (see KeyDecoderState::utf8).
+    void Reset(bool utf8);
+    // The terminal is left in the keypad's application mode and sends its forms only for the
+    // NumLock-off keys: ESC O w is Home, ESC O n Del, ESC O p Ins ... (see TerminalCaps).
+    void ReadKeypadFormsAsEditingKeys();
+    // The terminal has been asked to tell Esc apart (on) or no longer is (off). While on, an Esc byte
+    // always starts a sequence and waits for its rest however long it takes, and one that another
+    // Esc byte follows was sent alone before the terminal took the request: the Esc key.
+    void SetEscapeNeverAlone(bool on);
+    // Throws away an unfinished sequence or character, keeping the decoder's setup.
+    void Discard();
+    // Adds a key sequence from the terminal description; ignored unless it starts with Esc and fits.
+    void AddSequence(const char* sequence, std::uint8_t second_code);
+    // Takes one byte; writes the keys it completes to `out` and returns how many.
+    int Feed(std::uint8_t byte, ConsoleKey out[kKeyDecoderMaxOutput]);
+    // The terminal has gone quiet (nothing more was waiting to be read): the burst is over, so an LF
+    // that comes later is an Enter of its own even right after a CR.
+    void LineQuiet();
+    // True while the bytes taken so far end inside an escape sequence, which the wait may end. A
+    // character begun waits for the rest as long as it takes, and is never waiting in this sense;
+    // nor is a sequence while Esc is never alone.
+    bool Waiting() const;
+    // The bytes of the unfinished sequence taken so far; none once it has outgrown what is kept.
+    std::span<const std::uint8_t> Pending() const;
+    // The terminal's answer to a query that the latest fed byte completed, if any; taken once.
+    TerminalReply TakeReply();
+    // No more bytes came within the wait: a lone Esc becomes the Esc key, a cut-off sequence is
+    // dropped; a character begun is left to wait for the rest.
+    int Timeout(ConsoleKey out[kKeyDecoderMaxOutput]);
+    // How many sequences from the terminal description were taken (AddSequence).
+    int DescribedSequenceCount() const;
+
+private:
+    KeyDecoderState state_{};
+};

@@ -1,23 +1,21 @@
 #include "console/line/answer_lines.h"
 
-void AnswerLinesInit(AnswerLines& lines, bool utf8) {
-    KeyDecoderInit(lines.decoder, utf8);
-    lines.line_open = false;
+void AnswerLines::Reset(bool utf8) {
+    decoder_.Reset(utf8);
+    line_open_ = false;
 }
 
-int AnswerLinesFeed(AnswerLines& lines, std::uint8_t byte, ConsoleKey keys[kAnswerLineMaxKeys]) {
+int AnswerLines::Feed(std::uint8_t byte, ConsoleKey keys[kAnswerLineMaxKeys]) {
     if (byte == '\n') {
         // The line's end is its Enter, after a character it may have cut off.
-        int count = KeyDecoderTimeout(lines.decoder, keys);
+        int count = decoder_.Timeout(keys);
         keys[count++] = Ordinary(kKeyEnter);
-        lines.line_open = false;
+        line_open_ = false;
         return count;
     }
-    lines.line_open = true;
+    line_open_ = true;
     if (byte < 32 || byte == 127) return 0;
-    return KeyDecoderFeed(lines.decoder, byte, keys);
+    return decoder_.Feed(byte, keys);
 }
 
-int AnswerLinesEnd(AnswerLines& lines, ConsoleKey keys[kAnswerLineMaxKeys]) {
-    return lines.line_open ? AnswerLinesFeed(lines, '\n', keys) : 0;
-}
+int AnswerLines::End(ConsoleKey keys[kAnswerLineMaxKeys]) { return line_open_ ? Feed('\n', keys) : 0; }

@@ -11,15 +11,18 @@
 // The most keys one byte, or the end of the input, gives.
 inline constexpr int kAnswerLineMaxKeys = kKeyDecoderMaxOutput + 1;
 
-struct AnswerLines {
-    KeyDecoder decoder;      // characters beyond ASCII, in UTF-8 where the locale reads it
-    bool line_open = false;  // a line has begun and its end has not come
-};
+class AnswerLines {
+public:
+    // `utf8`: bytes beyond ASCII are UTF-8 (see KeyDecoder).
+    void Reset(bool utf8);
+    // Takes the next byte of the input; writes the keys it completes to `keys` and returns how
+    // many. An answer is text: the control codes in a line (a CR before its LF, a tab, Esc) type
+    // nothing.
+    int Feed(std::uint8_t byte, ConsoleKey keys[kAnswerLineMaxKeys]);
+    // At the end of the input: a last line without its line end is an answer all the same.
+    int End(ConsoleKey keys[kAnswerLineMaxKeys]);
 
-// `utf8`: bytes beyond ASCII are UTF-8 (see KeyDecoder).
-void AnswerLinesInit(AnswerLines& lines, bool utf8);
-// Takes the next byte of the input; writes the keys it completes to `keys` and returns how many.
-// An answer is text: the control codes in a line (a CR before its LF, a tab, Esc) type nothing.
-int AnswerLinesFeed(AnswerLines& lines, std::uint8_t byte, ConsoleKey keys[kAnswerLineMaxKeys]);
-// At the end of the input: a last line without its line end is an answer all the same.
-int AnswerLinesEnd(AnswerLines& lines, ConsoleKey keys[kAnswerLineMaxKeys]);
+private:
+    KeyDecoder decoder_;      // characters beyond ASCII, in UTF-8 where the locale reads it
+    bool line_open_ = false;  // a line has begun and its end has not come
+};

@@ -30,12 +30,12 @@ bool LineConsole::Open(bool answers_from_any_input, const char*& error) {
     }
     std::setlocale(LC_CTYPE, "");
     const bool utf8 = ReadsInputAsUtf8(nl_langinfo(CODESET));
-    AnswerLinesInit(lines_, utf8);
+    lines_.Reset(utf8);
     // The terminal's own key sequences where it has a description, the forms every terminal
     // sends otherwise.
     TerminalCaps caps{};
     if (!from_terminal_ || LoadTerminalDescription(output_fd_, caps, decoder_) != nullptr) {
-        KeyDecoderInit(decoder_, utf8);
+        decoder_.Reset(utf8);
     }
     if (!InstallTerminalSignals(output_fd_, "") || (from_terminal_ && !EnterRawMode(input_fd_, output_fd_))) {
         LeaveRawMode();
@@ -58,8 +58,7 @@ void LineConsole::Flush() {
 }
 
 void LineConsole::DecodeByte(std::uint8_t byte) {
-    pending_.Made(from_terminal_ ? KeyDecoderFeed(decoder_, byte, pending_.keys)
-                                 : AnswerLinesFeed(lines_, byte, pending_.keys));
+    pending_.Made(from_terminal_ ? decoder_.Feed(byte, pending_.keys) : lines_.Feed(byte, pending_.keys));
 }
 
 bool LineConsole::ReadMore(int timeout_ms) {
@@ -75,10 +74,10 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
     NameField(view);
     for (;;) {
         HandleSignals(view);
-        if (BreakPending()) return {ConsoleKeyKind::Break, 0};
+        if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
         ConsoleKey key{};
         if (TakeKey(key)) {
-            if (key.kind != ConsoleKeyKind::Suspend) return key;
+            if (key.kind != ConsoleKeyKind::kSuspend) return key;
             Suspend(view);
             continue;
         }
@@ -88,17 +87,17 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
         }
         if (end_of_input_) {
             if (TakeEndOfInput(lines_)) continue;
-            return {ConsoleKeyKind::Break, 0};
+            return {ConsoleKeyKind::kBreak, 0};
         }
         if (ReadMore(0)) continue;
-        if (from_terminal_ && KeyDecoderWaiting(decoder_)) {
+        if (from_terminal_ && decoder_.Waiting()) {
             if (!ReadMore(kEscapeWaitMs) && !TerminalBreakRequested()) {
-                pending_.Made(KeyDecoderTimeout(decoder_, pending_.keys));
+                pending_.Made(decoder_.Timeout(pending_.keys));
             }
             continue;
         }
         // Nothing is waiting: the answer line as it stands, in one write.
-        if (from_terminal_) KeyDecoderLineQuiet(decoder_);
+        if (from_terminal_) decoder_.LineQuiet();
         transcript_.Show(view, from_terminal_, out_);
         Flush();
         if (!output_lost_) ReadMore(-1);
@@ -128,7 +127,7 @@ bool LineConsole::BreakArrived() { return TerminalBreakRequested() || output_los
 void LineConsole::DiscardWaitingKeys() {
     pending_.Clear();
     input_next_ = input_length_;
-    KeyDecoderDiscard(decoder_);
+    decoder_.Discard();
     if (from_terminal_) DiscardInput(input_fd_);
 }
 

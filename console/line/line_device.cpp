@@ -30,14 +30,14 @@ void LineDevice::NameField(const ConsoleView& view) {
 
 bool LineDevice::TakeKey(ConsoleKey& key) {
     if (!pending_.Take(key, Typed())) return false;
-    if (key.kind == ConsoleKeyKind::Break) transcript_.NoteBreak();
+    if (key.kind == ConsoleKeyKind::kBreak) transcript_.NoteBreak();
     return true;
 }
 
 bool LineDevice::TakeEndOfInput(AnswerLines& lines) {
     if (!Typed() && !input_ended_) {
         input_ended_ = true;
-        pending_.Made(AnswerLinesEnd(lines, pending_.keys));
+        pending_.Made(lines.End(pending_.keys));
         return true;
     }
     transcript_.NoteBreak();

@@ -54,7 +54,7 @@ bool WindowsLineConsole::Open(const char*& error) {
         error = "the console cannot be set up";
         return false;
     }
-    AnswerLinesInit(lines_, true);
+    lines_.Reset(true);
     UpdateColumns();
     Start();
     return true;
@@ -112,20 +112,20 @@ bool WindowsLineConsole::ReadAnswerBytes() {
 ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
     NameField(view);
     for (;;) {
-        if (BreakPending()) return {ConsoleKeyKind::Break, 0};
+        if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
         ConsoleKey key{};
         // No job control here: a suspend key does nothing.
         if (TakeKey(key)) {
-            if (key.kind != ConsoleKeyKind::Suspend) return key;
+            if (key.kind != ConsoleKeyKind::kSuspend) return key;
             continue;
         }
         if (bytes_next_ < bytes_length_) {
-            pending_.Made(AnswerLinesFeed(lines_, bytes_[bytes_next_++], pending_.keys));
+            pending_.Made(lines_.Feed(bytes_[bytes_next_++], pending_.keys));
             continue;
         }
         if (end_of_input_) {
             if (TakeEndOfInput(lines_)) continue;
-            return {ConsoleKeyKind::Break, 0};
+            return {ConsoleKeyKind::kBreak, 0};
         }
         if (!from_console_) {
             ReadAnswerBytes();

@@ -17,13 +17,13 @@ void MemoryConsole::Type(std::string_view characters) {
 
 void MemoryConsole::Press(ConsoleKey key) { keys_.push_back(key); }
 
-void MemoryConsole::BreakAfterQueuedKeys() { keys_.push_back({ConsoleKeyKind::Break, 0}); }
+void MemoryConsole::BreakAfterQueuedKeys() { keys_.push_back({ConsoleKeyKind::kBreak, 0}); }
 
 ConsoleKey MemoryConsole::WaitForKey(const ConsoleView& view) {
     cursor_at_waits_.emplace_back(view.column, view.row);
     if (on_wait_) on_wait_(view);
     // A script that runs dry is the end of input, which ends the program like the break key.
-    if (next_key_ >= keys_.size()) return {ConsoleKeyKind::Break, 0};
+    if (next_key_ >= keys_.size()) return {ConsoleKeyKind::kBreak, 0};
     return keys_[next_key_++];
 }
 

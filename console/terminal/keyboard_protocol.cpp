@@ -1,43 +1,43 @@
 #include "console/terminal/keyboard_protocol.h"
 
-const char* KeyboardProtocolStart(KeyboardProtocol& protocol) {
-    if (protocol.asked || protocol.leaving) return "";
-    protocol.asked = true;
+const char* KeyboardProtocol::Start() {
+    if (asked_ || leaving_) return "";
+    asked_ = true;
     return kKeyboardQuery;
 }
 
-const char* KeyboardProtocolOnReply(KeyboardProtocol& protocol, TerminalReply reply) {
+const char* KeyboardProtocol::OnReply(TerminalReply reply) {
     // Answers to a query never sent, or coming after the device attributes, are not ours.
-    if (!protocol.asked || protocol.answered) return "";
-    if (reply == TerminalReply::DeviceAttributes) {
-        protocol.answered = true;
-    } else if (reply == TerminalReply::KeyboardFlags && !protocol.speaks) {
-        protocol.speaks = true;
-        return KeyboardProtocolResume(protocol);
+    if (!asked_ || answered_) return "";
+    if (reply == TerminalReply::kDeviceAttributes) {
+        answered_ = true;
+    } else if (reply == TerminalReply::kKeyboardFlags && !speaks_) {
+        speaks_ = true;
+        return Resume();
     }
     return "";
 }
 
-const char* KeyboardProtocolSuspend(KeyboardProtocol& protocol) {
-    if (!protocol.pushed) return "";
-    protocol.pushed = false;
+const char* KeyboardProtocol::Suspend() {
+    if (!pushed_) return "";
+    pushed_ = false;
     return kKeyboardPop;
 }
 
-const char* KeyboardProtocolResume(KeyboardProtocol& protocol) {
-    if (!protocol.speaks || protocol.pushed || protocol.leaving) return "";
-    protocol.pushed = true;
+const char* KeyboardProtocol::Resume() {
+    if (!speaks_ || pushed_ || leaving_) return "";
+    pushed_ = true;
     return kKeyboardPush;
 }
 
-const char* KeyboardProtocolLeave(KeyboardProtocol& protocol) {
-    protocol.leaving = true;
-    return KeyboardProtocolSuspend(protocol);
+const char* KeyboardProtocol::Leave() {
+    leaving_ = true;
+    return Suspend();
 }
 
-bool KeyboardProtocolAwaitingAnswer(const KeyboardProtocol& protocol) { return protocol.asked && !protocol.answered; }
+bool KeyboardProtocol::AwaitingAnswer() const { return asked_ && !answered_; }
 
-bool KeyboardProtocolInForce(const KeyboardProtocol& protocol) { return protocol.pushed; }
+bool KeyboardProtocol::InForce() const { return pushed_; }
 
 bool KeyboardAnswerMayStartWith(const std::uint8_t* bytes, int length) {
     // Both answers are CSI ? <digits and separators> <final>: the flags end in u, the attributes in c.
@@ -50,3 +50,5 @@ bool KeyboardAnswerMayStartWith(const std::uint8_t* bytes, int length) {
     }
     return true;
 }
+
+bool KeyboardProtocol::Asked() const { return asked_; }

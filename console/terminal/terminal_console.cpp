@@ -72,8 +72,8 @@ int TerminalConsole::ReadInput(int timeout_ms) {
     if (n <= 0) return n;
     ConsoleKey keys[kKeyDecoderMaxOutput];
     for (int i = 0; i < n; ++i) {
-        Enqueue(keys, KeyDecoderFeed(decoder_, bytes[i], keys));
-        const char* answer = KeyboardProtocolOnReply(keyboard_, KeyDecoderTakeReply(decoder_));
+        Enqueue(keys, decoder_.Feed(bytes[i], keys));
+        const char* answer = keyboard_.OnReply(decoder_.TakeReply());
         if (*answer != '\0') {
             QueueKeyboardText(answer);
             Flush();
@@ -108,12 +108,12 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
     view_ = view;
     for (;;) {
         HandleSignals();
-        if (BreakPending() || end_of_input_) return {ConsoleKeyKind::Break, 0};
+        if (BreakPending() || end_of_input_) return {ConsoleKeyKind::kBreak, 0};
         if (!queue_.Empty()) {
             // In a window too small for the form keys wait, but Esc, the break key and Ctrl-Z act.
             const std::optional<ConsoleKey> key =
                 presentation_.Fits(view_) ? queue_.TakeNext() : queue_.TakeActingAtOnce();
-            if (key && key->kind == ConsoleKeyKind::Suspend) {
+            if (key && key->kind == ConsoleKeyKind::kSuspend) {
                 Suspend();
                 continue;
             }
@@ -123,14 +123,14 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
         const int got = ReadInput(0);
         if (got < 0) end_of_input_ = true;
         if (got != 0) continue;
-        if (KeyDecoderWaiting(decoder_)) {
+        if (decoder_.Waiting()) {
             if (!AwaitRestOfSequence() && !TerminalBreakRequested()) {
                 ConsoleKey keys[kKeyDecoderMaxOutput];
-                Enqueue(keys, KeyDecoderTimeout(decoder_, keys));
+                Enqueue(keys, decoder_.Timeout(keys));
             }
             continue;
         }
-        KeyDecoderLineQuiet(decoder_);
+        decoder_.LineQuiet();
         Present();
         if (output_lost_) continue;
         if (ReadInput(-1) < 0) end_of_input_ = true;
@@ -138,9 +138,8 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
 }
 
 bool TerminalConsole::MayBeKeyboardAnswer() const {
-    const std::span<const std::uint8_t> pending = KeyDecoderPending(decoder_);
-    return KeyboardProtocolAwaitingAnswer(keyboard_) &&
-           KeyboardAnswerMayStartWith(pending.data(), static_cast<int>(pending.size()));
+    const std::span<const std::uint8_t> pending = decoder_.Pending();
+    return keyboard_.AwaitingAnswer() && KeyboardAnswerMayStartWith(pending.data(), static_cast<int>(pending.size()));
 }
 
 void TerminalConsole::HandleSignals() {
@@ -158,7 +157,7 @@ void TerminalConsole::HandleSignals() {
 void TerminalConsole::Suspend() {
     presentation_.Output().length = 0;
     presentation_.Leave(view_);
-    QueueKeyboardText(KeyboardProtocolSuspend(keyboard_));
+    QueueKeyboardText(keyboard_.Suspend());
     Flush();
     LeaveRawMode();
     StopProcessForJobControl();
@@ -179,7 +178,7 @@ void TerminalConsole::Resume() {
     }
     // In front again: raw, and everything repainted, since the shell has used the screen.
     ReenterRawMode();
-    QueueKeyboardText(KeyboardProtocolResume(keyboard_));
+    QueueKeyboardText(keyboard_.Resume());
     Flush();
     TakeTerminalSignals();
     UpdateSize();
@@ -196,8 +195,8 @@ void TerminalConsole::UpdateSize() {
 void TerminalConsole::Present() {
     presentation_.Output().length = 0;
     // Only a terminal that reads control sequences is asked: another would show the query.
-    if (!keyboard_.asked && presentation_.Caps().control_sequences) {
-        QueueKeyboardText(KeyboardProtocolStart(keyboard_));
+    if (!keyboard_.Asked() && presentation_.Caps().control_sequences) {
+        QueueKeyboardText(keyboard_.Start());
         keyboard_asked_at_ = std::chrono::steady_clock::now();
     }
     presentation_.Update(view_);
@@ -216,13 +215,13 @@ void TerminalConsole::Flush() {
 
 void TerminalConsole::QueueKeyboardText(const char* text) {
     AppendBytes(presentation_.Output(), text, std::strlen(text));
-    SetCrashResetPrefix(keyboard_.pushed ? kKeyboardPop : nullptr);
-    KeyDecoderSetEscapeNeverAlone(decoder_, KeyboardProtocolInForce(keyboard_));
+    SetCrashResetPrefix(keyboard_.InForce() ? kKeyboardPop : nullptr);
+    decoder_.SetEscapeNeverAlone(keyboard_.InForce());
 }
 
 void TerminalConsole::AwaitKeyboardAnswer() {
     const auto limit = keyboard_asked_at_ + kKeyboardAnswerLimit;
-    while (KeyboardProtocolAwaitingAnswer(keyboard_) && !end_of_input_) {
+    while (keyboard_.AwaitingAnswer() && !end_of_input_) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
@@ -237,7 +236,7 @@ bool TerminalConsole::BreakPending() { return TerminalBreakRequested() || output
 
 void TerminalConsole::DiscardWaitingKeys() {
     queue_.Clear();
-    KeyDecoderDiscard(decoder_);
+    decoder_.Discard();
     if (!detached_) DiscardInput(input_fd_);
 }
 
@@ -258,7 +257,7 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
 void TerminalConsole::ShowFinalScreen() {
     presentation_.Output().length = 0;
     presentation_.Leave(view_);
-    QueueKeyboardText(KeyboardProtocolLeave(keyboard_));
+    QueueKeyboardText(keyboard_.Leave());
     Flush();
     AwaitKeyboardAnswer();
 }

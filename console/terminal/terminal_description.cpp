@@ -39,12 +39,12 @@ const char* LoadTerminalDescription(int output_fd, TerminalCaps& caps, KeyDecode
     if (caps.cursor_address[0] == '\0') return "this terminal type cannot place the cursor";
     caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-    KeyDecoderInit(decoder, ReadsInputAsUtf8(nl_langinfo(CODESET)));
+    decoder.Reset(ReadsInputAsUtf8(nl_langinfo(CODESET)));
     for (const TerminfoKey& key : kTerminfoKeys) {
         const char* sequence = TerminfoString(key.capability);
-        if (sequence != nullptr) KeyDecoderAddSequence(decoder, sequence, key.second_code);
+        if (sequence != nullptr) decoder.AddSequence(sequence, key.second_code);
     }
-    if (caps.keypad_forms_are_editing_keys) KeyDecoderReadKeypadFormsAsEditingKeys(decoder);
+    if (caps.keypad_forms_are_editing_keys) decoder.ReadKeypadFormsAsEditingKeys();
     return nullptr;
 }
 

@@ -57,11 +57,11 @@ bool KeyOfCharacter(KeyEventDecoder& decoder, char16_t unit, ConsoleKey& key) {
     decoder.high_surrogate = 0;
     if (IsLowSurrogate(unit)) {
         if (high == 0) return false;
-        key = {ConsoleKeyKind::Character, 0x10000u + ((high - 0xD800u) << 10) + (unit - 0xDC00u)};
+        key = {ConsoleKeyKind::kCharacter, 0x10000u + ((high - 0xD800u) << 10) + (unit - 0xDC00u)};
         return true;
     }
     if (unit == 0) return false;
-    key = {unit < 128 ? ConsoleKeyKind::Ordinary : ConsoleKeyKind::Character, unit};
+    key = {unit < 128 ? ConsoleKeyKind::kOrdinary : ConsoleKeyKind::kCharacter, unit};
     return true;
 }
 
@@ -87,7 +87,7 @@ int KeysOfEvent(KeyEventDecoder& decoder, const KeyEventFields& event, ConsoleKe
     if (alt && !ctrl) return 0;
     for (const EditingKey& editing : kEditingKeys) {
         if (editing.virtual_key == event.virtual_key) {
-            return Repeated({ConsoleKeyKind::Extended, editing.second_code}, event.repeat_count, keys);
+            return Repeated({ConsoleKeyKind::kExtended, editing.second_code}, event.repeat_count, keys);
         }
     }
     if (!KeyOfCharacter(decoder, CharacterOf(event), key)) return 0;

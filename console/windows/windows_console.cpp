@@ -140,10 +140,10 @@ bool WindowsConsole::Open(const char*& error, bool allow_virtual_terminal) {
         return false;
     }
     const DWORD vt_mode = saved_output_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    path_ = ConsoleOutputPath::CellWrites;
+    path_ = ConsoleOutputPath::kCellWrites;
     if (allow_virtual_terminal && SetConsoleMode(output_, vt_mode)) {
         if (InterpretsSequences(output_)) {
-            path_ = ConsoleOutputPath::VirtualTerminal;
+            path_ = ConsoleOutputPath::kVirtualTerminal;
         } else {
             SetConsoleMode(output_, saved_output_mode_);
         }
@@ -188,7 +188,7 @@ bool WindowsConsole::ReadWaitingInput() {
 ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
     view_ = view;
     for (;;) {
-        if (BreakPending()) return {ConsoleKeyKind::Break, 0};
+        if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
         // Too small to show the form: keys wait for it, but Esc and the break still end the run.
         // Ctrl-Z is an ordinary key here (26), with no job control to hand it to.
         const std::optional<ConsoleKey> key = presentation_.Fits(view_) ? keys_.TakeNext() : keys_.TakeActingAtOnce();
@@ -212,7 +212,7 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
 bool WindowsConsole::QueueTypedCtrlC() {
     const int typed = ctrl_c_typed.exchange(0);
     for (int i = 0; i < typed; ++i) {
-        if (keys_.Push({ConsoleKeyKind::Ordinary, kCtrlCCode})) Bell();
+        if (keys_.Push({ConsoleKeyKind::kOrdinary, kCtrlCCode})) Bell();
     }
     return typed > 0;
 }
@@ -244,7 +244,7 @@ bool WindowsConsole::UpdateSize() {
 }
 
 void WindowsConsole::Bell() {
-    if (path_ == ConsoleOutputPath::VirtualTerminal) {
+    if (path_ == ConsoleOutputPath::kVirtualTerminal) {
         // The console sounds it, or passes it on to the terminal it runs in (an ssh client's).
         presentation_.RingBell();
     } else {
@@ -255,7 +255,7 @@ void WindowsConsole::Bell() {
 }
 
 void WindowsConsole::Present() {
-    if (path_ == ConsoleOutputPath::VirtualTerminal) {
+    if (path_ == ConsoleOutputPath::kVirtualTerminal) {
         presentation_.Update(view_);
         Flush();
         return;
@@ -343,7 +343,7 @@ void WindowsConsole::Restore() {
 
 void WindowsConsole::Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
-    if (path_ == ConsoleOutputPath::VirtualTerminal) {
+    if (path_ == ConsoleOutputPath::kVirtualTerminal) {
         presentation_.Leave(view_);
         Flush();
     } else {

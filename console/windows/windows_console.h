@@ -18,8 +18,8 @@
 #include "console/windows/legacy_cells.h"
 
 enum class ConsoleOutputPath : std::uint8_t {
-    VirtualTerminal,  // sequences through the presenter
-    CellWrites,       // WriteConsoleOutputW and SetConsoleCursorPosition
+    kVirtualTerminal,  // sequences through the presenter
+    kCellWrites,       // WriteConsoleOutputW and SetConsoleCursorPosition
 };
 
 class WindowsConsole final : public ConsoleDevice {
@@ -72,7 +72,7 @@ private:
     bool own_window_ = false;
     SavedRecordQuery saved_record_ = nullptr;
 
-    ConsoleOutputPath path_ = ConsoleOutputPath::VirtualTerminal;
+    ConsoleOutputPath path_ = ConsoleOutputPath::kVirtualTerminal;
     ConsoleView view_{ScreenCells, 1, 1, 0x07};
     COORD window_origin_{0, 0};
     Presentation presentation_{};  // the size of the window, and the sequences where they are taken

@@ -40,7 +40,7 @@ TEST(DebianPackage, IsNamedAndDescribedAsDebianWants) {
 // Every shared library the unpacked program needs comes from a package that Depends names.
 TEST(DebianPackage, DependsOnThePackagesOfTheLibrariesTheProgramNeeds) {
     TempDirectory root;
-    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.path()) + "; echo $?"), "0\n");
+    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.Path()) + "; echo $?"), "0\n");
     const std::string depends = Field("Depends");
     const std::string libraries = RunCommand("ldd " + ShellQuote(root.File("usr/bin/zarnapp")));
     const std::regex resolved("\t(\\S+) => (\\S+) ");
@@ -95,7 +95,7 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
 
 TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
     TempDirectory root;
-    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.path()) + "; echo $?"), "0\n");
+    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.Path()) + "; echo $?"), "0\n");
     EXPECT_EQ(RunCommand(ShellQuote(root.File("usr/bin/zarnapp")) + " --version"),
               "zarnapp " + std::string(ZARNAPP_VERSION) + "\n");
     // Stripped, as Debian ships programs.
@@ -136,7 +136,7 @@ TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
 // each is its template with the path filled in, and the path is one the package installs.
 TEST(DebianPackage, TheSessionScriptAndTheDropInNameThePackagesOwnPaths) {
     TempDirectory root;
-    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.path()) + "; echo $?"), "0\n");
+    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.Path()) + "; echo $?"), "0\n");
     const std::string source = ZARN_SOURCE_DIR;
     struct Filled {
         std::string installed;

@@ -13,7 +13,7 @@ public:
     // character map `charmap` (BIG5). False, with the reason in Missing(), when localedef or
     // either input is not installed here or the build made nothing.
     bool Build(const std::string& name, const std::string& source, const std::string& charmap);
-    const std::string& Path() const { return directory_.path(); }
+    const std::string& Path() const { return directory_.Path(); }
     const std::string& Missing() const { return missing_; }
 
 private:

@@ -114,7 +114,7 @@ ConcurrentRunsOutcome RunConcurrently(const std::string& program, const std::str
 
     std::vector<BenchClock::time_point> last_key;
     const BenchClock::time_point first_key = BenchClock::now();
-    if (last_enter == LastEnter::WithTheRest) {
+    if (last_enter == LastEnter::kWithTheRest) {
         for (std::size_t i = 0; i < sessions.size(); ++i) {
             sessions[i]->Send(applications[i].keys);
             last_key.push_back(BenchClock::now());

@@ -33,10 +33,10 @@ struct ConcurrentRunsOutcome {
 };
 
 enum class LastEnter {
-    WithTheRest,       // each application's keys go in one write, one terminal after the other
-    HeldForAllAtOnce,  // the same without the last Enter; once every terminal has been quiet for a
-                       // moment, the last Enters go out one right after the other, so that every
-                       // run saves its record at about the same time
+    kWithTheRest,       // each application's keys go in one write, one terminal after the other
+    kHeldForAllAtOnce,  // the same without the last Enter; once every terminal has been quiet for a
+                        // moment, the last Enters go out one right after the other, so that every
+                        // run saves its record at about the same time
 };
 
 // Starts one program per application in `directory`, waits for every form, types every

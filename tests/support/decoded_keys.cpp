@@ -9,20 +9,20 @@ std::string Describe(const std::vector<ConsoleKey>& keys) {
     for (ConsoleKey key : keys) {
         if (!text.empty()) text += ' ';
         switch (key.kind) {
-            case ConsoleKeyKind::Ordinary:
+            case ConsoleKeyKind::kOrdinary:
                 text += 'O';
                 text += std::to_string(key.code);
                 break;
-            case ConsoleKeyKind::Extended:
+            case ConsoleKeyKind::kExtended:
                 text += 'E';
                 text += std::to_string(key.code);
                 break;
-            case ConsoleKeyKind::Character:
+            case ConsoleKeyKind::kCharacter:
                 text += 'C';
                 text += std::to_string(key.code);
                 break;
-            case ConsoleKeyKind::Break: text += "Break"; break;
-            case ConsoleKeyKind::Suspend: text += "Suspend"; break;
+            case ConsoleKeyKind::kBreak: text += "Break"; break;
+            case ConsoleKeyKind::kSuspend: text += "Suspend"; break;
         }
     }
     return text;
@@ -36,7 +36,7 @@ void Collect(const ConsoleKey* keys, int count, std::vector<ConsoleKey>& into) {
 
 void FeedBytes(KeyDecoder& decoder, const std::string& bytes, std::vector<ConsoleKey>& into) {
     ConsoleKey out[kKeyDecoderMaxOutput];
-    for (char byte : bytes) Collect(out, KeyDecoderFeed(decoder, static_cast<std::uint8_t>(byte), out), into);
+    for (char byte : bytes) Collect(out, decoder.Feed(static_cast<std::uint8_t>(byte), out), into);
 }
 
 std::vector<ConsoleKey> DecodeBursts(KeyDecoder& decoder, const std::vector<std::string>& bursts) {
@@ -44,9 +44,9 @@ std::vector<ConsoleKey> DecodeBursts(KeyDecoder& decoder, const std::vector<std:
     ConsoleKey out[kKeyDecoderMaxOutput];
     for (const std::string& burst : bursts) {
         FeedBytes(decoder, burst, keys);
-        if (KeyDecoderWaiting(decoder)) Collect(out, KeyDecoderTimeout(decoder, out), keys);
-        EXPECT_FALSE(KeyDecoderWaiting(decoder));
-        KeyDecoderLineQuiet(decoder);
+        if (decoder.Waiting()) Collect(out, decoder.Timeout(out), keys);
+        EXPECT_FALSE(decoder.Waiting());
+        decoder.LineQuiet();
     }
     return keys;
 }

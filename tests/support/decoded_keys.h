@@ -18,8 +18,8 @@ inline constexpr ConsoleKey kLeft = Extended(kKeyLeft);
 inline constexpr ConsoleKey kRight = Extended(kKeyRight);
 inline constexpr ConsoleKey kInsert = Extended(kKeyInsert);
 inline constexpr ConsoleKey kDelete = Extended(kKeyDelete);
-inline constexpr ConsoleKey kBreak{ConsoleKeyKind::Break, 0};
-inline constexpr ConsoleKey kSuspend{ConsoleKeyKind::Suspend, 0};
+inline constexpr ConsoleKey kBreak{ConsoleKeyKind::kBreak, 0};
+inline constexpr ConsoleKey kSuspend{ConsoleKeyKind::kSuspend, 0};
 inline constexpr ConsoleKey kInvalid = Character(0xFFFD);
 
 struct DecodeCase {

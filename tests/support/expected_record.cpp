@@ -12,8 +12,8 @@ std::string ExpectedRecord(const AnswerSet& answers) {
     std::string record;
     const int line_count = RunsBoard(answers) ? kRecordLineCount : kRecordLinesWithoutBoard;
     for (int line = 0; line < line_count; ++line) {
-        for (int piece = 0; piece < RecordLines[line].piece_count; ++piece) {
-            const RecordPiece& part = RecordLines[line].pieces[piece];
+        for (int piece = 0; piece < kRecordLines[line].piece_count; ++piece) {
+            const RecordPiece& part = kRecordLines[line].pieces[piece];
             record += part.text;
             record += (answers.*part.answer).View();
         }

@@ -47,11 +47,11 @@ bool IsKnownOrdinaryCode(std::uint32_t code, bool esc_may_come) {
 bool IsKeyTheConsoleKnows(ConsoleKey key, bool from_timeout, std::uint8_t fed_byte) {
     const bool esc_may_come = from_timeout || fed_byte == 'u' || fed_byte == 'c';
     switch (key.kind) {
-        case ConsoleKeyKind::Ordinary: return IsKnownOrdinaryCode(key.code, esc_may_come);
-        case ConsoleKeyKind::Extended: return IsExtendedSecondCode(key.code);
-        case ConsoleKeyKind::Character: return IsUnicodeCharacterAboveAscii(key.code);
-        case ConsoleKeyKind::Break:
-        case ConsoleKeyKind::Suspend: return true;
+        case ConsoleKeyKind::kOrdinary: return IsKnownOrdinaryCode(key.code, esc_may_come);
+        case ConsoleKeyKind::kExtended: return IsExtendedSecondCode(key.code);
+        case ConsoleKeyKind::kCharacter: return IsUnicodeCharacterAboveAscii(key.code);
+        case ConsoleKeyKind::kBreak:
+        case ConsoleKeyKind::kSuspend: return true;
     }
     return false;
 }
@@ -60,11 +60,11 @@ namespace {
 
 std::string DescribeKey(ConsoleKey key) {
     switch (key.kind) {
-        case ConsoleKeyKind::Ordinary: return "ordinary " + std::to_string(key.code);
-        case ConsoleKeyKind::Extended: return "extended " + std::to_string(key.code);
-        case ConsoleKeyKind::Character: return "character " + std::to_string(key.code);
-        case ConsoleKeyKind::Break: return "break";
-        case ConsoleKeyKind::Suspend: return "suspend";
+        case ConsoleKeyKind::kOrdinary: return "ordinary " + std::to_string(key.code);
+        case ConsoleKeyKind::kExtended: return "extended " + std::to_string(key.code);
+        case ConsoleKeyKind::kCharacter: return "character " + std::to_string(key.code);
+        case ConsoleKeyKind::kBreak: return "break";
+        case ConsoleKeyKind::kSuspend: return "suspend";
     }
     return "unknown kind " + std::to_string(static_cast<int>(key.kind));
 }
@@ -78,16 +78,16 @@ constexpr int kOutputGuard = 4;
 // As the terminal device sets it up for xterm-256color, plus sequences for keys the console
 // does not hand on, which must be refused.
 void PrepareDecoder(KeyDecoder& decoder, bool utf8) {
-    KeyDecoderInit(decoder, utf8);
-    KeyDecoderAddSequence(decoder, "\x1bOH", kKeyHome);
-    KeyDecoderAddSequence(decoder, "\x1bOD", kKeyLeft);
-    KeyDecoderAddSequence(decoder, "\x1bOC", kKeyRight);
-    KeyDecoderAddSequence(decoder, "\x1bOF", kKeyEnd);
-    KeyDecoderAddSequence(decoder, "\x1b[2~", kKeyInsert);
-    KeyDecoderAddSequence(decoder, "\x1b[3~", kKeyDelete);
-    KeyDecoderAddSequence(decoder, "\x1b[29~", kKeyEnter);
-    KeyDecoderAddSequence(decoder, "\x1b[28~", 0);
-    KeyDecoderAddSequence(decoder, "\x1b", kKeyHome);
+    decoder.Reset(utf8);
+    decoder.AddSequence("\x1bOH", kKeyHome);
+    decoder.AddSequence("\x1bOD", kKeyLeft);
+    decoder.AddSequence("\x1bOC", kKeyRight);
+    decoder.AddSequence("\x1bOF", kKeyEnd);
+    decoder.AddSequence("\x1b[2~", kKeyInsert);
+    decoder.AddSequence("\x1b[3~", kKeyDelete);
+    decoder.AddSequence("\x1b[29~", kKeyEnter);
+    decoder.AddSequence("\x1b[28~", 0);
+    decoder.AddSequence("\x1b", kKeyHome);
 }
 
 struct DecodeRun {
@@ -123,18 +123,18 @@ void TakeOutput(const std::array<ConsoleKey, kKeyDecoderMaxOutput + kOutputGuard
 void FeedByte(KeyDecoder& decoder, std::uint8_t byte, std::size_t at, DecodeRun& run) {
     std::array<ConsoleKey, kKeyDecoderMaxOutput + kOutputGuard> out;
     out.fill(kUnwritten);
-    TakeOutput(out, KeyDecoderFeed(decoder, byte, out.data()), false, at, run, byte);
+    TakeOutput(out, decoder.Feed(byte, out.data()), false, at, run, byte);
 }
 
 // The line goes quiet: the wait ends whatever is unfinished, and nothing is left waiting.
 void EndWithWait(KeyDecoder& decoder, std::size_t at, DecodeRun& run) {
     std::array<ConsoleKey, kKeyDecoderMaxOutput + kOutputGuard> out;
     out.fill(kUnwritten);
-    const bool was_waiting = KeyDecoderWaiting(decoder);
-    const int count = KeyDecoderTimeout(decoder, out.data());
+    const bool was_waiting = decoder.Waiting();
+    const int count = decoder.Timeout(out.data());
     if (!was_waiting && count != 0 && run.fault.empty()) run.fault = "the wait gave keys with nothing unfinished";
     TakeOutput(out, count, true, at, run);
-    if (KeyDecoderWaiting(decoder) && run.fault.empty()) run.fault = "still waiting after the wait";
+    if (decoder.Waiting() && run.fault.empty()) run.fault = "still waiting after the wait";
 }
 
 std::string DescribeKeys(const std::vector<ConsoleKey>& keys) {
@@ -155,15 +155,15 @@ constexpr std::uint8_t kTerminalBytesPrefix = 0xE2;
 // left out, as they never reach the editor.
 void QueueTerminalBytes(MemoryConsole& console, const std::uint8_t* bytes, std::size_t count) {
     KeyDecoder decoder;
-    KeyDecoderInit(decoder, true);
+    decoder.Reset(true);
     ConsoleKey out[kKeyDecoderMaxOutput];
     auto queue = [&](int produced) {
         for (int k = 0; k < produced; ++k) {
-            if (out[k].kind != ConsoleKeyKind::Break && out[k].kind != ConsoleKeyKind::Suspend) console.Press(out[k]);
+            if (out[k].kind != ConsoleKeyKind::kBreak && out[k].kind != ConsoleKeyKind::kSuspend) console.Press(out[k]);
         }
     };
-    for (std::size_t i = 0; i < count; ++i) queue(KeyDecoderFeed(decoder, bytes[i], out));
-    queue(KeyDecoderTimeout(decoder, out));
+    for (std::size_t i = 0; i < count; ++i) queue(decoder.Feed(bytes[i], out));
+    queue(decoder.Timeout(out));
 }
 
 void QueueKeys(MemoryConsole& console, const std::uint8_t* keys, std::size_t count) {
@@ -270,7 +270,7 @@ WholeRunKeys QueueWholeRunKeys(MemoryConsole& console, const std::uint8_t* keys,
     WholeRunKeys seen;
     for (std::size_t i = 0; i < count; ++i) {
         if (keys[i] == kBreakPrefix) {
-            console.Press({ConsoleKeyKind::Break, 0});
+            console.Press({ConsoleKeyKind::kBreak, 0});
             seen.has_break = true;
             continue;
         }
@@ -338,7 +338,7 @@ std::string RecordFault(const std::string& record) {
             if (code < 32 || code > 126)
                 return "line " + std::to_string(i + 1) + " holds the code " + std::to_string(code);
         }
-        if (i < static_cast<std::size_t>(kRecordLineCount) && !MatchesPieces(lines[i], RecordLines[i], 0)) {
+        if (i < static_cast<std::size_t>(kRecordLineCount) && !MatchesPieces(lines[i], kRecordLines[i], 0)) {
             return "line " + std::to_string(i + 1) + " is not its caption and the answers the form shows: \"" +
                    std::string(lines[i]) + "\"";
         }
@@ -346,7 +346,7 @@ std::string RecordFault(const std::string& record) {
     if (lines.size() < static_cast<std::size_t>(kRecordLinesWithoutBoard))
         return "the record has " + std::to_string(lines.size()) + " lines";
     const std::string_view board_line = lines[kRecordLinesWithoutBoard - 1];
-    const std::string board_caption(RecordLines[kRecordLinesWithoutBoard - 1].pieces[0].text);
+    const std::string board_caption(kRecordLines[kRecordLinesWithoutBoard - 1].pieces[0].text);
     const bool board = board_line == board_caption + "y" || board_line == board_caption + "Y";
     const std::size_t expected = board ? kRecordLineCount : kRecordLinesWithoutBoard;
     if (lines.size() != expected) {

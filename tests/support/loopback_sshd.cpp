@@ -38,7 +38,7 @@ void MakeKey(const std::string& path) {
 
 LoopbackSshd::LoopbackSshd(const std::string& directory, const TestAccount& account, const std::string& drop_in,
                            const std::string& mount_namespace)
-    : directory_(directory), user_(account.user()), log_(directory + "/sshd.log"), mount_namespace_(mount_namespace) {
+    : directory_(directory), user_(account.User()), log_(directory + "/sshd.log"), mount_namespace_(mount_namespace) {
     MakeKey(directory_ + "/host_key");
     // The drop-in comes first, as Debian's sshd_config includes sshd_config.d, and it must hold
     // against what a host's own configuration allows after it.

@@ -24,8 +24,8 @@ public:
     LoopbackSshd(const LoopbackSshd&) = delete;
     LoopbackSshd& operator=(const LoopbackSshd&) = delete;
 
-    int port() const { return port_; }
-    pid_t pid() const { return pid_; }
+    int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     // What the server has logged so far.
     std::string Log() const;
     // The shell command that signs in, asking for no password, trusting only this server's host

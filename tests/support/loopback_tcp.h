@@ -22,9 +22,9 @@ public:
     LoopbackListener& operator=(const LoopbackListener&) = delete;
 
     static constexpr const char* kGreeting = "listener here\n";
-    int port() const { return port_; }
-    int connections() const { return connections_; }
-    std::size_t bytes_received() const { return bytes_received_; }
+    int Port() const { return port_; }
+    int Connections() const { return connections_; }
+    std::size_t BytesReceived() const { return bytes_received_; }
 
 private:
     void Serve();

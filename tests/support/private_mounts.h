@@ -18,7 +18,7 @@ public:
     PrivateMounts& operator=(const PrivateMounts&) = delete;
 
     // Empty once the mounts are in place; otherwise why they are not.
-    const std::string& problem() const { return problem_; }
+    const std::string& Problem() const { return problem_; }
     // The namespace, for setns(2): /proc/PID/ns/mnt.
     std::string Namespace() const;
     // `command`, to be run by a shell, run inside the namespace.

@@ -25,12 +25,12 @@ public:
     TestAccount(const TestAccount&) = delete;
     TestAccount& operator=(const TestAccount&) = delete;
 
-    const std::string& user() const { return user_; }
-    const std::string& board_group() const { return board_group_; }
-    const std::string& home() const { return home_; }
-    uid_t uid() const { return uid_; }
-    gid_t user_gid() const { return user_gid_; }
-    gid_t board_gid() const { return board_gid_; }
+    const std::string& User() const { return user_; }
+    const std::string& BoardGroup() const { return board_group_; }
+    const std::string& Home() const { return home_; }
+    uid_t Uid() const { return uid_; }
+    gid_t UserGid() const { return user_gid_; }
+    gid_t BoardGid() const { return board_gid_; }
 
     // True once no process runs as the user; false if some still do after `timeout`.
     bool WaitUntilNoProcesses(std::chrono::milliseconds timeout) const;

@@ -117,7 +117,7 @@ const bool ran_as_saver = [] {
 
 struct WindowsRecord : ::testing::Test {
     TempDirectory directory;
-    ScopedChdir inside{directory.path()};
+    ScopedChdir inside{directory.Path()};
     MemoryConsole console;
 
     Saved Save(const AnswerSet& answers) {
@@ -128,7 +128,7 @@ struct WindowsRecord : ::testing::Test {
         }
         return {-1, ""};
     }
-    std::vector<std::string> Entries() { return DirectoryEntries(directory.path()); }
+    std::vector<std::string> Entries() { return DirectoryEntries(directory.Path()); }
 };
 
 TEST_F(WindowsRecord, SavesTheWholeRecordAndNothingElse) {

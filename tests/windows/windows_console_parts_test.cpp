@@ -33,9 +33,9 @@ std::vector<ConsoleKey> Keys(KeyEventFields event) {
     return Keys(decoder, event);
 }
 
-ConsoleKey Ord(std::uint32_t code) { return {ConsoleKeyKind::Ordinary, code}; }
-ConsoleKey Ext(std::uint32_t code) { return {ConsoleKeyKind::Extended, code}; }
-ConsoleKey Chr(std::uint32_t code) { return {ConsoleKeyKind::Character, code}; }
+ConsoleKey Ord(std::uint32_t code) { return {ConsoleKeyKind::kOrdinary, code}; }
+ConsoleKey Ext(std::uint32_t code) { return {ConsoleKeyKind::kExtended, code}; }
+ConsoleKey Chr(std::uint32_t code) { return {ConsoleKeyKind::kCharacter, code}; }
 
 struct KeyCase {
     const char* what;
@@ -157,7 +157,7 @@ TEST(WindowsCapabilitySet, GivesSixteenColoursInOneSgrEach) {
 TEST(WindowsCapabilitySet, ThePresenterDrawsTheFormWithIt) {
     MemoryConsole console;
     ConsoleClear();
-    ExpandScreenImage(FormImage, ScreenCells, FormImageLength);
+    ExpandScreenImage(FormImage, ScreenCells, kFormImageLength);
     const TerminalCaps caps = VirtualTerminalCaps(80, 25);
     static PresentedScreen shown;
     static OutputBuffer out;

@@ -104,7 +104,7 @@ struct FormRun {
 
 FormRun RunApplication(const std::string& program) {
     TempDirectory directory;
-    TmuxSession tmux(PaneCommand(program), directory.path());
+    TmuxSession tmux(PaneCommand(program), directory.Path());
     EXPECT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
     Type(tmux, kApplication);
     FormRun run;
@@ -138,7 +138,7 @@ TEST_F(UnderWine, AWholeApplicationGivesTheSameScreenAndRecordAsTheLinuxBuild) {
 
 TEST_F(UnderWine, EscEndsTheRunAtOnceWithStatusZeroAndNoRecord) {
     TempDirectory directory;
-    TmuxSession tmux(PaneCommand(WineCommand()), directory.path());
+    TmuxSession tmux(PaneCommand(WineCommand()), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
     Type(tmux, {{"Zed", "Enter"}, {"Group", "Enter"}, {"", "Enter"}, {"ABC", "Escape"}});
     EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
@@ -154,7 +154,7 @@ TEST_F(UnderWine, EscEndsTheRunAtOnceWithStatusZeroAndNoRecord) {
 TEST_F(UnderWine, TheSizeRequestIsLaidOutAsOnLinuxAndGoesWithEsc) {
     auto request = [](const std::string& program) {
         TempDirectory directory;
-        TmuxSession tmux(PaneCommand(program), directory.path(), "tmux-256color", 60, 15);
+        TmuxSession tmux(PaneCommand(program), directory.Path(), "tmux-256color", 60, 15);
         EXPECT_TRUE(tmux.WaitForText("Esc", kStartTimeout)) << tmux.Capture();
         const std::string screen = tmux.Capture();
         tmux.Press("Escape");
@@ -196,7 +196,7 @@ TEST_F(UnderWine, TheCurrentColoursAreThoseUnderTheCursorAtTheStart) {
     const std::string command = "ZARN_WINE64=" + ShellQuote(ZARN_WINE64) + " " + ShellQuote(ZARN_WINE_RUN) + " " +
                                 ShellQuote(ZARN_WINE_PREFIX) + " " + ShellQuote(ZARN_COLOURS_LAUNCHER) + " 1E " +
                                 ShellQuote(WindowsPath(ZARNAPP_EXE));
-    TmuxSession tmux(PaneCommand(command), directory.path());
+    TmuxSession tmux(PaneCommand(command), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
     tmux.Type("ab");
     ASSERT_TRUE(tmux.WaitForText("Handle:ab")) << tmux.Capture();
@@ -213,7 +213,7 @@ TEST_F(UnderWine, TheCurrentColoursAreThoseUnderTheCursorAtTheStart) {
 TEST_F(UnderWine, CtrlCIsAnOrdinaryKeyThatEndsNothing) {
     TempDirectory directory;
     // Under bash, which waits out a SIGINT its child survives (sh would end at once).
-    TmuxSession tmux("bash -c " + ShellQuote(PaneCommand(WineCommand())), directory.path());
+    TmuxSession tmux("bash -c " + ShellQuote(PaneCommand(WineCommand())), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
     tmux.Type("ab");
     ASSERT_TRUE(tmux.WaitForText("Handle:ab")) << tmux.Capture();
@@ -235,7 +235,7 @@ TEST_F(UnderWine, ASaveOverASymbolicLinkKeepsTheLinksTarget) {
     ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
     std::ofstream(directory.File("target.txt")) << "kept\n";
     ASSERT_EQ(symlink("../target.txt", (records + "/ABC-zarn.app").c_str()), 0);
-    TmuxSession tmux(PaneCommand("cd records && " + WineCommand(), "../status"), directory.path());
+    TmuxSession tmux(PaneCommand("cd records && " + WineCommand(), "../status"), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
     Type(tmux, kApplication);
     EXPECT_EQ(WaitForExitStatus(directory, 30000ms), "0") << tmux.Capture();
@@ -251,7 +251,7 @@ TEST_F(UnderWine, ASaveOverASymbolicLinkKeepsTheLinksTarget) {
 // which must reach the Unix terminal through wine's console.
 TEST_F(UnderWine, ACharacterWithNoAsciiFormRingsTheBell) {
     TempDirectory directory;
-    TmuxSession tmux(PaneCommand(WineCommand("C.UTF-8")), directory.path());
+    TmuxSession tmux(PaneCommand(WineCommand("C.UTF-8")), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
     const std::string output = directory.File("output");
     tmux.PipeOutputTo(output);
@@ -338,7 +338,7 @@ TEST_F(UnderWine, AConsoleWindowOfItsOwnWaitsForAKeyAfterTheRun) {
     for (const bool saving : {true, false}) {
         TempDirectory directory;
         const std::string start = prefix.Command("start /wait " + ShellQuote(WindowsPath(ZARNAPP_EXE)));
-        RunCommand("cd " + ShellQuote(directory.path()) + " && (" + start + "; echo $? > status) >/dev/null 2>&1 &");
+        RunCommand("cd " + ShellQuote(directory.Path()) + " && (" + start + "; echo $? > status) >/dev/null 2>&1 &");
         std::string window;
         for (int i = 0; i < 600 && window.empty(); ++i) {
             window = display.Xdotool("search --name zarnapp.exe");
@@ -379,7 +379,7 @@ struct FailedSave {
 // A whole application without a board, typed into the program run in `records` (below
 // `directory`): its status and the error line below the form.
 FailedSave SaveWithoutBoard(const TempDirectory& directory, const std::string& records) {
-    TmuxSession tmux(PaneCommand("cd " + records + " && " + WineCommand(), "../status"), directory.path());
+    TmuxSession tmux(PaneCommand("cd " + records + " && " + WineCommand(), "../status"), directory.Path());
     EXPECT_TRUE(tmux.WaitForText("zarn application generator", kStartTimeout)) << tmux.Capture();
     std::vector<Step> without_board(kApplication.begin(), kApplication.begin() + 21);
     without_board.push_back({"n", "Enter"});
@@ -415,7 +415,7 @@ public:
     }
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-    const std::string& problem() const { return problem_; }
+    const std::string& Problem() const { return problem_; }
     bool MakeReadOnly() const { return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
 private:
@@ -442,7 +442,7 @@ TEST_F(UnderWine, ASaveOnAFullOrReadOnlyFileSystemKeepsTheOldRecord) {
         const std::string records = directory.File("records");
         ASSERT_EQ(mkdir(records.c_str(), 0755), 0);
         const SmallFileSystem small(records, c.options);
-        if (!small.problem().empty()) GTEST_SKIP() << small.problem();
+        if (!small.Problem().empty()) GTEST_SKIP() << small.Problem();
         std::ofstream(records + "/ABC-zarn.app") << "kept\r\n";
         if (c.fill == Fill::Inodes) {
             for (int filler = 0; std::ofstream(records + "/" + std::to_string(filler)).good(); ++filler) {

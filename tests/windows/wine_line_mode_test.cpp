@@ -35,7 +35,7 @@ struct LineRun {
 // keys, into `program` in a pane, and waits for its status.
 LineRun TypeApplication(const std::string& program) {
     TempDirectory directory;
-    TmuxSession tmux(program + "; echo $? > status; exec sleep 600", directory.path());
+    TmuxSession tmux(program + "; echo $? > status; exec sleep 600", directory.Path());
     EXPECT_TRUE(tmux.WaitForText("Handle (1 of 19, up to 24 characters):", kStartTimeout)) << tmux.Capture();
     tmux.Type("Zd");
     tmux.Press("Left");
@@ -76,7 +76,7 @@ TEST_F(WineLineMode, TakesAnswersFromAPipe) {
     TempDirectory linux_directory;
     TempDirectory wine_directory;
     auto run = [&](const TempDirectory& directory, const std::string& program) {
-        return RunCommand("cd " + ShellQuote(directory.path()) + " && printf %s " + ShellQuote(answers) + " | " +
+        return RunCommand("cd " + ShellQuote(directory.Path()) + " && printf %s " + ShellQuote(answers) + " | " +
                           program + " 2>/dev/null; echo \"status $?\"");
     };
     const std::string linux_output = run(linux_directory, ShellQuote(ZARNAPP_BINARY) + " --accessible");
