@@ -24,8 +24,9 @@ constexpr const char* kPtySettings = "/etc/fenrirscreenreader/settings/settings-
 // The reader speaks once the screen has settled: a pause after each key, as a person leaves.
 constexpr auto kBetweenKeys = 500ms;
 
-// fenrir's packaged PTY settings with the speech going to `say`, no sound and `shell` as the
-// program it starts.
+// fenrir's packaged PTY settings with the speech going to `say`, no sound, no remote control
+// (its socket would stay in /tmp: fenrir reads no other place for it) and `shell` as the program
+// it starts.
 std::string ReaderSettings(const std::string& say, const std::string& shell) {
     std::ifstream packaged(kPtySettings);
     std::string line;
@@ -36,6 +37,7 @@ std::string ReaderSettings(const std::string& say, const std::string& shell) {
         if (section == "[speech]" && line.rfind("driver=", 0) == 0) line = "driver=genericDriver";
         if (line.rfind("genericSpeechCommand=", 0) == 0) line = "genericSpeechCommand=" + say + " \"fenrirText\"";
         if (section == "[sound]" && line.rfind("enabled=", 0) == 0) line = "enabled=False";
+        if (section == "[remote]" && line.rfind("driver=", 0) == 0) line = "driver=dummyDriver";
         if (line.rfind("shell=", 0) == 0) line = "shell=" + shell;
         settings << line << "\n";
     }
