@@ -1,5 +1,5 @@
-// The zip's text manual, as a Windows user opens it in Notepad: plain ASCII with CR LF line ends,
-// its tables laid out, left-aligned and unhyphenated.
+// The zip's texts, as a Windows user opens them in Notepad: plain ASCII with CR LF line ends; the
+// manual's tables laid out, left-aligned and unhyphenated.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,18 +38,27 @@ struct WindowsPackage : ::testing::Test {
     }
 };
 
-TEST_F(WindowsPackage, TheTextManualIsAsciiWithCrLfLineEnds) {
-    for (std::size_t i = 0; i < manual.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(manual[i]);
-        ASSERT_TRUE((byte >= 32 && byte < 127) || byte == '\r' || byte == '\n') << "byte " << int{byte} << " at " << i;
-        if (byte == '\n') {
-            ASSERT_TRUE(i > 0 && manual[i - 1] == '\r') << "a bare LF at " << i;
+// Every text in the zip, the manual and the pages alike.
+TEST_F(WindowsPackage, TheTextsAreAsciiWithCrLfLineEnds) {
+    for (const char* name : {"zarnapp.txt", "README.txt", "windows.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string text =
+            RunCommand("unzip -p " + ShellQuote(ZARN_WINDOWS_ZIP) + " '*/" + std::string(name) + "'");
+        ASSERT_GT(text.size(), 1000u);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(text[i]);
+            ASSERT_TRUE((byte >= 32 && byte < 127) || byte == '\r' || byte == '\n')
+                << "byte " << int{byte} << " at " << i;
+            if (byte == '\n') {
+                ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at " << i;
+            }
+            if (byte == '\r') {
+                ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a bare CR at " << i;
+            }
         }
-        if (byte == '\r') {
-            ASSERT_TRUE(i + 1 < manual.size() && manual[i + 1] == '\n') << "a bare CR at " << i;
-        }
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     }
-    EXPECT_EQ(manual.substr(manual.size() - 2), "\r\n");
+    EXPECT_EQ(RunCommand("unzip -Z1 " + ShellQuote(ZARN_WINDOWS_ZIP) + " | grep -c '\\.md$'"), "0\n");
 }
 
 // Each table of the page comes out as columns under a rule; tbl's format lines never show.
