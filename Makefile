@@ -76,6 +76,15 @@ lint: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) $(LINT_TIDY_FILES)
+	@$(MAKE) lint-signals
+
+# A test signals only what it started, through tests/support/process_signal.cpp, which refuses
+# anything else: a direct call elsewhere in tests/ is named with its file and line.
+SIGNAL_CALLS = (^|[^[:alnum:]_.>:])(::)?(kill|killpg|sigqueue|tgkill|tkill|pidfd_send_signal)[[:space:]]*\(
+.PHONY: lint-signals
+lint-signals:
+	@! git grep --untracked -nE '$(SIGNAL_CALLS)' -- tests ':!tests/support/process_signal.cpp' || \
+	    { echo "make lint: signal the tests' processes with SignalOwnProcess (tests/support/process_signal.h)"; exit 1; }
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

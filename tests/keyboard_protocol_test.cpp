@@ -211,7 +211,7 @@ TEST(KeyboardProtocolProgram, EveryWayOutPopsTheFlagOnce) {
         ASSERT_TRUE(terminal.WaitForText("Zed"));
         // Read as legacy bytes, each of these keys would be one unknown sequence that ends nothing.
         if (way.key.empty()) {
-            terminal.program.Signal(way.signal_number);
+            ASSERT_TRUE(terminal.program.Signal(way.signal_number));
         } else {
             terminal.program.Send(way.key);
         }
@@ -323,7 +323,7 @@ TEST(KeyboardProtocolProgram, ATerminalWithoutTheProtocolGetsNeitherPushNorPop) 
                 ASSERT_TRUE(terminal.WaitForText("Zed"));
             }
             if (std::string(way) == "crash") {
-                terminal.program.Signal(SIGABRT);
+                ASSERT_TRUE(terminal.program.Signal(SIGABRT));
             } else {
                 terminal.program.Send("\x1b");
             }

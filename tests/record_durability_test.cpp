@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/process_table.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
@@ -246,18 +247,18 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
     PtySession program(StraceCommand(trace, {"-e", "trace=fsync", "-e", "inject=fsync:delay_enter=500000:when=1"}),
                        directory.Path());
     TypeApplication(program);
-    pid_t pid = -1;
-    ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())) > 0; }, kTimeout, milliseconds(1)));
-    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
+    std::optional<pid_t> pid;
+    ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
         << "the save never reached its sync";
-    const sigset_t blocked = BlockedSignals(pid);
+    const sigset_t blocked = BlockedSignals(*pid);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) {
         EXPECT_TRUE(sigismember(&blocked, signal_number)) << "signal " << signal_number << " could interrupt the save";
     }
     // A resize and a break while the save runs: the record is still saved, and the run ends as
     // a saved run does.
-    ASSERT_EQ(kill(pid, SIGWINCH), 0);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(SignalOwnProcess(*pid, SIGWINCH));
+    ASSERT_TRUE(SignalOwnProcess(*pid, SIGTERM));
     EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
     EXPECT_NE(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
     EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
@@ -288,9 +289,9 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         const std::string trace = directory.File("trace");
         PtySession program(StraceCommand(trace, options), directory.Path());
         TypeApplication(program);
-        pid_t pid = -1;
-        ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())) > 0; }, kTimeout, milliseconds(1)));
-        ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
+        std::optional<pid_t> pid;
+        ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+        ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
             << "the save never reached its sync";
 
         // The save is under way in the way this case is about.
@@ -298,10 +299,10 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         if (test.kind == NewFile::Unnamed) {
             EXPECT_EQ(during, (std::vector<std::string>{kRecordName, "trace"}));
         } else {
-            const std::string hidden = ".LRK-zarn.app." + std::to_string(pid) + ".0.tmp";
+            const std::string hidden = ".LRK-zarn.app." + std::to_string(*pid) + ".0.tmp";
             EXPECT_EQ(during, (std::vector<std::string>{hidden, kRecordName, "trace"}));
         }
-        ASSERT_EQ(kill(pid, test.signal), 0);
+        ASSERT_TRUE(SignalOwnProcess(*pid, test.signal));
         EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, -1) << "the program did not end by the signal";
         EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
         EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)), kOldRecord);

@@ -32,6 +32,7 @@
 #include "console/terminal/terminal_signals.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_record.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/process_table.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_directory.h"
@@ -345,9 +346,9 @@ TEST_F(RecordReplaceAsUserTest, ASaveInPlaceWaitsForAnotherSaveOfTheSameRecord) 
     });
     EXPECT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     EXPECT_EQ(ReadFileBytes(record_.string()), kOldRecord) << "written while another save held the record";
-    const pid_t saver = ChildOf(getpid());
-    ASSERT_GT(saver, 0);
-    for (int signal_number : {SIGWINCH, SIGCONT, SIGTSTP}) kill(saver, signal_number);
+    const std::optional<pid_t> saver = ChildOf(getpid());
+    ASSERT_TRUE(saver) << "the saving child is not found";
+    for (int signal_number : {SIGWINCH, SIGCONT, SIGTSTP}) ASSERT_TRUE(SignalOwnProcess(*saver, signal_number));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     other_save.Release();
     const ChildOutcome outcome = save.get();
@@ -490,7 +491,7 @@ TEST_F(RecordWaitOnTerminalTest, ABreakOrAHangUpEndsTheWaitForALockedRecord) {
         if (signal_number == 0) {
             program->HangUp();
         } else {
-            kill(program_, signal_number);
+            ASSERT_TRUE(SignalOwnProcess(program_, signal_number));
         }
         EXPECT_EQ(ExitStatus(std::chrono::milliseconds(3000)), "255\n");
         reader.Release();
@@ -544,8 +545,8 @@ TEST_F(RecordReplaceAsUserTest, ASaveInPlaceFollowsARecordRenamedOverItWhileItWa
     ReadLockHolder reader(record_);
     ASSERT_TRUE(reader.locked());
     std::future<ChildOutcome> save = std::async(std::launch::async, [&] { return SaveAsUser(); });
-    pid_t saver = -1;
-    ASSERT_TRUE(WaitUntil([&] { return (saver = ChildOf(getpid())) > 0 && HoldsOpen(saver, record_); },
+    std::optional<pid_t> saver;
+    ASSERT_TRUE(WaitUntil([&] { return (saver = ChildOf(getpid())).has_value() && HoldsOpen(*saver, record_); },
                           std::chrono::milliseconds(5000)));
     // The other save, by the directory's owner, which may make files there.
     AnswerSet other = LarkAnswers();

@@ -332,8 +332,9 @@ TEST_F(RecordWriterTest, AShortWriteIsFollowedByTheRest) {
             [[maybe_unused]] const ssize_t ignored = read(go[0], &byte, 1);
         });
     });
-    pid_t writer = -1;
-    ASSERT_TRUE(WaitUntil([&] { return (writer = ChildOf(getpid())) > 0; }, std::chrono::milliseconds(5000)));
+    std::optional<pid_t> child;
+    ASSERT_TRUE(WaitUntil([&] { return (child = ChildOf(getpid())).has_value(); }, std::chrono::milliseconds(5000)));
+    const pid_t writer = *child;
     const std::string pid_text = std::to_string(writer);
     const pid_t tracer = fork();
     if (tracer == 0) {

@@ -28,6 +28,7 @@
 #include "tests/support/loopback_sshd.h"
 #include "tests/support/loopback_tcp.h"
 #include "tests/support/private_mounts.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_account.h"
@@ -389,9 +390,10 @@ TEST_P(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoDirectory) {
     ASSERT_TRUE(applicant.tmux.WaitForText("Crew")) << applicant.tmux.Capture();
     ASSERT_EQ(DirectoryEntries(records_).size(), 1u);
 
-    const pid_t client = applicant.tmux.PanePid();
+    const std::optional<pid_t> client = applicant.tmux.PanePid();
+    ASSERT_TRUE(client) << "the ssh client is not found in its pane";
     ASSERT_GT(client, 0);
-    ASSERT_EQ(kill(client, SIGKILL), 0);
+    ASSERT_TRUE(SignalOwnProcess(*client, SIGKILL));
     EXPECT_EQ(applicant.WaitForStatus(), "137");
     EXPECT_TRUE(account_->WaitUntilNoProcesses(kSessionEndsWithin))
         << RunCommand("ps -o pid,ppid,stat,args -u " + std::to_string(account_->Uid()));

@@ -14,6 +14,7 @@
 #include "tests/support/exit_status_file.h"
 #include "tests/support/pane_look.h"
 #include "tests/support/pane_program.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
@@ -246,7 +247,9 @@ TEST(EndToEndBreak, TheBreakKeyAndTerminatingSignalsEndWith255) {
         if (way.signal_number == 0) {
             tmux.Press("C-\\\\");
         } else {
-            ASSERT_EQ(kill(tmux.PanePid(), way.signal_number), 0) << way.how;
+            const std::optional<pid_t> program = tmux.PanePid();
+            ASSERT_TRUE(program) << "the program is not found in its pane";
+            ASSERT_TRUE(SignalOwnProcess(*program, way.signal_number)) << way.how;
         }
         EXPECT_EQ(WaitForStatus(run_directory), "255") << way.how << "\n" << tmux.Capture();
         EXPECT_EQ(tmux.Row(2), "Handle:Zed^C") << way.how;
@@ -342,7 +345,9 @@ TEST_F(EndToEnd, ACrashSignalStillGivesTheTerminalBack) {
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
     tmux.Type("Zed");
     ASSERT_TRUE(tmux.WaitForText("Handle:Zed"));
-    ASSERT_EQ(kill(tmux.PanePid(), SIGSEGV), 0);
+    const std::optional<pid_t> program = tmux.PanePid();
+    ASSERT_TRUE(program) << "the program is not found in its pane";
+    ASSERT_TRUE(SignalOwnProcess(*program, SIGSEGV));
     EXPECT_EQ(WaitForStatus(), std::to_string(128 + SIGSEGV)) << tmux.Capture();
     ExpectTerminalRestored();
 }
@@ -399,7 +404,7 @@ TEST(EndToEndCursorColour, SetWithTheFormAndGivenBackOnEveryWayOut) {
         program.Send(way.keys);
         if (way.signal_number != 0) {
             program.ReadUntilQuiet(100ms, 2000ms);
-            program.Signal(way.signal_number);
+            ASSERT_TRUE(program.Signal(way.signal_number));
         }
         const ProgramExitSeen exit = program.WaitForExit(5000ms);
         EXPECT_EQ(exit.exit_status, way.status);

@@ -14,6 +14,7 @@
 #include "tests/support/exit_status_file.h"
 #include "tests/support/pane_look.h"
 #include "tests/support/pane_program.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
@@ -378,7 +379,7 @@ TEST(ReachKeypadMode, OnWithTheFirstFrameAndOffAtEveryEnding) {
             wire += program.ReadUntilQuiet(20ms, 20ms).bytes;
         }
         if (ending.signal_number != 0) {
-            ASSERT_EQ(kill(program.Pid(), ending.signal_number), 0);
+            ASSERT_TRUE(SignalOwnProcess(program.Pid(), ending.signal_number));
         }
         const ProgramExitSeen exit = program.WaitForExit(5000ms);
         wire += exit.bytes;

@@ -26,6 +26,7 @@
 #include "tests/support/emulated_terminal.h"
 #include "tests/support/exit_status_file.h"
 #include "tests/support/pane_program.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
@@ -132,7 +133,7 @@ TEST(TerminalStress, ABreakSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
         PtySession program({ZARNAPP_BINARY}, directory.Path(), options);
         // The reader has stopped for good, so the program waits on its output.
         ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
-        program.Signal(SIGTERM);
+        ASSERT_TRUE(program.Signal(SIGTERM));
         const ProgramExitSeen exit = program.WaitForExitUnread(3s);
         ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
         EXPECT_EQ(exit.exit_status, 255);
@@ -155,7 +156,7 @@ TEST(TerminalStress, ACrashSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
         ASSERT_GE(shell_side, 0) << terminal;
         program.Send("echo leftover\r");
         std::this_thread::sleep_for(100ms);
-        program.Signal(signal_number);
+        ASSERT_TRUE(program.Signal(signal_number));
         const ProgramExitSeen exit = program.WaitForExitUnread(1s);
         EXPECT_EQ(exit.signal, signal_number) << "exit status " << exit.exit_status;
         EXPECT_TRUE(SameModes(program.InputSettings(), before)) << "left raw";
@@ -189,7 +190,7 @@ TEST(TerminalStress, OneBreakSignalEndsAnIdleRunWhoseTerminalOutputIsFull) {
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
         program.ReadUntilQuiet(300ms, 300ms);
         FillTerminalOutput(program.Pid());
-        program.Signal(signal_number);
+        ASSERT_TRUE(program.Signal(signal_number));
         const ProgramExitSeen exit = program.WaitForExitUnread(2s);
         ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
         EXPECT_EQ(exit.exit_status, 255);
@@ -203,9 +204,9 @@ TEST(TerminalStress, ABreakSignalLeavesTheSharedTerminalFileBlocking) {
     PtySession shell({"/bin/sh", "-c", ShellQuote(ZARNAPP_BINARY) + "; grep flags: /proc/self/fdinfo/1"},
                      directory.Path());
     ASSERT_TRUE(shell.ReadUntilShown(kTitle, 5s));
-    const pid_t program = std::atoi(RunCommand("pgrep -P " + std::to_string(shell.Pid())).c_str());
-    ASSERT_GT(program, 0);
-    ASSERT_EQ(kill(program, SIGTERM), 0);
+    const std::optional<pid_t> program = PidFromText(RunCommand("pgrep -P " + std::to_string(shell.Pid())));
+    ASSERT_TRUE(program) << "the program is not found below its shell";
+    ASSERT_TRUE(SignalOwnProcess(*program, SIGTERM));
     const ProgramExitSeen exit = shell.WaitForExit(5s);
     ASSERT_EQ(exit.exit_status, 0);
     // A terminal that takes its output still shows the whole ending.
@@ -233,7 +234,7 @@ TEST(TerminalStress, TheErrorLineAndTheCrashResetEndInOneCrLf) {
         TempDirectory directory;
         PtySession program(ZARNAPP_BINARY, directory.Path());
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
-        program.Signal(SIGQUIT);
+        ASSERT_TRUE(program.Signal(SIGQUIT));
         ASSERT_EQ(program.WaitForExit(5s).signal, SIGQUIT);
         const std::string& output = program.Output();
         EXPECT_TRUE(output.ends_with("\r\n")) << output.substr(output.size() - 40);
@@ -298,7 +299,7 @@ TEST(TerminalStress, EveryEndingSignalGivesTheTerminalBackAndEndsTheProcessAsItW
         PtySession program(ZARNAPP_BINARY, directory.Path());
         const termios before = program.InitialSettings();
         ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s)) << ending.name;
-        ASSERT_EQ(kill(program.Pid(), ending.number), 0) << ending.name;
+        ASSERT_TRUE(SignalOwnProcess(program.Pid(), ending.number)) << ending.name;
         const ProgramExitSeen exit = program.WaitForExit(5s);
         EXPECT_EQ(exit.signal, ending.number) << ending.name;
         EXPECT_TRUE(SameModes(program.InputSettings(), before)) << ending.name << " left the terminal raw";
@@ -381,8 +382,9 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
     const termios before = program.InitialSettings();
     ASSERT_TRUE(WaitUntil([&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms))
         << "never went raw";
-    const std::string pid_text = RunCommand("pgrep -P " + std::to_string(program.Pid()));
-    ASSERT_EQ(kill(std::atoi(pid_text.c_str()), SIGTERM), 0);
+    const std::optional<pid_t> traced = PidFromText(RunCommand("pgrep -P " + std::to_string(program.Pid())));
+    ASSERT_TRUE(traced) << "the program is not found below strace";
+    ASSERT_TRUE(SignalOwnProcess(*traced, SIGTERM));
     const ProgramExitSeen exit = program.WaitForExit(10000ms);
     ASSERT_GE(exit.exit_status, 0) << "signal " << exit.signal;
     EXPECT_EQ(exit.exit_status, 255);

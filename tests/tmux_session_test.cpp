@@ -3,20 +3,18 @@
 #include "tests/support/tmux_session.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
-
-bool ProcessRuns(int pid) { return kill(pid, 0) == 0; }
 
 TEST(TmuxSession, LeavesNoServerSocketOrDirectoryBehind) {
     TempDirectory directory;
@@ -28,22 +26,22 @@ TEST(TmuxSession, LeavesNoServerSocketOrDirectoryBehind) {
     for (const Case& session : {Case{"running", "sleep 30"}, Case{"ended", "true"}}) {
         SCOPED_TRACE(session.what);
         std::string socket;
-        int server = -1;
+        std::optional<pid_t> server;
         {
             TmuxSession tmux(session.command, directory.Path());
             socket = tmux.SocketPath();
-            server = std::atoi(RunCommand("tmux -S " + ShellQuote(socket) + " display-message -p '#{pid}'").c_str());
-            ASSERT_GT(server, 0);
-            ASSERT_TRUE(ProcessRuns(server));
+            server = tmux.ServerPid();
+            ASSERT_TRUE(server) << "the tmux server is not found";
+            ASSERT_TRUE(ProcessRuns(*server));
         }
         struct stat status;
         EXPECT_NE(lstat(socket.c_str(), &status), 0) << socket;
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(socket).parent_path()));
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (ProcessRuns(server) && std::chrono::steady_clock::now() < give_up) {
+        while (ProcessRuns(*server) && std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_FALSE(ProcessRuns(server)) << "the tmux server runs on";
+        EXPECT_FALSE(ProcessRuns(*server)) << "the tmux server runs on";
     }
 }
 

@@ -68,10 +68,10 @@ ChildOutcome RunInChild(const std::function<void()>& body) {
     return outcome;
 }
 
-pid_t ChildOf(pid_t parent) {
-    pid_t found = -1;
+std::optional<pid_t> ChildOf(pid_t parent) {
+    std::optional<pid_t> found;
     for (const ProcessEntry& process : ListProcesses()) {
-        if (process.parent == parent) found = process.pid;
+        if (process.parent == parent && process.state != 'Z') found = process.pid;
     }
     return found;
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // How a child process ended and what it wrote to standard output.
@@ -22,5 +23,5 @@ inline constexpr int kChildThrewStatus = 250;
 // dispositions, working directory) stays in the child.
 ChildOutcome RunInChild(const std::function<void()>& body);
 
-// A process whose parent is `parent` (the last found, when there are several), or -1.
-pid_t ChildOf(pid_t parent);
+// A running process whose parent is `parent` (the last found, when there are several).
+std::optional<pid_t> ChildOf(pid_t parent);

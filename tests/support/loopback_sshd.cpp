@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/loopback_tcp.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
@@ -123,10 +124,10 @@ void LoopbackSshd::Stop() {
     for (int round = 0; round < 10; ++round) {
         const std::vector<pid_t> children = DescendantsOf(pid_);
         if (children.empty()) break;
-        for (pid_t child : children) kill(child, SIGKILL);
+        for (pid_t child : children) SignalOwnProcess(child, SIGKILL);
         std::this_thread::sleep_for(20ms);
     }
-    kill(pid_, SIGKILL);
+    SignalOwnProcess(pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "tests/support/process_signal.h"
 #include "tests/support/tmux_session.h"
 
 PrivateMounts::PrivateMounts(const std::string& unpacked_package) {
@@ -43,7 +44,7 @@ PrivateMounts::PrivateMounts(const std::string& unpacked_package) {
 
 PrivateMounts::~PrivateMounts() {
     if (holder_ <= 0) return;
-    kill(holder_, SIGKILL);
+    SignalOwnProcess(holder_, SIGKILL);
     int status = 0;
     waitpid(holder_, &status, 0);
 }

@@ -28,6 +28,7 @@ std::vector<ProcessEntry> ListProcesses() {
         std::istringstream fields(stat.substr(after_name + 1));
         std::string state;
         fields >> state >> process.parent;
+        process.state = state.empty() ? '?' : state[0];
         process.uid = static_cast<uid_t>(std::strtoul(status.c_str() + uid_line + 5, nullptr, 10));
         entries.push_back(process);
     }
@@ -52,9 +53,16 @@ std::vector<pid_t> DescendantsOf(pid_t ancestor) {
 std::vector<pid_t> ProcessesOfUser(uid_t uid) {
     std::vector<pid_t> found;
     for (const ProcessEntry& process : ListProcesses()) {
-        if (process.uid == uid) found.push_back(process.pid);
+        if (process.uid == uid && process.state != 'Z') found.push_back(process.pid);
     }
     return found;
+}
+
+bool ProcessRuns(pid_t pid) {
+    for (const ProcessEntry& process : ListProcesses()) {
+        if (process.pid == pid) return process.state != 'Z';
+    }
+    return false;
 }
 
 long CurrentSystemCall(pid_t pid) {

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/process_signal.h"
+
 namespace {
 
 void TakeExitStatus(int status, ProgramExitSeen& seen) {
@@ -86,16 +88,14 @@ PtySession::PtySession(const std::vector<std::string>& command, const std::strin
 
 PtySession::~PtySession() {
     if (child_ > 0) {
-        kill(child_, SIGKILL);
+        SignalOwnProcess(child_, SIGKILL);
         waitpid(child_, nullptr, 0);
     }
     if (output_master_ >= 0 && output_master_ != master_) close(output_master_);
     if (master_ >= 0) close(master_);
 }
 
-void PtySession::Signal(int signal_number) {
-    if (child_ > 0) kill(child_, signal_number);
-}
+bool PtySession::Signal(int signal_number) { return static_cast<bool>(SignalOwnProcess(child_, signal_number)); }
 
 void PtySession::Send(std::string_view bytes) {
     constexpr auto kPatience = std::chrono::seconds(5);

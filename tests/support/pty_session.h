@@ -59,8 +59,8 @@ public:
     BenchClock::time_point Started() const { return started_; }
     // The program's process id, until it has been reaped.
     pid_t Pid() const { return child_; }
-    // Sends the program a signal, as another process would.
-    void Signal(int signal_number);
+    // Sends the program a signal, as another process would: false if it was refused or failed.
+    bool Signal(int signal_number);
     // One write, as a terminal hands on a key or a paste. While the program takes none of it, its
     // output is read meanwhile, into Output() alone; throws once it has taken nothing for five seconds.
     void Send(std::string_view bytes);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/process_signal.h"
 #include "tests/support/process_table.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/wait_until.h"
@@ -94,7 +95,7 @@ void TestAccount::EndProcesses() const {
     for (int round = 0; round < 100; ++round) {
         const std::vector<pid_t> left = ProcessesOfUser(uid_);
         if (left.empty()) return;
-        for (pid_t pid : left) kill(pid, SIGKILL);
+        for (pid_t pid : left) SignalOwnProcess(pid, SIGKILL);
         std::this_thread::sleep_for(20ms);
     }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/process_signal.h"
 #include "tests/support/wait_until.h"
 
 std::string ShellQuote(const std::string& word) {
@@ -115,8 +116,10 @@ bool TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds
     return WaitForScreen([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeout);
 }
 
-int TmuxSession::PanePid() {
-    const std::string shell = Tmux("display-message -p '#{pane_pid}'");
-    const std::string child = RunCommand("pgrep -P " + std::to_string(std::atoi(shell.c_str())) + " | head -1");
-    return child.empty() ? -1 : std::atoi(child.c_str());
+std::optional<pid_t> TmuxSession::PanePid() {
+    const std::optional<pid_t> shell = PidFromText(Tmux("display-message -p '#{pane_pid}'"));
+    if (!shell) return std::nullopt;
+    return PidFromText(RunCommand("pgrep -P " + std::to_string(*shell) + " | head -1"));
 }
+
+std::optional<pid_t> TmuxSession::ServerPid() { return PidFromText(Tmux("display-message -p '#{pid}'")); }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 // The real program in a real terminal emulator: a private tmux server with one 80 x 25 pane. The
 // server, its socket and the socket's directory end with the session.
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "tests/support/temp_directory.h"
@@ -39,8 +42,10 @@ public:
     bool WaitForScreen(const std::function<bool(const std::string&)>& done,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
-    // The process id of the program in the pane (the pane's shell's child), or -1.
-    int PanePid();
+    // The process id of the program in the pane (the pane's shell's child), if there is one.
+    std::optional<pid_t> PanePid();
+    // The tmux server's process id, if it runs.
+    std::optional<pid_t> ServerPid();
     // The server's socket, in a directory of this session's own that goes with it.
     const std::string& SocketPath() const { return socket_; }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/exit_status_file.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 
@@ -283,7 +284,7 @@ public:
         for (int i = 0; i < 100 && !Ready(); ++i) std::this_thread::sleep_for(50ms);
     }
     ~VirtualDisplay() {
-        if (pid_ > 0) kill(pid_, SIGTERM);
+        if (pid_ > 0) SignalOwnProcess(pid_, SIGTERM);
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
