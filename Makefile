@@ -68,14 +68,14 @@ check: unit-test-packages $(BUILD_DIR)/CMakeCache.txt
 	./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L unit
 
 # Every tracked source as .clang-format lays it out, then clang-tidy (.clang-tidy) over the program's
-# code and the test support with build/compile_commands.json. console/windows/ is cross-built, so
-# this build has no commands for it.
+# code and the test support with build/compile_commands.json; silent on a clean tree.
+# console/windows/ is cross-built, so this build has no commands for it.
 LINT_TIDY_FILES = '$(CURDIR)/(system/|app/|console/(?!windows/)|screen/|docs/|tests/support/)'
 .PHONY: lint
 lint: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null
-	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) $(LINT_TIDY_FILES)
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+	@tools/quiet-tidy -p $(BUILD_DIR) -j $(JOBS) $(LINT_TIDY_FILES)
 	@$(MAKE) lint-signals
 
 # A test signals only what it started, through tests/support/process_signal.cpp, which refuses
