@@ -1,14 +1,11 @@
-// The table of ASCII forms: what it gives, how it is kept, and that it is what its generator makes.
+// The table of ASCII forms: what it gives and how it is kept (ascii_form_generator_test.cpp holds
+// it to its generator).
 
 #include "console/ascii_forms.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
-
-#include "tests/support/temp_directory.h"
-#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -47,19 +44,5 @@ TEST(AsciiForms, TableIsSortedAndHoldsOnlyPrintableAscii) {
 }
 
 // The committed table is what the generator makes of the data installed here.
-TEST(AsciiForms, TableIsWhatTheGeneratorMakes) {
-    for (const char* data :
-         {"/usr/share/unicode/cldr/common/transforms/Latin-ASCII.xml", "/usr/share/unicode/UnicodeData.txt",
-          "/usr/share/unicode/Scripts.txt", "/usr/share/unicode/CompositionExclusions.txt"}) {
-        if (access(data, R_OK) != 0) GTEST_SKIP() << data << " is missing (packages unicode-cldr-core, unicode-data)";
-    }
-    if (RunCommand("command -v python3").empty()) GTEST_SKIP() << "python3 is missing";
-    TempDirectory directory;
-    const std::string generated = directory.File("table.cpp");
-    const std::string source = std::string(ZARN_SOURCE_DIR) + "/console/";
-    RunCommand("python3 " + ShellQuote(source + "generate_ascii_forms.py") + " " + ShellQuote(generated));
-    EXPECT_TRUE(ReadFileBytes(generated) == ReadFileBytes(source + "ascii_form_table.cpp"))
-        << "console/ascii_form_table.cpp differs from what console/generate_ascii_forms.py makes: run it again";
-}
 
 }  // namespace

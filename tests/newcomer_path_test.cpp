@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/shell_command.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 
@@ -18,9 +19,20 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kSource = ZARN_SOURCE_DIR;
-// `make` as a newcomer's shell runs it, with nothing of the make that runs the tests; JOBS, when
-// the tests were started with it, still holds.
-const std::string kMake = "env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make";
+// `make` as a newcomer's shell runs it, with nothing of the make that runs the tests: neither its
+// flags nor a setting of the Makefile's own (`make test BUILD_DIR=...` puts BUILD_DIR in the
+// environment too). JOBS, when the tests were started with it, still holds.
+std::string NewcomersMake() {
+    std::string make = "env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS";
+    const std::string makefile = ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/Makefile");
+    const std::regex setting(R"((?:^|\n)([A-Z_]+) \?=)");
+    for (auto found = std::sregex_iterator(makefile.begin(), makefile.end(), setting); found != std::sregex_iterator();
+         ++found) {
+        if ((*found)[1] != "JOBS") make += " -u " + (*found)[1].str();
+    }
+    return make + " make";
+}
+const std::string kMake = NewcomersMake();
 // The README's first command, from a directory beside the copy (the pane's own files go there).
 const std::string kRun = "cd zarnapp && " + kMake + " run; echo make run ended: $?";
 // Git with the repository's own ignore rules only, none of the developer's.

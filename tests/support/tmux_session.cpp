@@ -10,28 +10,6 @@
 #include "tests/support/process_signal.h"
 #include "tests/support/wait_until.h"
 
-std::string ShellQuote(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-    pclose(pipe);
-    return output;
-}
-
 TmuxSession::TmuxSession(const std::string& command, const std::string& directory, const std::string& term, int columns,
                          int rows) {
     // tmux leaves its socket behind when the server ends, so it goes in a directory of our own.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/shell_command.h"
 #include "tests/support/temp_directory.h"
 
 class TmuxSession {
@@ -56,8 +57,3 @@ private:
     std::string socket_;
     std::string config_;
 };
-
-// Runs a shell command and returns its standard output.
-std::string RunCommand(const std::string& command);
-// Shell-quotes one word.
-std::string ShellQuote(const std::string& word);
