@@ -64,17 +64,30 @@ TEST(ApplicationForm, TakesEveryFieldAtItsPlaceWhenTheApplicantRunsABoard) {
     }
 }
 
+// Only "y" and "Y" are yes: every other answer the field takes, each printable character and none,
+// skips the board fields.
 TEST(ApplicationForm, SkipsTheBoardFieldsUnlessTheAnswerIsYes) {
-    for (const char* answer : {"n", "", "N", "x"}) {
+    std::vector<std::string> answers{""};
+    for (char c = ' '; c <= '~'; ++c) answers.emplace_back(1, c);
+    for (const std::string& answer : answers) {
+        SCOPED_TRACE("board answer '" + answer + "'");
+        const bool yes = answer == "y" || answer == "Y";
         TempDirectory directory;
         MemoryConsole console;
         // A script with only 19 answers runs dry if a board field is asked, which ends the run with 255.
-        const FlowResult result = RunForm(console, TypedAnswers(19, answer), directory);
-        EXPECT_EQ(result.status, 0) << "board answer '" << answer << "'";
+        const FlowResult result = RunForm(console, TypedAnswers(yes ? 23 : 19, answer.c_str()), directory);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(console.KeysLeft(), 0u);
         EXPECT_EQ(ConsoleColumn(), 1);
-        EXPECT_EQ(ConsoleRow(), 10);
-        EXPECT_EQ(ScreenText(41, 11, 39), std::string(39, ' ')) << "board name field was drawn";
-        EXPECT_EQ(result.files, std::vector<std::string>{"ABC-zarn.app"});
+        EXPECT_EQ(ConsoleRow(), yes ? 15 : 10);
+        if (!yes) {
+            EXPECT_EQ(ScreenText(41, 11, 39), std::string(39, ' ')) << "board name field was drawn";
+        }
+        ASSERT_EQ(result.files, std::vector<std::string>{"ABC-zarn.app"});
+        const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
+        std::size_t lines = 0;
+        for (std::size_t at = record.find("\r\n"); at != std::string::npos; at = record.find("\r\n", at + 2)) ++lines;
+        EXPECT_EQ(lines, yes ? 19u : 15u);
     }
 }
 
