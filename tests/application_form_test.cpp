@@ -74,8 +74,10 @@ TEST(ApplicationForm, SkipsTheBoardFieldsUnlessTheAnswerIsYes) {
         const bool yes = answer == "y" || answer == "Y";
         TempDirectory directory;
         MemoryConsole console;
+        // '<' opens a key name in a key script: written as its code.
+        const std::string typed = answer == "<" ? "<60>" : answer;
         // A script with only 19 answers runs dry if a board field is asked, which ends the run with 255.
-        const FlowResult result = RunForm(console, TypedAnswers(yes ? 23 : 19, answer.c_str()), directory);
+        const FlowResult result = RunForm(console, TypedAnswers(yes ? 23 : 19, typed.c_str()), directory);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(console.KeysLeft(), 0u);
         EXPECT_EQ(ConsoleColumn(), 1);
