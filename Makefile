@@ -70,7 +70,7 @@ check: unit-test-packages $(BUILD_DIR)/CMakeCache.txt
 # Every tracked source as .clang-format lays it out, then clang-tidy (.clang-tidy) over the program's
 # code and the test support with build/compile_commands.json; silent on a clean tree.
 # console/windows/ is cross-built, so this build has no commands for it.
-LINT_TIDY_FILES = '$(CURDIR)/(system/|app/|console/(?!windows/)|screen/|docs/|tests/support/)'
+LINT_TIDY_FILES = '$(CURDIR)/(system/|app/|console/(?!windows/)|screen/|tools/|tests/support/)'
 .PHONY: lint
 lint: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/screen_cell.h"
-#include "docs/screen_svg.h"
+#include "tools/form_picture/screen_svg.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 

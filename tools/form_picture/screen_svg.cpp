@@ -1,10 +1,10 @@
-#include "docs/screen_svg.h"
+#include "tools/form_picture/screen_svg.h"
 
 #include <cstdio>
 #include <string_view>
 
 #include "console/vt/cell_glyph.h"
-#include "docs/pc_palette.h"
+#include "tools/form_picture/pc_palette.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/application_form.h"
 #include "console/console.h"
 #include "console/memory/memory_console.h"
-#include "docs/screen_svg.h"
+#include "tools/form_picture/screen_svg.h"
 
 namespace {
 
