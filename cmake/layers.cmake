@@ -5,7 +5,7 @@
 # inside it (console/terminal/ is a layer of its own). A quoted include looks beside the file
 # first, where no other layer's headers lie.
 
-# The top of the tree, for the Windows build too, whose project starts in windows/.
+# The top of the tree, the folder every layer is named from.
 get_filename_component(ZARN_LAYERS_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 # The view of `folder`'s headers, as the include folder of `target` (PUBLIC, or the scope given).

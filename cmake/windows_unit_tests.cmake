@@ -16,7 +16,7 @@ add_executable(zarn_windows_tests
   tests/key_queue_test.cpp
   tests/window_fit_test.cpp
   tests/windows/record_file_windows_test.cpp
-  tests/windows/windows_console_parts_test.cpp)
+  tests/windows_console_parts_test.cpp)
 target_link_libraries(zarn_windows_tests PRIVATE zarn_test_support zarn_app zarn_screen zarn_console
                       zarn_memory_console zarn_device GTest::gtest GTest::gtest_main)
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "console/ascii_forms.h"
+#include "console/ascii/ascii_forms.h"
 #include "console/console_device.h"
 
 ScreenCell ScreenCells[kScreenCellCount];

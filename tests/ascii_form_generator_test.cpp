@@ -20,10 +20,10 @@ TEST(AsciiFormGenerator, TableIsWhatTheGeneratorMakes) {
     if (RunCommand("command -v python3").empty()) GTEST_SKIP() << "python3 is missing";
     TempDirectory directory;
     const std::string generated = directory.File("table.cpp");
-    const std::string source = std::string(ZARN_SOURCE_DIR) + "/console/";
+    const std::string source = std::string(ZARN_SOURCE_DIR) + "/console/ascii/";
     RunCommand("python3 " + ShellQuote(source + "generate_ascii_forms.py") + " " + ShellQuote(generated));
     EXPECT_TRUE(ReadFileBytes(generated) == ReadFileBytes(source + "ascii_form_table.cpp"))
-        << "console/ascii_form_table.cpp differs from what console/generate_ascii_forms.py makes: run it again";
+        << "console/ascii/ascii_form_table.cpp differs from what console/ascii/generate_ascii_forms.py makes: run it again";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The table of ASCII forms: what it gives and how it is kept (ascii_form_generator_test.cpp holds
 // it to its generator).
 
-#include "console/ascii_forms.h"
+#include "console/ascii/ascii_forms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/window_fit.h"
+#include "console/window_fit/window_fit.h"
 
 #include <gtest/gtest.h>
 

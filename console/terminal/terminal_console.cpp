@@ -14,7 +14,7 @@
 #include "console/terminal/terminal_io.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/terminfo.h"
-#include "console/window_fit.h"
+#include "console/window_fit/window_fit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "console/vt/terminal_bytes.h"
-#include "console/window_fit.h"
+#include "console/window_fit/window_fit.h"
 
 // False when the terminal has gone (or refuses output for good), or when a break signal has come,
 // before or during the write, while the terminal holds the output up; every byte is delivered

@@ -9,7 +9,7 @@
 #include "console/vt/presented_screen.h"
 #include "console/vt/terminal_bytes.h"
 #include "console/vt/terminal_caps.h"
-#include "console/window_fit.h"
+#include "console/window_fit/window_fit.h"
 
 class Presentation {
 public:

@@ -1,6 +1,6 @@
 #include "console/vt/presenter.h"
 
-#include "console/message_layout.h"
+#include "console/window_fit/message_layout.h"
 #include "console/vt/cell_glyph.h"
 #include "console/vt/colour_codes.h"
 #include "console/vt/cursor_motion.h"
@@ -204,7 +204,7 @@ void PutMessageCharacterInto(void* context, int row, int column, const char* cha
     AppendBytes(output.out, character, static_cast<std::size_t>(length));
 }
 
-// Lays `message` out in rows of the terminal's width (console/message_layout.h). Writes at most
+// Lays `message` out in rows of the terminal's width (console/window_fit/message_layout.h). Writes at most
 // `max_rows` rows to `out` (if given) and returns the rows the whole message takes.
 int LayOutTerminalMessage(const TerminalCaps& caps, const char* message, int max_rows, OutputBuffer* out) {
     const int width = MessageWidth(caps);

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "console/message_layout.h"
+#include "console/window_fit/message_layout.h"
 #include "console/windows/vt_caps.h"
 
 namespace {

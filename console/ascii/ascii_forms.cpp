@@ -1,4 +1,4 @@
-#include "console/ascii_forms.h"
+#include "console/ascii/ascii_forms.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The ASCII forms of characters beyond ASCII (é → e, ß → ss, ’ → ', … → ...): constant data
-// generated from CLDR's Latin-ASCII transform (console/generate_ascii_forms.py).
+// generated from CLDR's Latin-ASCII transform (console/ascii/generate_ascii_forms.py).
 
 #include <cstdint>
 #include <optional>

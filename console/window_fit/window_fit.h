@@ -27,6 +27,6 @@ SizeRequest FullSizeRequest(int rows_needed, WindowSize window);
 // The same in fewer words, for a window too small to hold the full one.
 SizeRequest ShortSizeRequest(int rows_needed, WindowSize window);
 // The request a window too small for the form shows: the full one, or the short one where the
-// full one, laid out in rows of `text_width` columns (console/message_layout.h), needs more rows
+// full one, laid out in rows of `text_width` columns (console/window_fit/message_layout.h), needs more rows
 // than the window has.
 SizeRequest FittingSizeRequest(const ConsoleView& view, WindowSize window, int text_width);

@@ -1,4 +1,4 @@
-#include "console/message_layout.h"
+#include "console/window_fit/message_layout.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "console/window_fit.h"
+#include "console/window_fit/window_fit.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "console/message_layout.h"
+#include "console/window_fit/message_layout.h"
 
 int ParkingRow(const ScreenCell cells[kScreenCellCount]) {
     for (int row = kScreenRows; row >= 1; --row) {
