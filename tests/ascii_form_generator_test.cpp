@@ -23,7 +23,8 @@ TEST(AsciiFormGenerator, TableIsWhatTheGeneratorMakes) {
     const std::string source = std::string(ZARN_SOURCE_DIR) + "/console/ascii/";
     RunCommand("python3 " + ShellQuote(source + "generate_ascii_forms.py") + " " + ShellQuote(generated));
     EXPECT_TRUE(ReadFileBytes(generated) == ReadFileBytes(source + "ascii_form_table.cpp"))
-        << "console/ascii/ascii_form_table.cpp differs from what console/ascii/generate_ascii_forms.py makes: run it again";
+        << "console/ascii/ascii_form_table.cpp differs from what console/ascii/generate_ascii_forms.py makes: run it "
+           "again";
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/screen_cell.h"
-#include "tools/form_picture/screen_svg.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tools/form_picture/screen_svg.h"
 
 namespace {
 

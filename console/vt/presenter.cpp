@@ -1,10 +1,10 @@
 #include "console/vt/presenter.h"
 
-#include "console/window_fit/message_layout.h"
 #include "console/vt/cell_glyph.h"
 #include "console/vt/colour_codes.h"
 #include "console/vt/cursor_motion.h"
 #include "console/vt/terminal_bytes.h"
+#include "console/window_fit/message_layout.h"
 
 namespace {
 
