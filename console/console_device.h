@@ -15,7 +15,9 @@ struct ConsoleView {
     TextAttribute colours;
 };
 
-// What lies under the console: the real terminal, or the memory device the tests drive.
+// What lies under the console: a Unix terminal (console/terminal/), the Windows console
+// (console/windows/), the line mode on either (console/line/), or the memory device the tests
+// drive (console/memory/).
 class ConsoleDevice {
 public:
     virtual ~ConsoleDevice() = default;
@@ -36,7 +38,8 @@ public:
     virtual void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) = 0;
 };
 
-// The device the console operations use; the program attaches one before its first console call.
+// The device the console operations use; each device attaches itself once it is open, before the
+// first console call.
 void ConsoleAttachDevice(ConsoleDevice* device);
 // Resets the screen model: cells to zero, cursor to column 1, row 1, current colours as given,
 // no pending second code.
