@@ -6,9 +6,6 @@
 #include "app/program_options.h"
 #include "app/program_usage.h"
 #ifdef _WIN32
-#include <cstring>
-
-#include "app/record_file.h"
 #include "console/line/windows_line_console.h"
 #include "console/windows/windows_console.h"
 using PlatformConsole = WindowsConsole;
@@ -21,15 +18,6 @@ using PlatformConsole = TerminalConsole;
 namespace {
 // Static: the device holds the screen it has shown and must outlive every console call.
 PlatformConsole terminal;
-
-#ifdef _WIN32
-std::size_t CopySavedRecordName(char* name, std::size_t capacity) {
-    const SavedRecordName saved = LastSavedRecordName();
-    const std::size_t length = saved.length < capacity ? saved.length : capacity;
-    std::memcpy(name, saved.text, length);
-    return length;
-}
-#endif
 
 // Help and version go to standard output; a failed write (a closed pipe, a full disk) is an error.
 int PrintAndExit(const char* text) {
@@ -81,7 +69,6 @@ int main(int argc, char* argv[]) {
         RunApplicationForm();
     }
     if (!terminal.Open(error)) return Refuse(error);
-    terminal.SetSavedRecordQuery(CopySavedRecordName);
 #endif
     RunApplicationForm();
 }

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <string_view>
 
 #include "app/record_file.h"
@@ -90,9 +89,6 @@ void CarryOverAccessRules(const FullPath& record, const FullPath& replacement) {
     SetFileSecurityW(replacement.text, DACL_SECURITY_INFORMATION, security);
 }
 
-std::mutex saved_name_lock;
-SavedRecordName saved_name;
-
 }  // namespace
 
 int ReportedCode(unsigned long error) {
@@ -103,19 +99,12 @@ int ReportedCode(unsigned long error) {
 
 void SetRecordPartWriter(RecordPartWriter writer) { part_writer = writer != nullptr ? writer : WriteFilePart; }
 
-SavedRecordName LastSavedRecordName() {
-    const std::lock_guard<std::mutex> hold(saved_name_lock);
-    return saved_name;
-}
-
 RecordFile::~RecordFile() {
     if (handle_ != nullptr) CloseHandle(handle_);
     if (created_) DeleteFileW(temporary_path_.text);
 }
 
 RecordFailure RecordFile::Create(const char* record_name) {
-    record_name_ = {};
-    Append(record_name_, record_name);
     if (!FullPathOf(record_name, record_path_)) return Failed(RecordStep::kCreate, LastError());
     // Writing over a record the user has marked read-only is refused, as creating over it would be.
     const DWORD attributes = GetFileAttributesW(record_path_.text);
@@ -158,11 +147,7 @@ RecordFailure RecordFile::Commit() {
     handle_ = nullptr;
     if (!CloseHandle(handle)) return Failed(RecordStep::kClose, LastError());
     const RecordFailure failure = PutInPlace();
-    if (!failure) {
-        created_ = false;
-        const std::lock_guard<std::mutex> hold(saved_name_lock);
-        saved_name = record_name_;
-    }
+    if (!failure) created_ = false;
     return failure;
 }
 

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/fixed_text.h"
 
 // A letter code holding one of these names a directory, a drive or a file's alternate stream; it
 // is refused with ERROR_INVALID_NAME.
@@ -24,11 +23,6 @@ int ReportedCode(unsigned long error);
 // does not do on demand; null puts WriteFile back.
 using RecordPartWriter = int (*)(void* handle, const void* bytes, unsigned long count, unsigned long* stored);
 void SetRecordPartWriter(RecordPartWriter writer);
-
-// The name of the record this process last saved, or empty: what a console window of the
-// program's own tells the applicant before it closes.
-using SavedRecordName = FixedText<kRecordNameCapacity>;
-SavedRecordName LastSavedRecordName();
 
 class RecordFile {
 public:
@@ -50,7 +44,6 @@ private:
     RecordFailure CreateTemporaryFile(const char* record_name);
     RecordFailure PutInPlace();
 
-    SavedRecordName record_name_{};
     FullPath record_path_{};
     FullPath temporary_path_{};
     // The open temporary file (a HANDLE), or null.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "console/window_fit/message_layout.h"
 #include "console/windows/vt_caps.h"
@@ -341,7 +342,7 @@ void WindowsConsole::Restore() {
     SetConsoleCursorInfo(output_, &saved_cursor_);
 }
 
-void WindowsConsole::Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) {
+void WindowsConsole::Leave(std::uint8_t /*status*/, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
     if (path_ == ConsoleOutputPath::kVirtualTerminal) {
         presentation_.Leave(view_);
@@ -362,22 +363,29 @@ void WindowsConsole::Leave(std::uint8_t status, const ConsoleView& view, std::st
     }
     Restore();
     SetEvent(left_event);
+    const bool waits_for_a_key = own_window_ && !closing && !input_lost_;
+    // Before the error line of a failed save, so that its plain sentence comes first.
+    if (waits_for_a_key) ShowOutcome();
     if (!line_after.empty()) std::fwrite(line_after.data(), 1, line_after.size(), stdout);
     std::fflush(stdout);
-    if (own_window_ && !closing && !input_lost_) ShowOutcomeAndWaitForAKey(status, line_after);
+    if (waits_for_a_key) WaitForAKeyToClose();
 }
 
-void WindowsConsole::ShowOutcomeAndWaitForAKey(std::uint8_t status, std::string_view line_after) {
-    // The error line of a failed save says it already.
-    if (line_after.empty()) {
-        char name[512];
-        const std::size_t length = saved_record_ != nullptr ? saved_record_(name, sizeof name) : 0;
-        if (status == 0 && length > 0) {
-            std::printf("Saved as %.*s.\r\n", static_cast<int>(length), name);
-        } else {
-            std::fputs("Nothing was saved.\r\n", stdout);
-        }
+void WindowsConsole::Announce(std::string_view sentence, const ConsoleView& /*view*/) {
+    announced_length_ = sentence.size() < sizeof announced_ ? sentence.size() : sizeof announced_;
+    std::memcpy(announced_, sentence.data(), announced_length_);
+}
+
+void WindowsConsole::ShowOutcome() {
+    if (announced_length_ == 0) {
+        std::fputs("Nothing was saved.\r\n", stdout);
+    } else {
+        std::fwrite(announced_, 1, announced_length_, stdout);
+        std::fputs("\r\n", stdout);
     }
+}
+
+void WindowsConsole::WaitForAKeyToClose() {
     std::fputs("Press a key to close this window.", stdout);
     std::fflush(stdout);
     FlushConsoleInputBuffer(input_);

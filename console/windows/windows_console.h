@@ -29,17 +29,14 @@ public:
     // one-line reason in `error`.
     bool Open(const char*& error, bool allow_virtual_terminal = true);
     ConsoleOutputPath OutputPath() const { return path_; }
-    // Where the console is a window of the program's own (started by itself, as from Explorer),
-    // the run ends with a line that says what became of the application, and the window waits
-    // for a key before it closes. `saved_record` copies the name of the record saved, if any,
-    // into `name` and returns its length.
-    using SavedRecordQuery = std::size_t (*)(char* name, std::size_t capacity);
-    void SetSavedRecordQuery(SavedRecordQuery saved_record) { saved_record_ = saved_record; }
-
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
     void DiscardWaitingKeys() override;
     void Bell() override;
+    // Where the console is a window of the program's own (started by itself, as from Explorer),
+    // the run ends with the sentence announced last, which says what became of the application
+    // ("Nothing was saved." when none was), and the window waits for a key before it closes.
+    void Announce(std::string_view sentence, const ConsoleView& view) override;
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
 
 private:
@@ -58,7 +55,8 @@ private:
     // Sends the presentation's bytes, UTF-8, to the console as UTF-16.
     void Flush();
     void Restore();
-    void ShowOutcomeAndWaitForAKey(std::uint8_t status, std::string_view line_after);
+    void ShowOutcome();
+    void WaitForAKeyToClose();
 
     HANDLE input_ = INVALID_HANDLE_VALUE;
     HANDLE output_ = INVALID_HANDLE_VALUE;
@@ -70,7 +68,8 @@ private:
     CONSOLE_CURSOR_INFO saved_cursor_{};
     bool restored_ = false;
     bool own_window_ = false;
-    SavedRecordQuery saved_record_ = nullptr;
+    char announced_[320] = {};  // the last sentence announced, for a window of the program's own
+    std::size_t announced_length_ = 0;
 
     ConsoleOutputPath path_ = ConsoleOutputPath::kVirtualTerminal;
     ConsoleView view_{ScreenCells, 1, 1, 0x07};
