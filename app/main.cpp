@@ -1,23 +1,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/application_form.h"
-#include "app/form_prompts.h"
+#include "app/device_start.h"
 #include "app/program_options.h"
 #include "app/program_usage.h"
-#ifdef _WIN32
-#include "console/line/windows_line_console.h"
-#include "console/windows/windows_console.h"
-using PlatformConsole = WindowsConsole;
-#else
-#include "console/line/line_console.h"
-#include "console/terminal/terminal_console.h"
-using PlatformConsole = TerminalConsole;
-#endif
 
 namespace {
-// Static: the device holds the screen it has shown and must outlive every console call.
-PlatformConsole terminal;
 
 // Help and version go to standard output; a failed write (a closed pipe, a full disk) is an error.
 int PrintAndExit(const char* text) {
@@ -54,21 +42,6 @@ int main(int argc, char* argv[]) {
     }
     const bool line_mode = options.accessible || AccessibleRequested();
     const char* error = nullptr;
-#ifndef _WIN32
-    // The line mode where it is asked for, and where the terminal cannot show the form.
-    if (line_mode || (!terminal.Open(error) && terminal.RefusedTerminalType())) {
-        static LineConsole line(ApplicationLineModeTexts());
-        if (!line.Open(line_mode, error)) return Refuse(error);
-        RunApplicationForm();
-    }
-    if (error != nullptr) return Refuse(error);
-#else
-    if (line_mode) {
-        static WindowsLineConsole line(ApplicationLineModeTexts());
-        if (!line.Open(error)) return Refuse(error);
-        RunApplicationForm();
-    }
-    if (!terminal.Open(error)) return Refuse(error);
-#endif
-    RunApplicationForm();
+    StartDeviceAndRunForm(line_mode, error);
+    return Refuse(error != nullptr ? error : "the console could not be opened");
 }

@@ -53,11 +53,8 @@ int WriteWhole(const char* bytes, std::size_t count, WritePart write_part) {
     return 0;
 }
 
-#if defined(_WIN32)
-#include "app/record_file_windows.h"
-#else
-#include "app/record_file_posix.h"
-#endif
+// The system's own, which the build picks: app/record_file_posix.h or app/record_file_windows.h.
+#include "app/system_record_file.h"
 
 // What the writer asks of a system's record file, with the steps of record_failure.h in the
 // failures it returns:

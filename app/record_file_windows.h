@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string_view>
 
-
 // A letter code holding one of these names a directory, a drive or a file's alternate stream; it
 // is refused with ERROR_INVALID_NAME.
 inline constexpr std::string_view kPlaceCharacters = "/\\:";
