@@ -34,15 +34,15 @@ TEST(DocumentationAgreement, TheWindowSizeIsTheOneTheProgramAsksFor) {
     const std::string form = "form of 80 \u00D7 " + std::to_string(rows - 1) + " characters";
     const std::string window = "at least 80 columns wide and " + std::to_string(rows) + " rows high";
 
-    // The README gives the form's size and the smallest window; the terminal page the whole rule.
+    // The README gives the form's size; the terminal page the smallest window and what it costs.
     std::string readme = ReadFileBytes(kSource + "/README.md");
     std::replace(readme.begin(), readme.end(), '\n', ' ');
     EXPECT_NE(readme.find(form), std::string::npos) << form;
-    const std::string smallest = "At 80 \u00D7 " + std::to_string(rows) + ", the smallest window";
-    EXPECT_NE(readme.find(smallest), std::string::npos) << smallest;
     std::string terminal = ReadFileBytes(kSource + "/docs/terminal.md");
     std::replace(terminal.begin(), terminal.end(), '\n', ' ');
     EXPECT_NE(terminal.find(window), std::string::npos) << window;
+    const std::string smallest = "At 80 \u00D7 " + std::to_string(rows) + " an error line";
+    EXPECT_NE(terminal.find(smallest), std::string::npos) << smallest;
     const std::string page = RunCommand("MANWIDTH=200 man -E UTF-8 -l " + ShellQuote(kSource + "/docs/zarnapp.1"));
     EXPECT_NE(page.find(form), std::string::npos) << form;
     EXPECT_NE(page.find(window), std::string::npos) << window;
@@ -67,8 +67,8 @@ TEST(DocumentationAgreement, HelpAndReadmePointToTheManualPage) {
 TEST(DocumentationAgreement, TheReadmesSampleRecordIsTheProgramsOwn) {
     const std::string readme = ReadFileBytes(kSource + "/README.md");
     std::smatch block;
-    ASSERT_TRUE(std::regex_search(readme, block, std::regex("\n\n((    [^\n]*\n)+)\n+The keys, every line")))
-        << "no sample record before \"The keys, every line\"";
+    ASSERT_TRUE(std::regex_search(readme, block, std::regex("\nA record, as saved by [^]*?\n\n((    [^\n]*\n)+)")))
+        << "no sample record after \"A record, as saved by\"";
     const std::string sample = std::regex_replace(std::string(block[1]), std::regex("(^|\n)    "), "$1");
     // Each line is a caption and its answer; the answers, the phone number's three parts and the
     // letter code and zip (which no line holds) in the form's order, make the answer file.
