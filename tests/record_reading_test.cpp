@@ -104,7 +104,9 @@ TEST(RecordReading, NamesWhyAFileIsNotARecord) {
 }
 
 TEST(RecordReading, PrintableShowsNoControlCharacter) {
-    EXPECT_EQ(Printable("a\x1b[2J\n\xc3\xa9-zarn.app"), "a?[2J??" "?-zarn.app");
+    EXPECT_EQ(Printable("a\x1b[2J\n\xc3\xa9-zarn.app"),
+              "a?[2J??"
+              "?-zarn.app");
 }
 
 }  // namespace

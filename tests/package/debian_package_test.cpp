@@ -83,14 +83,15 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
         EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << path;
         files.insert(path);
     }
-    EXPECT_EQ(files, (std::set<std::string>{
-                         "usr/bin/zarnapp", "usr/bin/zarnapp-records", "usr/sbin/zarnapp-session", "usr/share/doc/zarnapp/README.md",
-                         "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
-                         "usr/share/doc/zarnapp/examples/sshd_config", "usr/share/doc/zarnapp/docs/form.svg",
-                         "usr/share/doc/zarnapp/docs/hacking.md", "usr/share/doc/zarnapp/docs/performance.md",
-                         "usr/share/doc/zarnapp/docs/record.md", "usr/share/doc/zarnapp/docs/ssh-board.md",
-                         "usr/share/doc/zarnapp/docs/terminal.md", "usr/share/doc/zarnapp/docs/windows.md",
-                         "usr/share/man/man1/zarnapp.1.gz", "usr/share/man/man1/zarnapp-records.1.gz"}))
+    EXPECT_EQ(files,
+              (std::set<std::string>{"usr/bin/zarnapp", "usr/bin/zarnapp-records", "usr/sbin/zarnapp-session",
+                                     "usr/share/doc/zarnapp/README.md", "usr/share/doc/zarnapp/changelog.gz",
+                                     "usr/share/doc/zarnapp/copyright", "usr/share/doc/zarnapp/examples/sshd_config",
+                                     "usr/share/doc/zarnapp/docs/form.svg", "usr/share/doc/zarnapp/docs/hacking.md",
+                                     "usr/share/doc/zarnapp/docs/performance.md",
+                                     "usr/share/doc/zarnapp/docs/record.md", "usr/share/doc/zarnapp/docs/ssh-board.md",
+                                     "usr/share/doc/zarnapp/docs/terminal.md", "usr/share/doc/zarnapp/docs/windows.md",
+                                     "usr/share/man/man1/zarnapp.1.gz", "usr/share/man/man1/zarnapp-records.1.gz"}))
         << listing;
 }
 
