@@ -35,6 +35,7 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, std::string_vie
     Descriptor output_write(output_pipe[1]);
 
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const pid_t child = fork();

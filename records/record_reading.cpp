@@ -98,7 +98,7 @@ std::string ReadLines(std::string_view bytes, AnswerSet& answers) {
             ++line_count;
             if (line_count <= kRecordLineCount) {
                 const std::string_view text = bytes.substr(line_start, at - line_start);
-                if (const std::string problem = ReadLine(kRecordLines[line_count - 1], line_count, text, answers);
+                if (std::string problem = ReadLine(kRecordLines[line_count - 1], line_count, text, answers);
                     !problem.empty()) {
                     return problem;
                 }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kColumnCount = 8;
 using ListingRow = std::array<std::string, kColumnCount>;
-constexpr ListingRow kListingHeading = {"STARTED", "STATE", "CODE", "HANDLE", "REAL NAME", "E-MAIL", "BOARD", "FILE"};
+const ListingRow kListingHeading = {"STARTED", "STATE", "CODE", "HANDLE", "REAL NAME", "E-MAIL", "BOARD", "FILE"};
 constexpr std::string_view kColumnGap = "  ";
 
 ListingRow RowOf(const RecordsEntry& entry) {

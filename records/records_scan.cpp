@@ -80,9 +80,12 @@ void ScanSession(int records_descriptor, const std::string& name, std::time_t st
     bool has_record = false;
     for (const std::string& file_name : names) {
         if (!NamedLikeRecord(file_name)) continue;
-        RecordsEntry record = ReadRecordFile(session.Get(), file_name, name + "/" + file_name);
+        std::string path = name;
+        path += '/';
+        path += file_name;
+        RecordsEntry record = ReadRecordFile(session.Get(), file_name, path);
         record.started = started;
-        entries.push_back(record);
+        entries.push_back(std::move(record));
         has_record = true;
     }
     if (has_record) return;
