@@ -108,13 +108,23 @@ int ArchiveRecords(const std::string& directory, const std::string& archive, boo
 
     const Descriptor records(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!records.Valid()) return Fail(directory + ": " + std::strerror(errno));
+    // Only the sessions the plan touches are locked, and only now: a session that has taken its
+    // lock since the scan is one in progress after all, and the plan is made again without it.
     SessionLocks locks(records.Get());
-    for (RecordsEntry& entry : entries) {
-        const bool touched = entry.state == EntryState::kSaved || entry.state == EntryState::kAbandoned;
-        const std::string session = entry.state == EntryState::kAbandoned ? entry.path : SessionOf(entry.path);
-        if (touched && !session.empty() && locks.Lock(session) < 0) entry.state = EntryState::kInProgress;
+    const std::time_t now = std::time(nullptr);
+    ArchivePlan plan = PlanArchive(entries, now);
+    bool replan = false;
+    for (const ArchiveStep& step : plan.steps) {
+        RecordsEntry& entry = entries[step.entry];
+        const std::string session = step.action == ArchiveAction::kRemove    ? entry.path
+                                    : step.action == ArchiveAction::kArchive ? SessionOf(entry.path)
+                                                                             : "";
+        if (!session.empty() && locks.Lock(session) < 0) {
+            entry.state = EntryState::kInProgress;
+            replan = true;
+        }
     }
-    const ArchivePlan plan = PlanArchive(entries, std::time(nullptr));
+    if (replan) plan = PlanArchive(entries, now);
 
     struct stat existing {};
     if (fstatat(AT_FDCWD, archive.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
