@@ -1,8 +1,9 @@
 // zarnapp-records on a records directory as a board has one: records the program saved, in
 // session directories named as the session script names them and in the directory itself, a
-// session in progress (its directory locked), an abandoned one, and a file named like a record
-// that is not one. Last, the shipped session script on a pseudo-terminal, its applicant at the
-// form while the directory is archived, who then saves.
+// session in progress (its directory locked, and as old as the rest: only its lock keeps it), an
+// abandoned one, and a file named like a record that is not one. Last, the shipped session
+// script on a pseudo-terminal, its applicant at the form while the directory is archived, who
+// then saves.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& di
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// The file's modification time set to `utc` ("2027-01-03 11:00:00").
+// The file's modification time set to `utc` ("2020-01-03 11:00:00").
 void Touch(const std::string& path, const std::string& utc) {
     ASSERT_EQ(RunCommand("TZ=UTC touch -h -d " + ShellQuote(utc) + " " + ShellQuote(path) + "; echo $?"), "0\n");
 }
@@ -69,10 +70,10 @@ const std::vector<std::string> kPlainAnswers = {
     "",         "bob@example.net",   "", "@home", "n"};
 
 // What the directory holds, as the tests below make it.
-constexpr const char* kAbandoned = "20270101T000000Z.aBaNd0";
-constexpr const char* kPlain = "20270102T080000Z.Ab12Cd";
-constexpr const char* kBoard = "20270103T091200Z.Qx3aZ0";
-constexpr const char* kLive = "20270103T100000Z.LiVe00";
+constexpr const char* kAbandoned = "20200101T000000Z.aBaNd0";
+constexpr const char* kPlain = "20200102T080000Z.Ab12Cd";
+constexpr const char* kBoard = "20200103T091200Z.Qx3aZ0";
+constexpr const char* kLive = "20200103T100000Z.LiVe00";
 constexpr const char* kNotRecord = "ZZ-zarn.app";
 
 class RecordsDirectory : public ::testing::Test {
@@ -81,14 +82,15 @@ protected:
         SaveWithTheProgram(records_.File(kPlain), kPlainAnswers);
         SaveWithTheProgram(records_.File(kBoard), kSampleAnswers);
         ASSERT_EQ(mkdir(records_.File(kAbandoned).c_str(), 0770), 0);
-        Touch(records_.File(kAbandoned), "2027-01-01 00:00:05");
+        Touch(records_.File(kAbandoned), "2020-01-01 00:00:05");
         ASSERT_EQ(mkdir(records_.File(kLive).c_str(), 0770), 0);
+        Touch(records_.File(kLive), "2020-01-03 10:00:00");
         // The session holds its directory's lock, as the session script does.
         live_lock_ = open(records_.File(kLive).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(live_lock_, 0);
         ASSERT_EQ(flock(live_lock_, LOCK_EX | LOCK_NB), 0);
         WriteFile(records_.File(kNotRecord), "Ripped handle:  Zed\n");
-        Touch(records_.File(kNotRecord), "2027-01-03 11:00:00");
+        Touch(records_.File(kNotRecord), "2020-01-03 11:00:00");
     }
     void TearDown() override {
         if (live_lock_ >= 0) close(live_lock_);
@@ -107,22 +109,22 @@ TEST_F(RecordsDirectory, ListShowsEachForWhatItIsOldestFirst) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "STARTED               STATE         CODE  HANDLE    REAL NAME    E-MAIL           BOARD  FILE\n"
-              "2027-01-01T00:00:00Z  abandoned                                                          "
-              "20270101T000000Z.aBaNd0\n"
-              "2027-01-02T08:00:00Z  saved         XY    -=Dark=-  Bob Example  bob@example.net  no     "
-              "20270102T080000Z.Ab12Cd/XY-zarn.app\n"
-              "2027-01-03T09:12:00Z  saved         ABC   Zed       Ann Example  ann@example.org  yes    "
-              "20270103T091200Z.Qx3aZ0/ABC-zarn.app\n"
-              "2027-01-03T10:00:00Z  in progress                                                        "
-              "20270103T100000Z.LiVe00\n"
-              "2027-01-03T11:00:00Z  not a record                                                       ZZ-zarn.app\n");
+              "2020-01-01T00:00:00Z  abandoned                                                          "
+              "20200101T000000Z.aBaNd0\n"
+              "2020-01-02T08:00:00Z  saved         XY    -=Dark=-  Bob Example  bob@example.net  no     "
+              "20200102T080000Z.Ab12Cd/XY-zarn.app\n"
+              "2020-01-03T09:12:00Z  saved         ABC   Zed       Ann Example  ann@example.org  yes    "
+              "20200103T091200Z.Qx3aZ0/ABC-zarn.app\n"
+              "2020-01-03T10:00:00Z  in progress                                                        "
+              "20200103T100000Z.LiVe00\n"
+              "2020-01-03T11:00:00Z  not a record                                                       ZZ-zarn.app\n");
 
     // One day, both ends counted; the current directory by default.
-    const ToolRun day = RunTool({"list", "--since=2027-01-02", "--until", "2027-01-02"}, records_.Path());
+    const ToolRun day = RunTool({"list", "--since=2020-01-02", "--until", "2020-01-02"}, records_.Path());
     EXPECT_EQ(day.status, 0) << day.err;
     EXPECT_EQ(day.out.substr(day.out.find('\n') + 1),
-              "2027-01-02T08:00:00Z  saved  XY    -=Dark=-  Bob Example  bob@example.net  no     "
-              "20270102T080000Z.Ab12Cd/XY-zarn.app\n");
+              "2020-01-02T08:00:00Z  saved  XY    -=Dark=-  Bob Example  bob@example.net  no     "
+              "20200102T080000Z.Ab12Cd/XY-zarn.app\n");
 }
 
 // The CSV read back as RFC 4180 has it: quoted fields, doubled quotes, CR LF.
@@ -178,8 +180,8 @@ TEST_F(RecordsDirectory, ExportGivesEverySavedFieldInCsvAndJson) {
         std::string file;
     };
     const std::vector<Application> applications = {
-        {&kPlainAnswers, "2027-01-02T08:00:00Z", std::string(kPlain) + "/XY-zarn.app"},
-        {&kSampleAnswers, "2027-01-03T09:12:00Z", std::string(kBoard) + "/ABC-zarn.app"}};
+        {&kPlainAnswers, "2020-01-02T08:00:00Z", std::string(kPlain) + "/XY-zarn.app"},
+        {&kSampleAnswers, "2020-01-03T09:12:00Z", std::string(kBoard) + "/ABC-zarn.app"}};
 
     const ToolRun csv = RunTool({"export", "--csv", records_.Path()}, elsewhere_.Path());
     EXPECT_EQ(csv.status, 0) << csv.err;
@@ -244,10 +246,10 @@ TEST_F(RecordsDirectory, ArchiveTakesTheSavedApplicationsAndLeavesTheLiveSession
     const std::string board_record = ReadFileBytes(Record(kBoard, "ABC"));
     const std::string archive = elsewhere_.File("applications.tar.xz");
     const std::string plan =
-        "remove 20270101T000000Z.aBaNd0 (abandoned)\n"
-        "archive 20270102T080000Z.Ab12Cd/XY-zarn.app\n"
-        "archive 20270103T091200Z.Qx3aZ0/ABC-zarn.app\n"
-        "leave 20270103T100000Z.LiVe00 (in progress)\n"
+        "remove 20200101T000000Z.aBaNd0 (abandoned)\n"
+        "archive 20200102T080000Z.Ab12Cd/XY-zarn.app\n"
+        "archive 20200103T091200Z.Qx3aZ0/ABC-zarn.app\n"
+        "leave 20200103T100000Z.LiVe00 (in progress)\n"
         "leave ZZ-zarn.app (not a record)\n";
 
     const ToolRun dry = RunTool({"archive", "--dry-run", "--to", archive, records_.Path()}, elsewhere_.Path());
@@ -260,10 +262,10 @@ TEST_F(RecordsDirectory, ArchiveTakesTheSavedApplicationsAndLeavesTheLiveSession
     const ToolRun run = RunTool({"archive", "--to", archive, records_.Path()}, elsewhere_.Path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "removed 20270101T000000Z.aBaNd0 (abandoned)\n"
-              "archived 20270102T080000Z.Ab12Cd/XY-zarn.app\n"
-              "archived 20270103T091200Z.Qx3aZ0/ABC-zarn.app\n"
-              "left 20270103T100000Z.LiVe00 (in progress)\n"
+              "removed 20200101T000000Z.aBaNd0 (abandoned)\n"
+              "archived 20200102T080000Z.Ab12Cd/XY-zarn.app\n"
+              "archived 20200103T091200Z.Qx3aZ0/ABC-zarn.app\n"
+              "left 20200103T100000Z.LiVe00 (in progress)\n"
               "left ZZ-zarn.app (not a record)\n");
     EXPECT_EQ(DirectoryEntries(records_.Path()), (std::vector<std::string>{kLive, kNotRecord}));
     // xz by the name, only its owner may read it, and it holds each session and its record.
@@ -284,32 +286,32 @@ TEST_F(RecordsDirectory, ArchiveTakesTheSavedApplicationsAndLeavesTheLiveSession
 
     // An archive that is there already is not overwritten, and nothing is touched.
     const std::string before = ReadFileBytes(archive);
-    SaveWithTheProgram(records_.File("20270103T120000Z.After0"), kSampleAnswers);
+    SaveWithTheProgram(records_.File("20200103T120000Z.After0"), kSampleAnswers);
     const ToolRun again = RunTool({"archive", "--to", archive, records_.Path()}, elsewhere_.Path());
     EXPECT_EQ(again.status, 3);
     EXPECT_EQ(again.err, "zarnapp-records: " + archive + " exists already; it is not overwritten\n");
     EXPECT_EQ(ReadFileBytes(archive), before);
-    EXPECT_EQ(ReadFileBytes(records_.File("20270103T120000Z.After0/ABC-zarn.app")), board_record);
+    EXPECT_EQ(ReadFileBytes(records_.File("20200103T120000Z.After0/ABC-zarn.app")), board_record);
 }
 
 TEST_F(RecordsDirectory, ArchiveFollowsNoSymbolicLinkAndRemovesNothingWhenTheArchiveFails) {
     // Another's record, reached by a link named like a record, and a link named like a session.
-    const std::string outside = elsewhere_.File("20270103T000000Z.Outsid");
+    const std::string outside = elsewhere_.File("20200103T000000Z.Outsid");
     SaveWithTheProgram(outside, kSampleAnswers);
     ASSERT_EQ(symlink((outside + "/ABC-zarn.app").c_str(), records_.File(std::string(kBoard) + "/EV-zarn.app").c_str()),
               0);
-    ASSERT_EQ(symlink(outside.c_str(), records_.File("20270103T000000Z.Outsid").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), records_.File("20200103T000000Z.Outsid").c_str()), 0);
 
     const ToolRun failed = RunTool({"archive", "--to", elsewhere_.File("missing/a.tgz"), records_.Path()}, "/");
     EXPECT_EQ(failed.status, 3);
     EXPECT_NE(failed.err.find("No such file or directory"), std::string::npos) << failed.err;
     EXPECT_EQ(DirectoryEntries(records_.Path()),
-              (std::vector<std::string>{kAbandoned, kPlain, "20270103T000000Z.Outsid", kBoard, kLive, kNotRecord}));
+              (std::vector<std::string>{kAbandoned, kPlain, "20200103T000000Z.Outsid", kBoard, kLive, kNotRecord}));
 
     const std::string archive = elsewhere_.File("a.tgz");
     const ToolRun run = RunTool({"archive", "--to", archive, records_.Path()}, "/");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("left 20270103T091200Z.Qx3aZ0/EV-zarn.app (not a record)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("left 20200103T091200Z.Qx3aZ0/EV-zarn.app (not a record)\n"), std::string::npos) << run.out;
     EXPECT_EQ(RunCommand("tar -tzf " + ShellQuote(archive)),
               std::string(kPlain) + "/\n" + kPlain + "/XY-zarn.app\n" + kBoard + "/\n" + kBoard + "/ABC-zarn.app\n");
     EXPECT_EQ(DirectoryEntries(outside), std::vector<std::string>{"ABC-zarn.app"});
@@ -366,7 +368,7 @@ TEST(ZarnappRecordsWithASession, TheArchiveLeavesASessionAtTheFormWhoseApplicant
         RunCommand("install -d -o root -g " + account.BoardGroup() + " -m 2770 " + ShellQuote(records) + "; echo $?"),
         "0\n");
     // An earlier applicant's record, to be archived.
-    const std::string earlier = records + "/20270102T080000Z.Ab12Cd";
+    const std::string earlier = records + "/20200102T080000Z.Ab12Cd";
     SaveWithTheProgram(earlier, kPlainAnswers);
 
     PtySession session({"/usr/sbin/runuser", "-u", account.User(), "--", prefix + "/sbin/zarnapp-session"},
@@ -374,14 +376,14 @@ TEST(ZarnappRecordsWithASession, TheArchiveLeavesASessionAtTheFormWhoseApplicant
     ASSERT_TRUE(session.ReadUntilShown("zarn application generator", 10000ms)) << session.Output();
     std::vector<std::string> sessions = DirectoryEntries(records);
     ASSERT_EQ(sessions.size(), 2u);
-    const std::string live = sessions[0] == "20270102T080000Z.Ab12Cd" ? sessions[1] : sessions[0];
+    const std::string live = sessions[0] == "20200102T080000Z.Ab12Cd" ? sessions[1] : sessions[0];
 
     const ToolRun listed = RunTool({"list", records}, directory.Path());
     EXPECT_NE(listed.out.find("  in progress  "), std::string::npos) << listed.out;
     const std::string archive = directory.File("applications.tgz");
     const ToolRun archived = RunTool({"archive", "--to", archive, records}, directory.Path());
     EXPECT_EQ(archived.status, 0) << archived.err;
-    EXPECT_EQ(archived.out, "archived 20270102T080000Z.Ab12Cd/XY-zarn.app\nleft " + live + " (in progress)\n");
+    EXPECT_EQ(archived.out, "archived 20200102T080000Z.Ab12Cd/XY-zarn.app\nleft " + live + " (in progress)\n");
     EXPECT_EQ(DirectoryEntries(records), std::vector<std::string>{live});
 
     std::string keys;
