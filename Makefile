@@ -7,7 +7,8 @@ MAKEFLAGS += --no-print-directory
 
 # Debian packages the build needs, and those only the tests, fuzzers and measurements need. A
 # missing one is installed when run as root; anyone else is told the one command to run.
-BUILD_PACKAGES = cmake make g++ libncurses-dev
+# nlohmann-json3-dev: the JSON of zarnapp-records' export.
+BUILD_PACKAGES = cmake make g++ libncurses-dev nlohmann-json3-dev
 # `make check`: the unit tests alone, which need GoogleTest and libvterm and nothing else.
 UNIT_TEST_PACKAGES = libgtest-dev libvterm-dev pkg-config
 TEST_PACKAGES = $(UNIT_TEST_PACKAGES) tmux strace unicode-data unicode-cldr-core python3 clang
@@ -45,9 +46,9 @@ test-packages:
 $(BUILD_DIR)/CMakeCache.txt: | build-packages
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
-# The program and the documents `make install` installs with it.
+# The programs and the documents `make install` installs with them.
 build: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target zarnapp zarn_documents
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zarnapp zarnapp-records zarn_documents
 
 # In a directory of its own, so the records it saves stay out of the work tree.
 run: build
@@ -70,7 +71,7 @@ check: unit-test-packages $(BUILD_DIR)/CMakeCache.txt
 # Every tracked source as .clang-format lays it out, then clang-tidy (.clang-tidy) over the program's
 # code and the test support with build/compile_commands.json; silent on a clean tree.
 # console/windows/ is cross-built, so this build has no commands for it.
-LINT_TIDY_FILES = '$(CURDIR)/(system/|app/|console/(?!windows/)|screen/|tools/|tests/support/)'
+LINT_TIDY_FILES = '$(CURDIR)/(system/|app/|records/|console/(?!windows/)|screen/|tools/|tests/support/)'
 .PHONY: lint
 lint: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null

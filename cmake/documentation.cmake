@@ -1,4 +1,4 @@
-# The manual page and the documents installed beside the program. The page, dated by
+# The manual pages and the documents installed beside the programs. The pages, dated by
 # cmake/source_date.cmake, and the changelog are gzipped as Debian wants them (-n: no name or time
 # inside, so the same text always gives the same bytes).
 include(GNUInstallDirs)
@@ -6,8 +6,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
 
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(ZARN_MANUAL_PAGE_GZ ${CMAKE_BINARY_DIR}/zarnapp.1.gz)
+set(ZARN_RECORDS_MANUAL_PAGE_GZ ${CMAKE_BINARY_DIR}/zarnapp-records.1.gz)
 set(ZARN_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/changelog.gz)
-foreach(pair "${ZARN_DATED_MANUAL_PAGE};${ZARN_MANUAL_PAGE_GZ}" "${CMAKE_SOURCE_DIR}/docs/changelog;${ZARN_CHANGELOG_GZ}")
+foreach(pair "${ZARN_DATED_MANUAL_PAGE};${ZARN_MANUAL_PAGE_GZ}"
+             "${ZARN_DATED_RECORDS_MANUAL_PAGE};${ZARN_RECORDS_MANUAL_PAGE_GZ}"
+             "${CMAKE_SOURCE_DIR}/docs/changelog;${ZARN_CHANGELOG_GZ}")
   list(GET pair 0 source)
   list(GET pair 1 compressed)
   add_custom_command(
@@ -17,10 +20,10 @@ foreach(pair "${ZARN_DATED_MANUAL_PAGE};${ZARN_MANUAL_PAGE_GZ}" "${CMAKE_SOURCE_
     COMMENT "Compressing ${source}"
     VERBATIM)
 endforeach()
-add_custom_target(zarn_documents ALL DEPENDS ${ZARN_MANUAL_PAGE_GZ} ${ZARN_CHANGELOG_GZ})
+add_custom_target(zarn_documents ALL DEPENDS ${ZARN_MANUAL_PAGE_GZ} ${ZARN_RECORDS_MANUAL_PAGE_GZ} ${ZARN_CHANGELOG_GZ})
 add_dependencies(zarn_documents zarn_source_date)
 
-install(FILES ${ZARN_MANUAL_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ZARN_MANUAL_PAGE_GZ} ${ZARN_RECORDS_MANUAL_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/copyright ${ZARN_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The pages the README links to, where its links find them (docs/ beside it).

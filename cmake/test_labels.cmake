@@ -7,8 +7,8 @@
 #   package  the Debian package
 #   windows  the cross build and wine
 # and by the layer under test: the folder of the file's first header of the program (app, screen,
-# console, terminal, memory, form_picture ...), or "program" for a file that includes none and
-# drives the built program from outside.
+# console, terminal, memory, records, form_picture ...), or "program" for a file that includes
+# none and drives the built program from outside.
 
 # The parts of tests/support/ a unit test may use: none starts a process or needs a tool.
 set(ZARN_UNIT_SUPPORT key_script sample_answers screen_text temp_directory expected_record fuzz_checks
@@ -35,7 +35,7 @@ function(zarn_test_file_labels file labels_var)
   if(text MATCHES "tests/support/loopback_sshd\\.h")
     list(APPEND labels ssh)
   endif()
-  if(text MATCHES "#include \"((app|screen|console|tools)(/[a-z_]+)*)/[a-z_]+\\.h\"")
+  if(text MATCHES "#include \"((app|records|screen|console|tools)(/[a-z_]+)*)/[a-z_]+\\.h\"")
     get_filename_component(layer ${CMAKE_MATCH_1} NAME)
     list(APPEND labels ${layer})
   else()

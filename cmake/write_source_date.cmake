@@ -2,9 +2,10 @@
 #
 # SOURCE_DATE_EPOCH from the environment; else the time of the last commit of the git checkout
 # ROOT is the top of; else, outside one (an unpacked source archive), the date of the
-# changelog's newest entry, as dpkg takes it. Writes it to EPOCH_FILE, and docs/zarnapp.1 with
-# that day (UTC) as its date to MANUAL_PAGE; a file already holding the same text is left alone,
-# so nothing that depends on it is made again.
+# changelog's newest entry, as dpkg takes it. Writes it to EPOCH_FILE, and the manual page of
+# docs/ of MANUAL_PAGE's name (docs/zarnapp.1 for .../zarnapp.1) with that day (UTC) as its date
+# to MANUAL_PAGE; a file already holding the same text is left alone, so nothing that depends on
+# it is made again.
 
 function(write_if_changed file text)
   if(EXISTS ${file})
@@ -54,11 +55,12 @@ write_if_changed(${EPOCH_FILE} "${epoch}\n")
 # string(TIMESTAMP) takes its time from SOURCE_DATE_EPOCH.
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 string(TIMESTAMP day "%Y-%m-%d" UTC)
-file(READ ${ROOT}/docs/zarnapp.1 page)
+get_filename_component(page_name ${MANUAL_PAGE} NAME)
+file(READ ${ROOT}/docs/${page_name} page)
 # .TH title section date ...: the date is the third word.
 string(REGEX REPLACE "\n(\\.TH [^ \n]+ [^ \n]+ )[^ \n]+" "\n\\1${day}" dated "\n${page}")
 if(dated STREQUAL "\n${page}" AND NOT "\n${page}" MATCHES "\n\\.TH [^ \n]+ [^ \n]+ ${day}")
-  message(FATAL_ERROR "docs/zarnapp.1 has no .TH line with a date")
+  message(FATAL_ERROR "docs/${page_name} has no .TH line with a date")
 endif()
 string(SUBSTRING "${dated}" 1 -1 dated)
 write_if_changed(${MANUAL_PAGE} "${dated}")

@@ -13,12 +13,15 @@
 
 #include "app/record_captions.h"
 #include "app/record_failure.h"
+#include "records/records_export.h"
+#include "records/records_usage.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
 const std::string kManualPage = std::string(ZARN_SOURCE_DIR) + "/docs/zarnapp.1";
+const std::string kRecordsManualPage = std::string(ZARN_SOURCE_DIR) + "/docs/zarnapp-records.1";
 
 struct CommandRun {
     std::string status;
@@ -50,16 +53,53 @@ std::string Section(const std::string& rendered, const std::string& heading) {
     return rendered.substr(start + 1, (end == std::string::npos ? rendered.size() : end) - start - 1);
 }
 
+void ExpectRendersCleanIn80Columns(const std::string& manual_page, const std::vector<const char*>& headings);
+
 TEST(ManualPage, RendersWithoutWarnings) {
-    for (const std::string& command : {"groff -ww -z -t -man -Tutf8 " + ShellQuote(kManualPage),
-                                       "MANWIDTH=80 man --warnings=all -E UTF-8 -l " + ShellQuote(kManualPage)}) {
+    struct Page {
+        std::string path;
+        std::vector<const char*> headings;
+    };
+    for (const Page& manual : {Page{kManualPage,
+                                    {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "FILES", "EXIT STATUS",
+                                     "ENVIRONMENT", "EXAMPLES", "SEE ALSO"}},
+                               Page{kRecordsManualPage,
+                                    {"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "FIELDS", "EXIT STATUS",
+                                     "EXAMPLES", "SEE ALSO"}}}) {
+        SCOPED_TRACE(manual.path);
+        ExpectRendersCleanIn80Columns(manual.path, manual.headings);
+    }
+}
+
+// The board's tool: every field of the export by its name, in order, and every exit status.
+TEST(ManualPage, TheRecordsToolsPageNamesEveryExportFieldAndExitStatus) {
+    const std::string page = Rendered(kRecordsManualPage, 200);
+    const std::string fields = Section(page, "FIELDS");
+    std::size_t previous = 0;
+    for (const std::string_view name : ExportFieldNames()) {
+        const std::size_t at = fields.find("\n       " + std::string(name) + " ");
+        EXPECT_NE(at, std::string::npos) << name << " is not in FIELDS:\n" << fields;
+        if (at == std::string::npos) continue;
+        EXPECT_GT(at, previous) << name << " out of order";
+        previous = at;
+    }
+    const std::string exit_status = Section(page, "EXIT STATUS");
+    for (const int status : {kRecordsDone, kRecordsNotARecord, kRecordsRefused, kRecordsFailed}) {
+        EXPECT_TRUE(std::regex_search(exit_status, std::regex("\n +" + std::to_string(status) + " ")))
+            << status << " is not in EXIT STATUS:\n"
+            << exit_status;
+    }
+}
+
+void ExpectRendersCleanIn80Columns(const std::string& manual_page, const std::vector<const char*>& headings) {
+    for (const std::string& command : {"groff -ww -z -t -man -Tutf8 " + ShellQuote(manual_page),
+                                       "MANWIDTH=80 man --warnings=all -E UTF-8 -l " + ShellQuote(manual_page)}) {
         const CommandRun run = RunShell(command);
         EXPECT_EQ(run.status, "0") << command;
         EXPECT_EQ(run.err, "") << command;
     }
-    const std::string page = Rendered(kManualPage, 80);
-    for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "FILES", "EXIT STATUS",
-                                "ENVIRONMENT", "EXAMPLES", "SEE ALSO"}) {
+    const std::string page = Rendered(manual_page, 80);
+    for (const char* heading : headings) {
         EXPECT_NE(Section(page, heading), "") << heading;
     }
     // No line runs past the terminal's width.
@@ -150,9 +190,12 @@ TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
                                         ShellQuote(ZARN_BINARY_DIR) + " --prefix /opt/zarn");
     ASSERT_EQ(install.status, "0") << install.out << install.err;
     const std::string prefix = root.Path() + "/opt/zarn";
-    EXPECT_EQ(RunShell("gzip -dc " + ShellQuote(prefix + "/share/man/man1/zarnapp.1.gz")).out,
-              ReadFileBytes(std::string(ZARN_BINARY_DIR) + "/zarnapp.1"));
+    for (const char* page : {"zarnapp.1", "zarnapp-records.1"}) {
+        EXPECT_EQ(RunShell("gzip -dc " + ShellQuote(prefix + "/share/man/man1/" + page + ".gz")).out,
+                  ReadFileBytes(std::string(ZARN_BINARY_DIR) + "/" + page));
+    }
     EXPECT_NE(ReadFileBytes(prefix + "/bin/zarnapp"), "<missing>");
+    EXPECT_NE(ReadFileBytes(prefix + "/bin/zarnapp-records"), "<missing>");
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/README.md"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md"));
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/copyright"),
@@ -169,6 +212,10 @@ TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
     EXPECT_EQ(man.status, "0") << man.err;
     EXPECT_EQ(man.out.rfind("ZARNAPP(1)", 0), 0u) << man.out.substr(0, 200);
     EXPECT_NE(man.out.find("zarnapp - fill in the zarn application form in a terminal"), std::string::npos);
+    const CommandRun records_man =
+        RunShell("MANWIDTH=80 man -M " + ShellQuote(prefix + "/share/man") + " zarnapp-records");
+    EXPECT_EQ(records_man.status, "0") << records_man.err;
+    EXPECT_EQ(records_man.out.rfind("ZARNAPP-RECORDS(1)", 0), 0u) << records_man.out.substr(0, 200);
 }
 
 }  // namespace

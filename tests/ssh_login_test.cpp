@@ -6,7 +6,9 @@
 // password empty) or takes keys, and local users reach the account with su. Only the account's
 // name and the records directory are the test's own.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +112,20 @@ std::string PageCommand(const std::string& start, const std::vector<std::pair<st
             command.replace(hit, from.size(), to);
     }
     return command;
+}
+
+// The commands of the page's section `heading`, in order: its lines indented as code.
+std::vector<std::string> SectionCommands(const std::string& heading) {
+    const std::string page = ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md");
+    const std::size_t start = page.find("\n## " + heading + "\n");
+    if (start == std::string::npos) throw std::runtime_error("the page has no section " + heading);
+    const std::size_t end = page.find("\n## ", start + 1);
+    const std::string section = page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::vector<std::string> commands;
+    const std::regex code("\n {4,}([^ \n][^\n]*)");
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), code); it != std::sregex_iterator(); ++it)
+        commands.push_back((*it)[1]);
+    return commands;
 }
 
 enum class Installation { kMakeInstall, kPackage };
@@ -259,6 +275,80 @@ TEST_P(SshLogin, AWholeApplicationIsSavedByteForByteInASessionDirectoryOfItsOwn)
     EXPECT_EQ(records[0].substr(records[0].rfind('/') + 1), ".AB-zarn.app");
     EXPECT_EQ(ReadFileBytes(records[0]), application.record);
     ExpectDocumentedSession(records[0], started, UtcStamp());
+}
+
+// The page's tool reads and archives what applicants saved, and its last section closes the
+// account, archives what is left and takes the set-up away, command by command, as root would.
+TEST_P(SshLogin, ThePagesToolReadsTheApplicationsAndItsLastSectionTakesTheSetUpAway) {
+    const std::string tool = program_.substr(0, program_.rfind('/')) + "/zarnapp-records";
+    // The page's command with the test's account, group, records directory, tool and archives,
+    // run where the installation is seen, in the test's directory: what it wrote, "status N".
+    auto run = [&](std::string command) {
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"(^| )zarnapp-records ", "$1" + ShellQuote(tool) + " "},
+                 {"/srv/zarn", ShellQuote(records_)},
+                 {"\\bapply\\b", account_->User()},
+                 {"\\bboard\\b", account_->BoardGroup()},
+                 {"~/|/var/backups/", ShellQuote(directory_->Path()) + "/"}}) {
+            command = std::regex_replace(command, std::regex(from), to);
+        }
+        return RunCommand(
+            Seen("cd " + ShellQuote(directory_->Path()) + " && " + command + " 2>&1; echo \"status $?\""));
+    };
+    auto apply = [&](const std::string& code) {
+        ApplicantTerminal applicant(sshd_->ClientCommand("-t"));
+        ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
+        applicant.tmux.SendBytes(MakeConcurrentApplication(1, code).keys);
+        EXPECT_EQ(applicant.WaitForStatus(), "0") << applicant.tmux.Capture();
+    };
+
+    // Step 7: listed, exported for a spreadsheet, archived and removed.
+    apply("ABC");
+    const std::string listed = run(PageCommand("zarnapp-records list ", {}));
+    EXPECT_TRUE(std::regex_search(listed, std::regex("\n[0-9T:Z-]+  saved  ABC  .*/ABC-zarn.app\nstatus 0\n$")))
+        << listed;
+    EXPECT_EQ(run(PageCommand("zarnapp-records export ", {})), "status 0\n");
+    const std::string csv = ReadFileBytes(directory_->File("applications.csv"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
+    EXPECT_NE(csv.find(",\"ABC\",\"Applicant 01\","), std::string::npos) << csv;
+    EXPECT_EQ(run(PageCommand("zarnapp-records archive ", {})).substr(0, 9), "archived ");
+    EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
+
+    // The last section, with the drop-in and the keys file where the page installs them.
+    apply("DEF");
+    ASSERT_EQ(RunCommand(Seen("mkdir -p /etc/ssh/sshd_config.d && install -m 0644 /dev/null "
+                              "/etc/ssh/sshd_config.d/zarnapp.conf && install -m 0644 /dev/null "
+                              "/etc/ssh/zarnapp_authorized_keys; echo $?")),
+              "0\n");
+    const std::vector<std::string> commands = SectionCommands("Closing applications, and taking the set-up away");
+    std::size_t next = 0;
+    auto command = [&](const std::string& start) {
+        while (next < commands.size() && commands[next].rfind(start, 0) != 0) ++next;
+        if (next == commands.size()) throw std::runtime_error("the section has no command " + start + ", or not here");
+        return commands[next++];
+    };
+    auto seen = [&](const std::string& path) { return access(mounts_->Path(path).c_str(), F_OK) == 0; };
+
+    EXPECT_EQ(run(command("usermod --expiredate ")), "status 0\n");
+    // Nobody gets in any more, not even to be told that the form needs a terminal.
+    const std::string refused = RunClient(sshd_->ClientCommand("-T"));
+    EXPECT_EQ(refused.substr(refused.rfind("status")), "status 255\n") << refused;
+    EXPECT_NE(run(command("zarnapp-records list ")).find("  saved  DEF"), std::string::npos);
+    const std::string archived = run(command("zarnapp-records archive "));
+    EXPECT_EQ(archived.substr(0, 9), "archived ") << archived;
+    EXPECT_EQ(archived.substr(archived.size() - 9), "status 0\n") << archived;
+    EXPECT_EQ(run(command("rm /etc/ssh/sshd_config.d/")), "status 0\n");
+    EXPECT_FALSE(seen("/etc/ssh/sshd_config.d/zarnapp.conf"));
+    command("systemctl reload ssh");
+    EXPECT_EQ(run(command("userdel ")), "status 0\n");
+    EXPECT_EQ(getpwnam(account_->User().c_str()), nullptr);
+    EXPECT_EQ(run(command("rmdir /srv/zarn")), "status 0\n");
+    EXPECT_FALSE(seen(records_));
+    EXPECT_EQ(run(command("groupdel ")), "status 0\n");
+    EXPECT_EQ(getgrnam(account_->BoardGroup().c_str()), nullptr);
+    EXPECT_EQ(run(command("rm -f /etc/ssh/zarnapp_authorized_keys")), "status 0\n");
+    EXPECT_FALSE(seen("/etc/ssh/zarnapp_authorized_keys"));
+    command("apt remove zarnapp");
 }
 
 TEST_P(SshLogin, EveryForwardingIsRefused) {

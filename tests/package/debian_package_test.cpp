@@ -78,32 +78,38 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
             EXPECT_EQ(mode, "drwxr-xr-x") << path;
             continue;
         }
-        const bool program = path == "usr/bin/zarnapp" || path == "usr/sbin/zarnapp-session";
+        const bool program =
+            path == "usr/bin/zarnapp" || path == "usr/bin/zarnapp-records" || path == "usr/sbin/zarnapp-session";
         EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << path;
         files.insert(path);
     }
-    EXPECT_EQ(files, (std::set<std::string>{
-                         "usr/bin/zarnapp", "usr/sbin/zarnapp-session", "usr/share/doc/zarnapp/README.md",
-                         "usr/share/doc/zarnapp/changelog.gz", "usr/share/doc/zarnapp/copyright",
-                         "usr/share/doc/zarnapp/examples/sshd_config", "usr/share/doc/zarnapp/docs/form.svg",
-                         "usr/share/doc/zarnapp/docs/hacking.md", "usr/share/doc/zarnapp/docs/performance.md",
-                         "usr/share/doc/zarnapp/docs/record.md", "usr/share/doc/zarnapp/docs/ssh-board.md",
-                         "usr/share/doc/zarnapp/docs/terminal.md", "usr/share/doc/zarnapp/docs/windows.md",
-                         "usr/share/man/man1/zarnapp.1.gz"}))
+    EXPECT_EQ(files,
+              (std::set<std::string>{"usr/bin/zarnapp", "usr/bin/zarnapp-records", "usr/sbin/zarnapp-session",
+                                     "usr/share/doc/zarnapp/README.md", "usr/share/doc/zarnapp/changelog.gz",
+                                     "usr/share/doc/zarnapp/copyright", "usr/share/doc/zarnapp/examples/sshd_config",
+                                     "usr/share/doc/zarnapp/docs/form.svg", "usr/share/doc/zarnapp/docs/hacking.md",
+                                     "usr/share/doc/zarnapp/docs/performance.md",
+                                     "usr/share/doc/zarnapp/docs/record.md", "usr/share/doc/zarnapp/docs/ssh-board.md",
+                                     "usr/share/doc/zarnapp/docs/terminal.md", "usr/share/doc/zarnapp/docs/windows.md",
+                                     "usr/share/man/man1/zarnapp.1.gz", "usr/share/man/man1/zarnapp-records.1.gz"}))
         << listing;
 }
 
 TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
     TempDirectory root;
     ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.Path()) + "; echo $?"), "0\n");
-    EXPECT_EQ(RunCommand(ShellQuote(root.File("usr/bin/zarnapp")) + " --version"),
-              "zarnapp " + std::string(ZARNAPP_VERSION) + "\n");
+    for (const char* program : {"zarnapp", "zarnapp-records"}) {
+        EXPECT_EQ(RunCommand(ShellQuote(root.File(std::string("usr/bin/") + program)) + " --version"),
+                  program + (" " + std::string(ZARNAPP_VERSION)) + "\n");
+    }
     // Stripped, as Debian ships programs.
     EXPECT_EQ(RunCommand("readelf -S " + ShellQuote(root.File("usr/bin/zarnapp")) + " | grep -c '\\.symtab'"), "0\n");
     const std::string source = ZARN_SOURCE_DIR;
     // The manual page as the build dates it.
     for (const auto& [packed, original] :
          {std::pair<std::string, std::string>{"usr/share/man/man1/zarnapp.1.gz", ZARN_DATED_MANUAL_PAGE},
+          std::pair<std::string, std::string>{"usr/share/man/man1/zarnapp-records.1.gz",
+                                              ZARN_BINARY_DIR "/zarnapp-records.1"},
           std::pair<std::string, std::string>{"usr/share/doc/zarnapp/changelog.gz", source + "/docs/changelog"}}) {
         EXPECT_EQ(RunCommand("gzip -dc " + ShellQuote(root.File(packed))), ReadFileBytes(original));
         // No name or time in the gzip header, so the same text always packs the same.

@@ -79,13 +79,15 @@ void TestAccount::Make(const TestAccountOptions& options) {
 
 TestAccount::~TestAccount() { Remove(); }
 
+// What a test has removed itself already, as a board's page says to, is left.
 void TestAccount::Remove() {
     std::string output;
-    if (user_made_) {
+    if (user_made_ && getpwnam(user_.c_str()) != nullptr) {
         EndProcesses();
         if (!RunAccountCommand("userdel " + ShellQuote(user_), output)) std::fprintf(stderr, "%s", output.c_str());
     }
-    if (group_made_ && !RunAccountCommand("groupdel " + ShellQuote(board_group_), output)) {
+    if (group_made_ && getgrnam(board_group_.c_str()) != nullptr &&
+        !RunAccountCommand("groupdel " + ShellQuote(board_group_), output)) {
         std::fprintf(stderr, "%s", output.c_str());
     }
 }

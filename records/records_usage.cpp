@@ -1,0 +1,23 @@
+#include "records/records_usage.h"
+
+const char kRecordsUsage[] =
+    "Usage: zarnapp-records list [--since DATE] [--until DATE] [DIR]\n"
+    "       zarnapp-records export --csv|--json [--since DATE] [--until DATE] [DIR]\n"
+    "       zarnapp-records check FILE...\n"
+    "       zarnapp-records archive --to FILE [--dry-run] [DIR]\n"
+    "       zarnapp-records -h | --help | -V | --version\n"
+    "\n"
+    "Reads the applications zarnapp saved in DIR (the current directory by default)\n"
+    "and in the session directories its ssh session script makes there.\n"
+    "\n"
+    "  list     a line for each application, oldest first, sessions in progress and\n"
+    "           abandoned, and files named like records that are not records\n"
+    "  export   every saved field of every application, as CSV or JSON\n"
+    "  check    whether each FILE is a well-formed record, and why not\n"
+    "  archive  the saved applications into the tar archive FILE (compressed by its\n"
+    "           name: .tar.gz, .tar.xz ...), read back, then removed; a session in\n"
+    "           progress is never touched\n"
+    "\n"
+    "DATE is YYYY-MM-DD (UTC); both days count.\n"
+    "Exit status: 0 done, 1 a file is not a record, 2 usage, 3 failure.\n"
+    "The fields, the states and the archive's rules: man zarnapp-records\n";
