@@ -16,11 +16,11 @@
 // whatever came before.
 //
 // A lone Esc byte becomes the Esc key only at the wait: bytes arriving together are never a lone
-// Esc. Terminals asked to tell keys apart send Esc as `CSI 27 u`, which needs no wait, and no
-// lone Esc at all: then nothing waits, an Esc byte starts a sequence whose rest a slow link may
-// hold up, and only an Esc sent before the terminal took the request is the Esc key, as the Esc
-// of the next key shows. The wait also ends an unfinished string, so Alt+Shift+P does not
-// swallow the typing after it.
+// Esc. Terminals asked to tell keys apart (the kitty keyboard protocol) send Esc as `CSI 27 u`,
+// which needs no wait, and no lone Esc at all: then nothing waits, an Esc byte starts a sequence
+// whose rest a slow link may hold up, and only an Esc sent before the terminal took the request is
+// the Esc key, as the Esc of the next key shows. The wait also ends an unfinished string, so
+// Alt+Shift+P does not swallow the typing after it.
 // Sequences from the terminal description are matched when a sequence ends by the usual rules.
 //
 // CR and LF are both Enter: LF is what the terminal driver made of CR before the terminal was
@@ -107,11 +107,11 @@ enum class Phase {
     kEscape,            // ESC
     kEscapeEscape,      // ESC ESC: Alt+Esc, or Alt before a control sequence
     kControlEntry,      // ESC [
-    kLinuxFunctionKey,  // ESC [ [
+    kLinuxFunctionKey,  // ESC [ [: the Linux console's F1-F5 (ESC [ [ A ..., its terminfo.src entry)
     kMouseReport,       // ESC [ M and up to two of its three bytes
     kControlBody,       // ESC [ with parameters or intermediates
     kSingleShift,       // ESC O, possibly with parameters
-    kString,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL or ESC backslash
+    kString,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL (xterm's) or ESC backslash (ECMA-48 5.6)
     kStringEscape,      // a string whose latest byte is ESC
 };
 

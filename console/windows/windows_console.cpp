@@ -104,8 +104,9 @@ bool InterpretsSequences(HANDLE output) {
 
 // Alone on its console, and that console a window on the screen: started by itself (from
 // Explorer, or `start`), so the window closes when the program ends. A console shared with a
-// shell, or one without a visible window (a pseudo console over ssh, wine's in a Unix terminal,
-// which the terminal outlives), is not.
+// shell, or one without a visible window (a pseudo console over ssh, whose window is a hidden
+// stand-in, microsoft/terminal issue 12570; wine 8.0's in a Unix terminal, which the terminal
+// outlives), is not.
 bool HasAWindowOfItsOwn() {
     DWORD processes[2];
     const HWND window = GetConsoleWindow();
