@@ -76,10 +76,10 @@ void ReadRxvtCursorColour(const char* colorfgbg, TerminalCaps& caps) {
     caps.cursor_colour_reset = reset;
 }
 
-// A visible cursor colour, where the terminal takes one and gives its own back: by the description's
-// Cs and Cr (tmux(1)'s terminfo extensions, in ncurses 6.4's xterm, tmux and vte entries), else by the xterm
-// family's OSC 12 and 112 (xterm's ctlseqs; kitty 0.26.5's own xterm-kitty names neither), and rxvt's
-// own way.
+// A visible cursor colour, where the terminal takes one and gives its own back: by the description's Cs
+// and Cr (tmux(1)'s terminfo extensions, in ncurses 6.4's xterm, tmux and vte entries), else by the xterm
+// family's OSC 12 and 112 (xterm's ctlseqs; kitty 0.26.5's own xterm-kitty names neither), and rxvt's own
+// way.
 void ReadCursorColour(const char* term, const char* colorfgbg, TerminalCaps& caps) {
     if (!caps.control_sequences) return;
     if (NamesFamily(term, "rxvt")) {
