@@ -1,10 +1,11 @@
 #include "console/keys/csi_u_keys.h"
 
 // With "disambiguate escape codes" on, a terminal sends Esc, Ctrl+key, Alt+key, Ctrl+Alt+key and
-// every keypad key as `CSI code[:alternates] ; modifiers[:event] ; text u`. Each is read as the
-// bytes the same key sends without the request (the terminal's legacy encoding), and those
-// bytes as the key decoder reads them: Ctrl+C is code 3, Ctrl+\ and Ctrl+4 the break key,
-// Alt+letter nothing, and a key the legacy encoding itself sends as `CSI u` nothing as well.
+// every keypad key as `CSI code[:alternates] ; modifiers[:event] ; text u` (the kitty keyboard
+// protocol, sw.kovidgoyal.net/kitty/keyboard-protocol: "Disambiguate escape codes"; its tables below
+// too). Each is read as the bytes the same key sends without the request (the terminal's legacy
+// encoding), and those bytes as the key decoder reads them: Ctrl+C is code 3, Ctrl+\ and Ctrl+4 the
+// break key, Alt+letter nothing, and a key the legacy encoding itself sends as `CSI u` nothing as well.
 
 namespace {
 
@@ -13,7 +14,8 @@ constexpr std::uint32_t kLocks = 64 | 128;  // Caps Lock and Num Lock change no 
 constexpr std::uint32_t kReleaseEvent = 3;
 constexpr std::uint32_t kNumberCap = 0xFFFFFF;
 
-// The bytes Ctrl gives with the keys it changes; a letter gives its position in the alphabet.
+// The bytes Ctrl gives with the keys it changes; a letter gives its position in the alphabet. The
+// protocol's "Legacy ctrl mapping of ASCII keys".
 struct CtrlByte {
     char key;
     std::uint8_t byte;
@@ -24,11 +26,13 @@ constexpr CtrlByte kCtrlBytes[] = {
     {'?', 127}, {'@', 0},  {'[', 27}, {'\\', 28}, {']', 29}, {'^', 30}, {'_', 31}, {'~', 30},
 };
 
-// The keys the legacy encoding sends as bytes with Ctrl and with Alt; others then send `CSI u`.
+// The keys the legacy encoding sends as bytes with Ctrl and with Alt ("Legacy text keys"); others then
+// send `CSI u`.
 constexpr char kLegacyTextKeys[] = "`-=[]\\;',./ ";
 
-// The keypad's keys as their main-keyboard equivalents: a character (Enter as 13), or an
-// extended key, which counts only unmodified since modified cursor keys mean nothing today.
+// The keypad's keys (KP_0 57399 to KP_BEGIN 57427, "Functional key definitions") as their
+// main-keyboard equivalents: a character (Enter as 13), or an extended key, which counts only
+// unmodified since modified cursor keys mean nothing today.
 struct KeypadKey {
     std::uint32_t code;
     std::uint8_t character;  // 0: an extended key, or nothing

@@ -11,7 +11,7 @@
 enum class TerminalReply : std::uint8_t {
     kNone,
     kKeyboardFlags,     // CSI ? flags u: the terminal speaks the keyboard protocol
-    kDeviceAttributes,  // CSI ? ... c: the primary device attributes, which every terminal sends
+    kDeviceAttributes,  // CSI ? ... c: the primary device attributes (DA1, ECMA-48 8.3.24; xterm's ctlseqs)
 };
 
 struct CsiUReading {

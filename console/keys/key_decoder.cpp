@@ -16,16 +16,17 @@
 // whatever came before.
 //
 // A lone Esc byte becomes the Esc key only at the wait: bytes arriving together are never a lone
-// Esc. Terminals asked to tell keys apart send Esc as `CSI 27 u`, which needs no wait, and no
-// lone Esc at all: then nothing waits, an Esc byte starts a sequence whose rest a slow link may
-// hold up, and only an Esc sent before the terminal took the request is the Esc key, as the Esc
-// of the next key shows. The wait also ends an unfinished string, so Alt+Shift+P does not
-// swallow the typing after it.
+// Esc. Terminals asked to tell keys apart (the kitty keyboard protocol) send Esc as `CSI 27 u`,
+// which needs no wait, and no lone Esc at all: then nothing waits, an Esc byte starts a sequence
+// whose rest a slow link may hold up, and only an Esc sent before the terminal took the request is
+// the Esc key, as the Esc of the next key shows. The wait also ends an unfinished string, so
+// Alt+Shift+P does not swallow the typing after it.
 // Sequences from the terminal description are matched when a sequence ends by the usual rules.
 //
 // CR and LF are both Enter: LF is what the terminal driver made of CR before the terminal was
-// taken over, what Ctrl-J and some keypads send. Terminals in newline mode and telnet clients
-// send CR LF for one Enter, so an LF straight after a CR in the same burst gives nothing.
+// taken over, what Ctrl-J and some keypads send. Terminals in newline mode (LNM, mode 20 in xterm's
+// ctlseqs) and telnet clients (RFC 854's end of line) send CR LF for one Enter, so an LF straight
+// after a CR in the same burst gives nothing.
 //
 // Text beyond ASCII comes as characters in the terminal's encoding. In UTF-8 a character is one
 // key however its bytes are split across reads and however long the pause between them: a lead
@@ -33,16 +34,16 @@
 // continue it. A byte that cannot begin or continue one (a stray continuation byte such as 0x8F
 // or 0x9B, an over-long or surrogate form) is one invalid character, U+FFFD, and a byte that cut
 // a character short is then taken afresh. 8-bit C1 controls are never read as such: terminals
-// send them only when asked, and here 0x9B is text.
+// send them only when asked (S8C1T in xterm's ctlseqs), and here 0x9B is text.
 // In any other encoding the locale's own decoder (mbrtoc32, which is mbrtowc giving UTF-32)
 // reads each character from its first byte >= 0x80 on, trail bytes in the ASCII range included
 // (BIG5's and Shift_JIS's 0x5C, GB18030's digits), so no part of a character is ever taken for a
 // key of its own. One the decoder cannot read, or cannot name in Unicode, is U+FFFD.
 //
 // Mouse reports, from a terminal an earlier program left reporting, are swallowed whole: the
-// SGR form `CSI < ... M/m` ends as any control sequence does, and the X10 form `CSI M` is
+// SGR form `CSI < ... M/m` (mode 1006) ends as any control sequence does, and the X10 form `CSI M` is
 // followed by three fields, each one byte of any value or, under a UTF-8 reading, a two-byte
-// UTF-8 character (the 1005 mode, for positions past 223).
+// UTF-8 character (the 1005 mode, for positions past 223); xterm's ctlseqs, "Mouse Tracking".
 
 namespace {
 
@@ -62,8 +63,10 @@ struct KnownSequence {
     ConsoleKey key;
 };
 
-// The forms xterm-like, VT220, rxvt and Linux console terminals send, in both cursor-key modes.
-// The numeric keypad in application mode sends SS3 forms for its characters.
+// The forms xterm-like, VT220, rxvt and Linux console terminals send, in both cursor-key modes (DECCKM):
+// xterm's ctlseqs ("PC-Style Function Keys"), the VT220's Find/Select as CSI 1 ~ and CSI 4 ~ (the Linux
+// console's Home and End, its terminfo.src entry), rxvt-unicode's CSI 7 ~ and CSI 8 ~ (9.30).
+// The numeric keypad in application mode (DECKPAM) sends SS3 forms for its characters, as the VT220 did.
 // clang-format off
 constexpr KnownSequence kKnownSequences[] = {
     {"[D", Extended(kKeyLeft)},   {"[C", Extended(kKeyRight)},
@@ -71,7 +74,8 @@ constexpr KnownSequence kKnownSequences[] = {
     {"[1~", Extended(kKeyHome)},  {"[2~", Extended(kKeyInsert)},
     {"[3~", Extended(kKeyDelete)}, {"[4~", Extended(kKeyEnd)},
     {"[7~", Extended(kKeyHome)},  {"[8~", Extended(kKeyEnd)},
-    // st outside keypad-transmit mode: Del and Ins as the VT102 editing functions.
+    // st 0.9 with the keypad numeric (no ESC =, as here): Del and Ins as the VT102 editing functions DCH
+    // and IRM (ECMA-48 8.3.26, 7.2.10), from its config.def.h.
     {"[P", Extended(kKeyDelete)}, {"[4h", Extended(kKeyInsert)},
     {"OD", Extended(kKeyLeft)},   {"OC", Extended(kKeyRight)},
     {"OH", Extended(kKeyHome)},   {"OF", Extended(kKeyEnd)},
@@ -84,9 +88,10 @@ constexpr KnownSequence kKnownSequences[] = {
 };
 // clang-format on
 
-// mlterm and rxvt in the keypad's application mode: the NumLock-off keys send the forms above
-// (ESC O w for Home, the key that is 7 with NumLock on) and the NumLock-on keys plain digits, so
-// the forms are the editing keys. Begin, Up, Down and the paging keys (0) mean nothing here.
+// mlterm (3.9.0) and rxvt (rxvt-unicode 9.30) in the keypad's application mode: the NumLock-off keys
+// send the forms above (ESC O w for Home, the key that is 7 with NumLock on) and the NumLock-on keys
+// plain digits, so the forms are the editing keys. Begin, Up, Down and the paging keys (0) mean nothing
+// here.
 struct KeypadEditingForm {
     std::uint8_t final_byte;  // after ESC O
     std::uint8_t second_code;
@@ -102,11 +107,11 @@ enum class Phase {
     kEscape,            // ESC
     kEscapeEscape,      // ESC ESC: Alt+Esc, or Alt before a control sequence
     kControlEntry,      // ESC [
-    kLinuxFunctionKey,  // ESC [ [
+    kLinuxFunctionKey,  // ESC [ [: the Linux console's F1-F5 (ESC [ [ A ..., its terminfo.src entry)
     kMouseReport,       // ESC [ M and up to two of its three bytes
     kControlBody,       // ESC [ with parameters or intermediates
     kSingleShift,       // ESC O, possibly with parameters
-    kString,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL or ESC backslash
+    kString,            // ESC P, ESC ], ESC _ or ESC ^ up to BEL (xterm's) or ESC backslash (ECMA-48 5.6)
     kStringEscape,      // a string whose latest byte is ESC
 };
 
@@ -123,7 +128,8 @@ bool IsStringIntroducer(std::uint8_t byte) { return byte == 'P' || byte == ']' |
 bool IsParameterOrIntermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool IsFinal(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool IsContinuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
-// The lead byte of a two-byte UTF-8 character: what the 1005 mouse mode sends for values past 95.
+// The lead byte of a two-byte UTF-8 character: what the 1005 mouse mode sends for values past 95
+// (xterm's ctlseqs, "Extended coordinates").
 bool IsTwoByteLead(std::uint8_t byte) { return byte >= 0xC2 && byte <= 0xDF; }
 
 int KeptLength(const KeyDecoderState& decoder) {

@@ -1,10 +1,11 @@
 #pragma once
 
 // Whether the terminal is asked to tell Esc apart from the start of a key's sequence: the
-// progressive keyboard enhancement protocol, flag 1 ("disambiguate escape codes"). The query goes
-// out once, without waiting for its answer; a terminal that reports its flags before its device
-// attributes gets the flag pushed, and popped again whenever the terminal is given back. Each
-// step returns the bytes to send, "" for none.
+// progressive keyboard enhancement protocol, flag 1 ("disambiguate escape codes"), as the kitty
+// keyboard protocol's document defines it. The query goes out once, without waiting for its answer; a
+// terminal that reports its flags before its device attributes gets the flag pushed (the document's
+// "Detection of support"), and popped again whenever the terminal is given back. Each step returns
+// the bytes to send, "" for none.
 
 #include <cstdint>
 

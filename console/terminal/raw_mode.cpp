@@ -68,7 +68,7 @@ void LeaveRawMode() {
 }
 
 void LeaveRawModeFromSignal() {
-    // tcgetpgrp and tcsetattr are async-signal-safe.
+    // tcgetpgrp and tcsetattr are async-signal-safe (POSIX; signal-safety(7)).
     const int fd = raw_fd.load();
     if (fd >= 0 && ProcessInForegroundOf(fd)) tcsetattr(fd, TCSANOW, &saved_settings);
     const int output_fd = raw_output_fd.load();

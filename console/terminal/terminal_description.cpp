@@ -30,7 +30,7 @@ const char* LoadTerminalDescription(int output_fd, TerminalCaps& caps, KeyDecode
     const char* term = std::getenv("TERM");
     if (term == nullptr || term[0] == '\0') return "the terminal type in $TERM is unknown";
     // A terminal type this system has no description for gets one that reads the same control
-    // sequences; "dumb" says plainly that the cursor cannot be placed.
+    // sequences; "dumb" says plainly that the cursor cannot be placed (its terminfo.src entry has no cup).
     const bool dumb = std::strcmp(term, "dumb") == 0;
     if (dumb || (!LoadTerminfo(output_fd) && !LoadTerminfo(output_fd, FallbackTerminalType(term)))) {
         return dumb ? "this terminal type cannot place the cursor" : "the terminal type in $TERM is unknown";

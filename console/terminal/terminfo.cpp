@@ -17,7 +17,7 @@ struct FallbackFamily {
 };
 
 // Families whose members all read the xterm control sequences the form uses, and the
-// description to use for them; all four descriptions are in ncurses-base.
+// description to use for them; all four descriptions are in ncurses-base (6.4 in Debian 12).
 constexpr FallbackFamily kFallbackFamilies[] = {
     {"xterm", NameMatch::kPrefix, "xterm-256color"},     {"kitty", NameMatch::kAnywhere, "xterm-256color"},
     {"alacritty", NameMatch::kPrefix, "xterm-256color"}, {"foot", NameMatch::kPrefix, "xterm-256color"},
@@ -61,7 +61,8 @@ const char* FallbackTerminalType(const char* term) {
 
 const char* TerminfoString(const char* name) {
     const char* value = tigetstr(const_cast<char*>(name));
-    // (char*)-1, the all-ones address, answers a name that is no string capability; 0 one the terminal lacks.
+    // (char*)-1, the all-ones address, answers a name that is no string capability; 0 one the terminal
+    // lacks (curs_terminfo(3X)).
     constexpr std::uintptr_t kNotAStringCapability = ~std::uintptr_t{0};
     return reinterpret_cast<std::uintptr_t>(value) == kNotAStringCapability ? nullptr : value;
 }

@@ -18,10 +18,11 @@ int NumberCapability(const char* name) {
     return value > 0 ? value : 0;
 }
 
-// Families whose every member reads the bright colour codes 90-97, even where the description
-// counts only 8 colours (plain "xterm", "tmux", "rxvt"). Left out: "screen", whose reading of
-// them depends on how it was built and on the terminal outside it, and the linux console, where
-// bright text is bold text; both get bold, as their descriptions ask.
+// Families whose every member reads the bright colour codes 90-97 (aixterm's, listed under SGR in
+// xterm's ctlseqs; tmux's since 2009; rxvt-unicode 9.30 as Debian 12 builds it), even where the
+// description counts only 8 colours (plain "xterm", "tmux", "rxvt"). Left out: "screen", whose reading
+// of them depends on how it was built and on the terminal outside it, and the linux console, which
+// draws bold as the bright colour (the kernel's vgacon); both get bold, as their descriptions ask.
 constexpr const char* kBrightCodeFamilies[] = {"xterm", "tmux", "rxvt"};
 
 bool NamesFamily(const char* term, const char* family) {
@@ -35,11 +36,11 @@ bool NamesXtermLikeTerminal(const char* term) {
     return false;
 }
 
-// smkx less the keypad's application mode (DECKPAM, ESC =), which many descriptions put in it:
-// the numeric keypad then stays numeric, digits with NumLock on and the editing keys' own
-// sequences with it off. In application mode some terminals (rxvt, mlterm, st) send the VT220
-// keypad digits' forms (ESC O w for 7) for the NumLock-off keys (Home), which no reading tells
-// apart from the digits other terminals send in that mode.
+// smkx less the keypad's application mode (DECKPAM, ESC =), which many descriptions put in it (ncurses'
+// terminfo.src: xterm, rxvt, st, mlterm): the numeric keypad then stays numeric, digits with NumLock on
+// and the editing keys' own sequences with it off. In application mode rxvt-unicode 9.30 and mlterm
+// 3.9.0 send the VT220 keypad digits' forms (ESC O w for 7, xterm's ctlseqs) for the NumLock-off keys
+// (Home), which no reading tells apart from the digits other terminals send in that mode.
 const char* WithoutKeypadApplicationMode(const char* keypad_xmit) {
     static char kept[128];
     std::size_t length = 0;
@@ -58,10 +59,10 @@ const char* WithoutKeypadApplicationMode(const char* keypad_xmit) {
 // more against black and against white, whatever the terminal's own background.
 constexpr const char* kVisibleCursorColour = "#e000e0";
 
-// rxvt takes the colour but neither gives its own back (no OSC 112) nor reports it. Unset, its
-// cursor is its foreground colour, which COLORFGBG names by its palette index ("0;default;15"):
-// that index, which rxvt takes as a colour, gives the same cursor back. Without one, the cursor is
-// left alone.
+// rxvt takes the colour but neither gives its own back (no OSC 112) nor reports it (outside its insecure
+// mode): urxvt(7) of rxvt-unicode 9.30. Unset, its cursor is its foreground colour, which COLORFGBG names
+// by its palette index ("0;default;15", urxvt(1)): that index, which rxvt takes as a colour, gives the
+// same cursor back. Without one, the cursor is left alone.
 void ReadRxvtCursorColour(const char* colorfgbg, TerminalCaps& caps) {
     static char set[32];
     static char reset[32];
@@ -75,9 +76,10 @@ void ReadRxvtCursorColour(const char* colorfgbg, TerminalCaps& caps) {
     caps.cursor_colour_reset = reset;
 }
 
-// A visible cursor colour, where the terminal takes one and gives its own back: by the
-// description's Cs and Cr (xterm, tmux, VTE ...), else by the xterm family's OSC 12 and 112
-// (kitty's description, for one, names neither), and rxvt's own way.
+// A visible cursor colour, where the terminal takes one and gives its own back: by the description's Cs
+// and Cr (tmux(1)'s terminfo extensions, in ncurses 6.4's xterm, tmux and vte entries), else by the xterm
+// family's OSC 12 and 112 (xterm's ctlseqs; kitty 0.26.5's own xterm-kitty names neither), and rxvt's own
+// way.
 void ReadCursorColour(const char* term, const char* colorfgbg, TerminalCaps& caps) {
     if (!caps.control_sequences) return;
     if (NamesFamily(term, "rxvt")) {
@@ -121,7 +123,7 @@ TerminalCaps ReadTerminalCaps(const char* term, const char* colorfgbg) {
     caps.set_a_background = StringCapability("setab");
     caps.cursor_normal = StringCapability("cnorm");
     caps.bell = StringCapability("bel");
-    // mlterm's keypad sends nothing for Del while numeric, so there the application mode stays,
+    // mlterm 3.9.0's keypad sends nothing for Del while numeric, so there the application mode stays,
     // in which it sends the VT220 keypad's forms for the NumLock-off keys only.
     const char* keypad_xmit = StringCapability("smkx");
     caps.keypad_forms_are_editing_keys =

@@ -5,9 +5,11 @@
 
 namespace {
 
-// PC colours have blue in bit 0 and red in bit 2, ANSI colours the other way round.
+// PC colours have blue in bit 0 and red in bit 2, ANSI colours the other way round (ECMA-48 8.3.117
+// SGR: 30-37 are black, red, green, yellow, blue, magenta, cyan, white).
 constexpr int kAnsiOfPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// SGR's parameters, ECMA-48 8.3.117; 90-97, the bright foregrounds, are aixterm's (xterm's ctlseqs).
 constexpr int kSgrReset = 0;
 constexpr int kSgrBold = 1;
 constexpr int kSgrBlink = 5;
@@ -43,7 +45,7 @@ void Add(SgrParameters& parameters, int value) { parameters.values[parameters.co
 
 void AppendSgr(const SgrParameters& parameters, ControlText& text) {
     if (parameters.count == 0) return;
-    // A reset alone needs no parameter.
+    // A reset alone needs no parameter: an omitted one is SGR's default, 0 (ECMA-48 5.4.2, 8.3.117).
     if (parameters.count == 1 && parameters.values[0] == kSgrReset) {
         AppendBytes(text, "\x1b[m", 3);
         return;

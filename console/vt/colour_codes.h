@@ -18,7 +18,7 @@ enum class ColourForm {
 // How this terminal shows PC colours; worked out once for each update.
 struct ColourScheme {
     ColourForm form;
-    bool bright_codes;  // bright foregrounds as colours of their own (90-97), not as bold
+    bool bright_codes;  // bright foregrounds as colours of their own (90-97, aixterm's), not as bold
     bool bold;
     bool blink;
 };

@@ -2,7 +2,8 @@
 
 namespace {
 
-// The PC's glyphs: 1-31 and 127 are pictures on the PC screen, not control codes.
+// The PC's glyphs: 1-31 and 127 are pictures on the PC screen, not control codes; 0x80-0xFF as in
+// Unicode's mapping of code page 437 (CP437.TXT).
 constexpr char16_t kUnicodeOfCp437[256] = {
     u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',  // 00
     u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',  // 08

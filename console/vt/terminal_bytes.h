@@ -18,8 +18,8 @@ struct ControlText {
     int length;
 };
 
-// The bytes `capability` sends. Padding delays ("$<5>") are dropped throughout: they only pace
-// slow serial lines.
+// The bytes `capability` sends. Padding delays ("$<5>", "$<2*/>": terminfo(5), "Types of Capabilities")
+// are dropped throughout: they only pace slow serial lines.
 int CapabilityLength(const char* capability);
 void AppendCapability(ControlText& text, const char* capability);
 void AppendCapability(OutputBuffer& out, const char* capability);

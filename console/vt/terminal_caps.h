@@ -38,7 +38,7 @@ struct TerminalCaps {
     bool auto_right_margin;              // am
     bool eat_newline_glitch;             // xenl
     bool xterm_like;                     // $TERM names an xterm-compatible terminal
-    bool control_sequences;              // reads ECMA-48 control sequences: its cup starts with CSI
+    bool control_sequences;              // reads ECMA-48 control sequences (5.4): its cup starts with CSI
     bool utf8;                           // the locale's character set is UTF-8
     int lines;                           // the terminal's current size
     int columns;

@@ -2,7 +2,8 @@
 
 namespace {
 
-// Virtual-key codes and control-key flags, as the Windows headers define them.
+// Virtual-key codes and control-key flags, as the Windows headers define them (Microsoft's "Virtual-Key
+// Codes" and KEY_EVENT_RECORD pages).
 constexpr std::uint16_t kVkMenu = 0x12;
 constexpr std::uint32_t kRightAltPressed = 0x0001;
 constexpr std::uint32_t kLeftAltPressed = 0x0002;
@@ -23,7 +24,7 @@ constexpr EditingKey kEditingKeys[] = {
     {0x2E, kKeyDelete},  // VK_DELETE
 };
 
-// Keys whose character some consoles leave out of the event (wine's gives Esc with none).
+// Keys whose character some consoles leave out of the event (wine 8.0's gives Esc with none).
 struct ControlKey {
     std::uint16_t virtual_key;
     char16_t character;
@@ -76,14 +77,16 @@ int Repeated(ConsoleKey key, std::uint16_t repeat_count, ConsoleKey keys[kMaxKey
 int KeysOfEvent(KeyEventDecoder& decoder, const KeyEventFields& event, ConsoleKey keys[kMaxKeysPerEvent]) {
     ConsoleKey key{};
     if (!event.key_down) {
-        // Alt held while digits are typed on the keypad: the character comes as Alt goes up.
+        // Alt held while digits are typed on the keypad: the character comes as Alt goes up (conhost's
+        // Alt+Numpad, as microsoft/terminal issues 3323 and 9052 describe it).
         if (event.virtual_key == kVkMenu && KeyOfCharacter(decoder, event.character, key))
             return Repeated(key, 1, keys);
         return 0;
     }
     const bool alt = (event.control_keys & (kLeftAltPressed | kRightAltPressed)) != 0;
     const bool ctrl = (event.control_keys & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
-    // Alt alone makes a menu or keypad-composing chord; Alt with Ctrl is AltGr, which types characters.
+    // Alt alone makes a menu or keypad-composing chord; Alt with Ctrl is AltGr, which types characters
+    // (Windows reports AltGr as Left Ctrl with Right Alt).
     if (alt && !ctrl) return 0;
     for (const EditingKey& editing : kEditingKeys) {
         if (editing.virtual_key == event.virtual_key) {

@@ -25,7 +25,8 @@ struct KeyEventDecoder {
 inline constexpr int kMaxKeysPerEvent = 16;
 
 // Appends to `keys` what the event means, and returns how many: the editing keys (on the
-// keypad too, which sends the same virtual keys with Num Lock off) as extended keys, characters
+// keypad too, which sends the same virtual keys with Num Lock off, without KEY_EVENT_RECORD's
+// ENHANCED_KEY) as extended keys, characters
 // 1-127 as ordinary keys (Enter 13, Esc 27, Backspace 8, Ctrl-C 3), characters beyond as
 // Character keys; key releases, lone modifier and function keys and Alt combinations give none.
 // A character composed with Alt on the keypad comes with the release of Alt.

@@ -14,7 +14,8 @@ struct LegacyCell {
 };
 
 // The console's attribute has the PC's layout (blue, green, red, intensity; the same four for
-// the background); the PC's blink bit would be a bright background there, so it is dropped.
+// the background: FOREGROUND_BLUE 0x01 to BACKGROUND_INTENSITY 0x80, Microsoft's CHAR_INFO page);
+// the PC's blink bit would be a bright background there, so it is dropped.
 std::uint16_t ConsoleAttributeOf(TextAttribute attribute);
 
 // What the console's buffer holds of the form, as far as this device knows.

@@ -6,7 +6,7 @@ TerminalCaps VirtualTerminalCaps(int columns, int lines) {
     caps.cursor_address = "\x1b[%i%p1%d;%p2%dH";
     caps.cursor_home = "\x1b[H";
     caps.column_address = "\x1b[%i%p1%dG";
-    // Rows by absolute address only: some consoles (wine's on a Unix terminal) keep relative
+    // Rows by absolute address only: some consoles (wine 8.0's on a Unix terminal) keep relative
     // vertical motions within the rows written so far.
     caps.row_address = "";
     caps.parm_right_cursor = "\x1b[%p1%dC";
@@ -30,7 +30,8 @@ TerminalCaps VirtualTerminalCaps(int columns, int lines) {
     caps.colors = 16;
     caps.back_color_erase = true;
     caps.auto_right_margin = true;
-    // The console holds the wrap after the last column until the next character.
+    // The console holds the wrap after the last column until the next character. Unverified: Microsoft's
+    // SetConsoleMode page ties that delay to DISABLE_NEWLINE_AUTO_RETURN, which is not set.
     caps.eat_newline_glitch = true;
     caps.xterm_like = true;
     caps.utf8 = true;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The capabilities of a Windows console that takes virtual-terminal sequences (Windows 10 and
-// later, Windows Terminal): a fixed set, as no terminal description exists there.
+// later, Windows Terminal; Microsoft's "Console Virtual Terminal Sequences"): a fixed set, as no
+// terminal description exists there.
 
 #include "console/vt/terminal_caps.h"
 

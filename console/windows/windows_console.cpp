@@ -12,13 +12,15 @@ namespace {
 // Set by the control handler, which Windows runs on a thread of its own.
 std::atomic<bool> break_requested{false};
 // Ctrl-C typed where the console hands it over as CTRL_C_EVENT even with processed input off
-// (wine, whose terminal keeps its signal keys): keys still to be queued.
+// (wine 8.0, whose terminal keeps its signal keys; Windows then puts it in the input, by
+// SetConsoleMode's ENABLE_PROCESSED_INPUT): keys still to be queued.
 std::atomic<int> ctrl_c_typed{0};
 // The window is closing, or the user logging off: no one is left to press a key.
 std::atomic<bool> closing{false};
 HANDLE wake_event = nullptr;
 HANDLE left_event = nullptr;
-// How long a closing window waits for the console to be given back; Windows allows 5 seconds.
+// How long a closing window waits for the console to be given back; Windows allows 5 seconds
+// (Microsoft's HandlerRoutine page: the time-out for CTRL_CLOSE_EVENT).
 constexpr DWORD kCloseWaitMs = 4000;
 constexpr DWORD kBellFrequencyHz = 800;
 constexpr DWORD kBellMs = 100;
@@ -50,7 +52,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 }
 
 // The current colours: those of the cell under the cursor at the start, without the blink bit
-// (the console's bright background), unless they would hide the text; the console's own
+// (the console's BACKGROUND_INTENSITY), unless they would hide the text; the console's own
 // writing colours where the cell cannot be read.
 TextAttribute StartingColours(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& info) {
     WORD attributes = info.wAttributes;
@@ -82,7 +84,7 @@ void PutMessageCharacterInto(void* context, int row, int, const char* character,
 }
 
 // A console that accepts the mode may still show the sequences' characters in its own buffer
-// (wine's on a Unix terminal passes them on but counts them as text, wrapping lines early). One
+// (wine 8.0's on a Unix terminal passes them on but counts them as text, wrapping lines early). One
 // that reads them leaves the cursor where it is over a sequence that moves nothing.
 bool InterpretsSequences(HANDLE output) {
     CONSOLE_SCREEN_BUFFER_INFO before{};
@@ -102,8 +104,9 @@ bool InterpretsSequences(HANDLE output) {
 
 // Alone on its console, and that console a window on the screen: started by itself (from
 // Explorer, or `start`), so the window closes when the program ends. A console shared with a
-// shell, or one without a visible window (a pseudo console over ssh, wine's in a Unix terminal,
-// which the terminal outlives), is not.
+// shell, or one without a visible window (a pseudo console over ssh, whose window is a hidden
+// stand-in, microsoft/terminal issue 12570; wine 8.0's in a Unix terminal, which the terminal
+// outlives), is not.
 bool HasAWindowOfItsOwn() {
     DWORD processes[2];
     const HWND window = GetConsoleWindow();
@@ -200,7 +203,8 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
         if (input_lost_) continue;
         Present();
         // A console may resize its window without a size event (only the window's rectangle
-        // changes): it is looked at again now and then while no key comes.
+        // changes; WINDOW_BUFFER_SIZE_RECORD is the buffer's): it is looked at again now and then
+        // while no key comes.
         const HANDLE handles[2] = {wake_event, input_};
         for (;;) {
             const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, kSizeCheckMs);
@@ -249,7 +253,7 @@ void WindowsConsole::Bell() {
         // The console sounds it, or passes it on to the terminal it runs in (an ssh client's).
         presentation_.RingBell();
     } else {
-        // An older console's text path is no sure way: wine's drops the BEL. Beep sounds on
+        // An older console's text path is no sure way: wine 8.0's drops the BEL. Beep sounds on
         // Windows and reaches the Unix terminal under wine.
         ++beeps_due_;
     }
