@@ -6,6 +6,8 @@
 #include "app/program_options.h"
 #include "app/program_usage.h"
 #ifdef _WIN32
+#include <io.h>
+
 #include <cstring>
 
 #include "app/record_file.h"
@@ -13,6 +15,8 @@
 #include "console/windows/windows_console.h"
 using PlatformConsole = WindowsConsole;
 #else
+#include <unistd.h>
+
 #include "console/line/line_console.h"
 #include "console/terminal/terminal_console.h"
 using PlatformConsole = TerminalConsole;
@@ -46,6 +50,21 @@ int Refuse(const char* error) {
     return 1;
 }
 
+bool InputIsTerminal() {
+#ifdef _WIN32
+    return _isatty(0) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
+// The form refused answers that come from a file or a pipe: the line mode takes them.
+int RefuseForm(const char* error) {
+    if (InputIsTerminal()) return Refuse(error);
+    std::fprintf(stderr, "zarnapp: %s; %s\n", error, kAnswersFromAFile);
+    return 1;
+}
+
 // ACCESSIBLE set to anything but the empty text asks for the line mode, as it does of other tools.
 bool AccessibleRequested() {
     const char* accessible = std::getenv("ACCESSIBLE");
@@ -73,14 +92,14 @@ int main(int argc, char* argv[]) {
         if (!line.Open(line_mode, error)) return Refuse(error);
         RunApplicationForm();
     }
-    if (error != nullptr) return Refuse(error);
+    if (error != nullptr) return RefuseForm(error);
 #else
     if (line_mode) {
         static WindowsLineConsole line(ApplicationLineModeTexts());
         if (!line.Open(error)) return Refuse(error);
         RunApplicationForm();
     }
-    if (!terminal.Open(error)) return Refuse(error);
+    if (!terminal.Open(error)) return RefuseForm(error);
     terminal.SetSavedRecordQuery(CopySavedRecordName);
 #endif
     RunApplicationForm();
