@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -131,10 +133,10 @@ TEST(LineMode, SaysHowTheRunEnded) {
     };
     const Case cases[] = {
         {"saved", Answers(19, "n"), 0, "\r\nSaved as ABC-zarn.app in the current directory.\r\n"},
-        {"Esc", Joined(Answers(1), {"Grou", "\x1b"}), 0,
-         "2 of 19, up to 50 characters):\r\nGrou\r\nNothing was saved.\r\n"},
-        {"Ctrl-D", Joined(Answers(1), {"x", "\x04"}), 0, "\r\nx\r\nNothing was saved.\r\n"},
-        {"break key", Joined(Answers(1), {"Gr", kLeft, "\x1c"}), 255, "\r\nGr\br^C\r\nNothing was saved.\r\n"},
+        {"Esc", Joined(Answers(1), {"Grou", "\x1b"}), 0, "\r\nCurrent affiliations: Grou\r\nNothing was saved.\r\n"},
+        {"Ctrl-D", Joined(Answers(1), {"x", "\x04"}), 0, "\r\nCurrent affiliations: x\r\nNothing was saved.\r\n"},
+        {"break key", Joined(Answers(1), {"Gr", kLeft, "\x1c"}), 255,
+         "\r\nCurrent affiliations: Gr\br^C\r\nNothing was saved.\r\n"},
         {"refused letter code", Joined(Answers(3), Joined({"A/\r"}, From(Answers(19, "n"), 4))), 22,
          "\r\nThe record was not saved: the letter code names another directory.\r\nRuntime error 022 at "
          "0001:0000.\r\n"},
@@ -154,31 +156,34 @@ std::vector<std::size_t> PromptPlaces(const std::string& output, const std::vect
     return places;
 }
 
+// Each question: where it stands and its width on a line, then its label right before the answer.
 const std::vector<std::string> kPrompts = {
-    "Handle (1 of 19, up to 24 characters): Zed\r\n",
-    "Current Affils (2 of 19, up to 50 characters):\r\nGroup One\r\n",
-    "Previous Affils (3 of 19, up to 50 characters):\r\nOld Crew\r\n",
-    "2-3letter (4 of 19, up to 3 characters): ABC\r\n",
-    "positions are you applying for (5 of 19, up to 43 characters):\r\ncoder\r\n",
-    "Real name (6 of 19, up to 23 characters): Ann Example\r\n",
-    "Phone number, area code (7 of 19, up to 3 characters): 555\r\n",
-    "Phone number, first three digits (8 of 19, up to 3 characters): 123\r\n",
-    "Phone number, last four digits (9 of 19, up to 4 characters): 4567\r\n",
-    "Address line1 (10 of 19, up to 20 characters): 1 Main St\r\n",
-    "Address line2 (11 of 19, up to 20 characters): Apt 2\r\n",
-    "City (12 of 19, up to 25 characters): Springfield\r\n",
-    "State (13 of 19, up to 2 characters): IL\r\n",
-    "Zip (14 of 19, up to 5 characters): 62704\r\n",
-    "Country (15 of 19, up to 20 characters): USA\r\n",
-    "Internet e-mail (16 of 19, up to 40 characters):\r\nann@example.org\r\n",
-    "Web Page (17 of 19, up to 47 characters):\r\nhttp://example.org/~ann\r\n",
-    "What is the best way to contact you (18 of 19, up to 43 characters):\r\ne-mail\r\n",
-    "Do you run a bbs? y for yes (19 of 19, 1 character): ",
+    "Question 1 of 19, up to 24 characters.\r\nHandle: Zed\r\n",
+    "Question 2 of 19, up to 50 characters.\r\nCurrent affiliations: Group One\r\n",
+    "Question 3 of 19, up to 50 characters.\r\nPrevious affiliations: Old Crew\r\n",
+    "Question 4 of 19, up to 3 characters: 2 or 3 letters, which name the record.\r\nLetter code: ABC\r\n",
+    "Question 5 of 19, up to 43 characters.\r\nPositions applied for: coder\r\n",
+    "Question 6 of 19, up to 23 characters.\r\nReal name: Ann Example\r\n",
+    "Question 7 of 19, up to 3 characters.\r\nPhone area code: 555\r\n",
+    "Question 8 of 19, up to 3 characters.\r\nPhone, first 3 digits: 123\r\n",
+    "Question 9 of 19, up to 4 characters.\r\nPhone, last 4 digits: 4567\r\n",
+    "Question 10 of 19, up to 20 characters.\r\nAddress line 1: 1 Main St\r\n",
+    "Question 11 of 19, up to 20 characters.\r\nAddress line 2: Apt 2\r\n",
+    "Question 12 of 19, up to 25 characters.\r\nCity: Springfield\r\n",
+    "Question 13 of 19, up to 2 characters.\r\nState: IL\r\n",
+    "Question 14 of 19, up to 5 characters.\r\nZip (not saved): 62704\r\n",
+    "Question 15 of 19, up to 20 characters.\r\nCountry: USA\r\n",
+    "Question 16 of 19, up to 40 characters.\r\nInternet e-mail: ann@example.org\r\n",
+    "Question 17 of 19, up to 47 characters.\r\nWeb page: http://example.org/~ann\r\n",
+    "Question 18 of 19, up to 43 characters.\r\nBest way to contact you: e-mail\r\n",
+    "Question 19 of 19, 1 character.\r\nDo you run a bbs? y for yes: ",
 };
 const std::vector<std::string> kBoardPrompts = {
-    "You run a board: 4 questions about it follow.\r\n",  "Name (1 of 4, up to 39 characters): The Board\r\n",
-    "Number (2 of 4, up to 37 characters): 555-0100\r\n", "Affils (3 of 4, up to 37 characters): Board Affils\r\n",
-    "Sysops (4 of 4, up to 37 characters): Sys Op\r\n",
+    "You run a board: 4 questions about it follow.\r\n",
+    "Question 1 of 4, up to 39 characters.\r\nBoard's name: The Board\r\n",
+    "Question 2 of 4, up to 37 characters.\r\nBoard's number: 555-0100\r\n",
+    "Question 3 of 4, up to 37 characters.\r\nBoard's affiliations: Board Affils\r\n",
+    "Question 4 of 4, up to 37 characters.\r\nBoard's sysops: Sys Op\r\n",
 };
 
 TEST(LineMode, AsksEachFieldInFormOrderByItsLabelAndTheBoardOnlyAfterYes) {
@@ -187,7 +192,7 @@ TEST(LineMode, AsksEachFieldInFormOrderByItsLabelAndTheBoardOnlyAfterYes) {
         const bool yes = board == std::string("y") || board == std::string("Y");
         EXPECT_EQ(line.output.rfind("zarn application generator, one question a line: 19 questions, and 4 more if\r\n"
                                     "you run a board.\r\nType each answer and press Enter. Esc or Ctrl-D quits without "
-                                    "saving.\r\nHandle",
+                                    "saving.\r\nQuestion 1 of 19",
                                     0),
                   0u)
             << line.output;
@@ -225,13 +230,13 @@ TEST(LineMode, IsChosenByOptionByEnvironmentAndByATerminalThatCannotPlaceTheCurs
         const RunSeen run = RunOnPty(c.env, Answers(19, "n"), 80, c.arguments);
         EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output;
         EXPECT_EQ(run.record.empty(), false) << c.name;
-        EXPECT_EQ(run.output.find("Handle (1 of 19") != std::string::npos, c.line_mode) << c.name;
+        EXPECT_EQ(run.output.find("Question 1 of 19") != std::string::npos, c.line_mode) << c.name;
         EXPECT_EQ(run.output.find('\x1b') == std::string::npos, c.line_mode) << c.name;
     }
 }
 
-// On a 40-cell line each prompt keeps within the window and each answer has a line of its own,
-// scrolled sideways where it is wider than the line; the record is whole.
+// On a 40-cell line each prompt keeps within the window and each answer stands beside its label,
+// scrolled sideways where it is wider than the room left; the record is whole.
 TEST(LineMode, KeepsPromptAndAnswerInANarrowWindow) {
     const std::string long_affils(50, 'g');
     std::vector<std::string> writes = Answers(19, "n");
@@ -240,8 +245,12 @@ TEST(LineMode, KeepsPromptAndAnswerInANarrowWindow) {
     const RunSeen narrow = RunOnPty(kLineMode, writes, 40);
     EXPECT_EQ(narrow.status, 0) << narrow.output;
     EXPECT_NE(narrow.record.find("Lame ass affils:  " + long_affils + "\r\n"), std::string::npos) << narrow.record;
-    EXPECT_NE(narrow.output.find("Handle (1 of 19, up to 24 characters):\r\nZed\r\n"), std::string::npos);
-    EXPECT_NE(narrow.output.find("2-3letter (4 of 19, up to 3\r\ncharacters):\r\nABC\r\n"), std::string::npos);
+    EXPECT_NE(narrow.output.find("Question 1 of 19, up to 24 characters.\r\nHandle: Zed\r\n"), std::string::npos)
+        << narrow.output;
+    EXPECT_NE(narrow.output.find("Question 4 of 19, up to 3 characters: 2\r\nor 3 letters, which name the "
+                                 "record.\r\nLetter code: ABC\r\n"),
+              std::string::npos)
+        << narrow.output;
     // Every line, as a terminal shows it after its backspaces, within 39 columns.
     int column = 0;
     int widest = 0;
@@ -268,25 +277,90 @@ TEST(LineMode, TakesAnswersFromAPipeOneALine) {
     // No line end after the last answer: a line all the same.
     answers.pop_back();
     const std::string saved = run(answers, "env -u TERM ACCESSIBLE=yes");
-    EXPECT_NE(saved.find("Handle (1 of 19, up to 24 characters): Zed[D\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("2-3letter (4 of 19, up to 3 characters): ABC (full)\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("Sysops (4 of 4, up to 37 characters): Sys Op\r\nSaved as ABC-zarn.app"), std::string::npos)
-        << saved;
+    EXPECT_NE(saved.find("\r\nHandle: Zed[D\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nLetter code: ABC (full)\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nBoard's sysops: Sys Op\r\nSaved as ABC-zarn.app"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nstatus 0\n"), std::string::npos) << saved;
     const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
     EXPECT_NE(record.find("Ripped handle:  Zed[D\r\nLame ass affils:  Group One\r\n"), std::string::npos) << record;
     EXPECT_NE(record.find("Lame ops:  Sys Op\r\n"), std::string::npos) << record;
 
-    // Input that ends before the last answer ends the run as the end of input at a terminal does.
+    // Without the option, the refusal names it.
     std::remove(directory.File("ABC-zarn.app").c_str());
-    const std::string refused = run("Zed\nGroup\n", "env TERM=xterm-256color");
-    EXPECT_NE(refused.find("must be a terminal"), std::string::npos) << "without --accessible: " << refused;
-    EXPECT_NE(refused.find("\nstatus 1\n"), std::string::npos) << refused;
+    for (const char* term : {"xterm-256color", "dumb"}) {
+        const std::string refused = run("Zed\nGroup\n", std::string("env TERM=") + term);
+        EXPECT_NE(refused.find("must be a terminal"), std::string::npos) << term << ": " << refused;
+        EXPECT_NE(refused.find("'zarnapp --accessible'"), std::string::npos) << term << ": " << refused;
+        EXPECT_NE(refused.find("\nstatus 1\n"), std::string::npos) << term << ": " << refused;
+    }
+    // Input that ends before the last answer ends the run as the end of input at a terminal does.
     const std::string dry = run("Zed\nGroup\n", "env ACCESSIBLE=1");
-    EXPECT_NE(dry.find("Previous Affils (3 of 19, up to 50 characters):\r\n^C\r\nNothing was saved.\r\nstatus 255\n"),
-              std::string::npos)
+    EXPECT_NE(dry.find("\r\nPrevious affiliations: ^C\r\nNothing was saved.\r\nstatus 255\n"), std::string::npos)
         << dry;
     EXPECT_EQ(DirectoryEntries(directory.Path()), std::vector<std::string>{});
+}
+
+// The labels, as they stand right before the answer.
+const std::vector<std::string> kLabels = {
+    "Handle",
+    "Current affiliations",
+    "Previous affiliations",
+    "Letter code",
+    "Positions applied for",
+    "Real name",
+    "Phone area code",
+    "Phone, first 3 digits",
+    "Phone, last 4 digits",
+    "Address line 1",
+    "Address line 2",
+    "City",
+    "State",
+    "Zip (not saved)",
+    "Country",
+    "Internet e-mail",
+    "Web page",
+    "Best way to contact you",
+    "Do you run a bbs? y for yes",
+    "Board's name",
+    "Board's number",
+    "Board's affiliations",
+    "Board's sysops",
+};
+
+// The cells of the cursor's row before the cursor, at most `cells` of them, as a terminal shows them.
+std::string CellsBeforeCursor(TmuxSession& tmux, std::size_t cells) {
+    const auto [column, row] = tmux.Cursor();
+    std::string text = tmux.Row(row);
+    const auto before = static_cast<std::size_t>(column - 1);
+    text.resize(std::max(text.size(), before), ' ');
+    text.resize(before);
+    return text.substr(before > cells ? before - cells : 0);
+}
+
+// A braille display follows the cursor: a 40-cell window around it must hold the question's name.
+TEST(LineMode, PutsEveryLabelInTheFortyCellsBeforeTheCursor) {
+    for (const int columns : {80, 40}) {
+        TempDirectory directory;
+        TmuxSession tmux("TERM=dumb " + ShellQuote(ZARNAPP_BINARY) + "; exec sleep 600", directory.Path(),
+                         "tmux-256color", columns, 25);
+        for (std::size_t i = 0; i < kLabels.size(); ++i) {
+            const std::string beside = kLabels[i] + ": ";
+            const bool shown = WaitUntil(
+                [&] {
+                    const std::string before = CellsBeforeCursor(tmux, 40);
+                    return before.size() >= beside.size() &&
+                           before.compare(before.size() - beside.size(), beside.size(), beside) == 0;
+                },
+                5000ms, 20ms);
+            EXPECT_TRUE(shown) << columns << " columns, question " << i + 1 << ": '" << CellsBeforeCursor(tmux, 40)
+                               << "'\n"
+                               << tmux.Capture();
+            if (!shown) break;
+            tmux.Type(kSampleAnswers[i]);
+            tmux.Press("Enter");
+        }
+        EXPECT_TRUE(tmux.WaitForText("Saved as ABC-zarn.app")) << tmux.Capture();
+    }
 }
 
 }  // namespace

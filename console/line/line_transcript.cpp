@@ -12,18 +12,36 @@ constexpr std::string_view kLineEnd = "\r\n";
 // Each line keeps clear of the window's last column, where a terminal would wrap or pend a wrap.
 constexpr int kNarrowest = 8;
 
+// Where the answer starts beside its label, it keeps at least this many cells, or all it takes.
+constexpr int kLeastAnswerRoom = 8;
+
 struct PromptText {
-    char text[192];
+    char text[256];
     int length;
 };
 
-PromptText FormatPrompt(const FieldPrompt& field) {
-    PromptText prompt{};
+PromptText Formatted(int n, const PromptText& prompt) {
+    PromptText formatted = prompt;
+    formatted.length = std::clamp(n, 0, static_cast<int>(sizeof prompt.text) - 1);
+    return formatted;
+}
+
+// The line before the answer: where the question stands, how many characters it takes, and
+// anything else it must say.
+PromptText FormatQuestion(const FieldPrompt& field) {
+    PromptText question{};
     const int n =
-        std::snprintf(prompt.text, sizeof prompt.text, "%s (%d of %d, %s%d character%s): ", field.label, field.number,
-                      field.count, field.width == 1 ? "" : "up to ", field.width, field.width == 1 ? "" : "s");
-    prompt.length = std::clamp(n, 0, static_cast<int>(sizeof prompt.text) - 1);
-    return prompt;
+        std::snprintf(question.text, sizeof question.text, "Question %d of %d, %s%d character%s%s%s.", field.number,
+                      field.count, field.width == 1 ? "" : "up to ", field.width, field.width == 1 ? "" : "s",
+                      field.note != nullptr ? ": " : "", field.note != nullptr ? field.note : "");
+    return Formatted(n, question);
+}
+
+// The field's name right before its answer, where a braille display that follows the cursor
+// shows it.
+PromptText FormatLabel(const FieldPrompt& field) {
+    PromptText label{};
+    return Formatted(std::snprintf(label.text, sizeof label.text, "%s: ", field.label), label);
 }
 
 // The answer as the field's cells hold it: the text, and the fill up to the cursor.
@@ -86,13 +104,16 @@ void LineTranscript::Begin(LineOutput& out) {
         AppendWrapped(field_->before, out);
         AppendText(out, kLineEnd);
     }
-    const PromptText prompt = FormatPrompt(*field_);
-    const std::string_view text(prompt.text, static_cast<std::size_t>(prompt.length));
-    if (prompt.length + field_->width <= columns_ - 1) {
+    const PromptText question = FormatQuestion(*field_);
+    AppendWrapped(std::string_view(question.text, static_cast<std::size_t>(question.length)), out);
+    AppendText(out, kLineEnd);
+    const PromptText label = FormatLabel(*field_);
+    const std::string_view text(label.text, static_cast<std::size_t>(label.length));
+    if (label.length + std::min<int>(field_->width, kLeastAnswerRoom) <= columns_ - 1) {
         AppendText(out, text);
-        start_ = prompt.length;
+        start_ = label.length;
     } else {
-        // Too narrow for both: the answer goes on a line of its own, whole in view where it fits.
+        // Too narrow for both: the answer goes on a line of its own.
         AppendWrapped(text.substr(0, text.size() - 1), out);
         AppendText(out, kLineEnd);
         start_ = 0;

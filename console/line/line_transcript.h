@@ -23,8 +23,9 @@ class LineTranscript {
 public:
     explicit LineTranscript(const LineModeTexts& texts) : texts_(texts) {}
 
-    // The window's width, for the prompts and answers that follow: a narrower one puts each answer
-    // on a line of its own below its prompt.
+    // The window's width, for the prompts and answers that follow: each answer stands beside its
+    // label, scrolled sideways where it is wider than the room left, and on a line of its own
+    // below it only where the window is too narrow for both.
     void SetColumns(int columns);
     void Open(LineOutput& out);
     // Follows `view`: the prompt of a field the cursor has just entered (after the last field's
