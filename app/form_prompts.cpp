@@ -41,7 +41,7 @@ constexpr int kBoardFieldCount = kFormFieldCount - kAlwaysAskedFieldCount;
 
 constexpr const char kOpening[] =
     "zarn application generator, one question a line: 19 questions, and 4 more if you run a board.\n"
-    "Type each answer and press Enter. Esc or Ctrl-D quits without saving.\n";
+    "Type each answer and press Enter. Esc, or Ctrl-D on an empty answer, quits without saving.\n";
 constexpr const char kBoardQuestions[] = "You run a board: 4 questions about it follow.";
 constexpr const char kNothingSaved[] = "Nothing was saved.";
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bell_count.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
@@ -134,7 +135,8 @@ TEST(LineMode, SaysHowTheRunEnded) {
     const Case cases[] = {
         {"saved", Answers(19, "n"), 0, "\r\nSaved as ABC-zarn.app in the current directory.\r\n"},
         {"Esc", Joined(Answers(1), {"Grou", "\x1b"}), 0, "\r\nCurrent affiliations: Grou\r\nNothing was saved.\r\n"},
-        {"Ctrl-D", Joined(Answers(1), {"x", "\x04"}), 0, "\r\nCurrent affiliations: x\r\nNothing was saved.\r\n"},
+        {"Ctrl-D on an empty answer", Joined(Answers(1), {"\x04"}), 0,
+         "\r\nCurrent affiliations: \r\nNothing was saved.\r\n"},
         {"break key", Joined(Answers(1), {"Gr", kLeft, "\x1c"}), 255,
          "\r\nCurrent affiliations: Gr\br^C\r\nNothing was saved.\r\n"},
         {"refused letter code", Joined(Answers(3), Joined({"A/\r"}, From(Answers(19, "n"), 4))), 22,
@@ -191,8 +193,8 @@ TEST(LineMode, AsksEachFieldInFormOrderByItsLabelAndTheBoardOnlyAfterYes) {
         const RunSeen line = RunOnPty(kLineMode, Answers(23, board));
         const bool yes = board == std::string("y") || board == std::string("Y");
         EXPECT_EQ(line.output.rfind("zarn application generator, one question a line: 19 questions, and 4 more if\r\n"
-                                    "you run a board.\r\nType each answer and press Enter. Esc or Ctrl-D quits without "
-                                    "saving.\r\nQuestion 1 of 19",
+                                    "you run a board.\r\nType each answer and press Enter. Esc, or Ctrl-D on an empty "
+                                    "answer, quits\r\nwithout saving.\r\nQuestion 1 of 19",
                                     0),
                   0u)
             << line.output;
@@ -360,6 +362,34 @@ TEST(LineMode, PutsEveryLabelInTheFortyCellsBeforeTheCursor) {
             tmux.Press("Enter");
         }
         EXPECT_TRUE(tmux.WaitForText("Saved as ABC-zarn.app")) << tmux.Capture();
+    }
+}
+
+// As in readline, Ctrl-D deletes the character under the cursor; only on an empty answer does it quit.
+TEST(LineMode, CtrlDDeletesTheCharacterUnderTheCursorAndQuitsOnlyOnAnEmptyAnswer) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes;
+        int status;
+        int bells;
+        std::string handle;  // the record's first line, or "" for no record
+    };
+    const std::vector<std::string> rest = From(Answers(19, "n"), 1);
+    const Case cases[] = {
+        {"in the middle", Joined({"Zxed", kHome, "\x1b[C", "\x04", "\r"}, rest), 0, 0, "Ripped handle:  Zed\r\n"},
+        {"at the end", Joined({"Zed", "\x04", "\r"}, rest), 0, 0, "Ripped handle:  Zed\r\n"},
+        {"on an empty answer", {"\x04"}, 0, 0, ""},
+        {"on an answer emptied", Joined(Answers(1), {"x", "\x7f", "\x04"}), 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const RunSeen line = RunOnPty(kLineMode, c.writes);
+        EXPECT_EQ(line.status, c.status) << c.name << "\n" << line.output;
+        EXPECT_EQ(BellsIn(line.output), c.bells) << c.name << "\n" << line.output;
+        EXPECT_EQ(line.record.substr(0, c.handle.size()), c.handle) << c.name;
+        EXPECT_EQ(line.files.empty(), c.handle.empty()) << c.name;
+        if (c.handle.empty()) {
+            EXPECT_NE(line.output.find("Nothing was saved."), std::string::npos) << c.name << "\n" << line.output;
+        }
     }
 }
 

@@ -134,7 +134,7 @@ TEST(ScreenReader, FenrirSpeaksEachLabelAsItIsAskedAndTheOutcome) {
         if (!reader.WaitForSpeech(kSpokenPrompts[0], 20000ms)) {
             GTEST_SKIP() << "fenrir did not start here; it spoke: " << reader.Spoken();
         }
-        EXPECT_TRUE(reader.WaitForSpeech("Esc or Ctrl dash D quits without saving")) << reader.Spoken();
+        EXPECT_TRUE(reader.WaitForSpeech("Esc, or Ctrl dash D on an empty answer, quits")) << reader.Spoken();
         for (std::size_t i = 0; i < kSampleAnswers.size(); ++i) {
             reader.MarkSpoken();
             reader.Type(kSampleAnswers[i]);
@@ -152,12 +152,16 @@ TEST(ScreenReader, FenrirSpeaksEachLabelAsItIsAskedAndTheOutcome) {
     }
     EXPECT_NE(ReadFileBytes(directory.File("ABC-zarn.app")).find("Lame ops:  Sys Op\r\n"), std::string::npos);
 
-    // fenrir keeps Esc for itself; Ctrl-D reaches the program and quits as Esc does.
+    // fenrir keeps Esc for itself; Ctrl-D reaches the program, deletes the character under the
+    // cursor as in readline, and on the empty answer quits as Esc does.
     TempDirectory quitting;
     ScreenReader reader(quitting);
     ASSERT_TRUE(reader.WaitForSpeech(kSpokenPrompts[0], 20000ms)) << reader.Spoken();
     reader.Type("Zed");
     reader.Press("Escape");
+    reader.Press("Home");
+    for (int i = 0; i < 3; ++i) reader.Press("C-d");
+    EXPECT_EQ(reader.Spoken().find("Nothing was saved."), std::string::npos) << reader.Spoken();
     reader.Press("C-d");
     EXPECT_TRUE(reader.WaitForSpeech("Nothing was saved.")) << reader.Spoken();
     EXPECT_TRUE(reader.WaitForSpeech("status 0")) << reader.Spoken();

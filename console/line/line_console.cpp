@@ -76,7 +76,7 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
         HandleSignals(view);
         if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
         ConsoleKey key{};
-        if (TakeKey(key)) {
+        if (TakeKey(key, view)) {
             if (key.kind != ConsoleKeyKind::kSuspend) return key;
             Suspend(view);
             continue;

@@ -28,8 +28,13 @@ void LineDevice::NameField(const ConsoleView& view) {
     Flush();
 }
 
-bool LineDevice::TakeKey(ConsoleKey& key) {
-    if (!pending_.Take(key, Typed())) return false;
+bool LineDevice::TakeKey(ConsoleKey& key, const ConsoleView& view) {
+    if (!pending_.Take(key)) return false;
+    // As in readline: Ctrl-D deletes the character under the cursor, and on an empty answer quits
+    // as Esc does, which screen readers keep for themselves.
+    if (Typed() && key == Ordinary(kLineQuitKey)) {
+        key = transcript_.AnswerEmpty(view) ? Ordinary(kKeyEscape) : Extended(kKeyDelete);
+    }
     if (key.kind == ConsoleKeyKind::kBreak) transcript_.NoteBreak();
     return true;
 }

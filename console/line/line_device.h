@@ -36,8 +36,9 @@ protected:
     void Start();
     // At each wait, first: the field the cursor has just entered is named, keys waiting or not.
     void NameField(const ConsoleView& view);
-    // The next key waiting, if any (Ctrl-D typed as Esc); a break key is noted.
-    bool TakeKey(ConsoleKey& key);
+    // The next key waiting, if any, for the form that shows `view` (a typed Ctrl-D as Del, or on
+    // an empty answer as Esc); a break key is noted.
+    bool TakeKey(ConsoleKey& key, const ConsoleView& view);
     // At the end of the input: true once, with the last line's Enter waiting if it lacked its line
     // end; after that false, and the end is noted as a break.
     bool TakeEndOfInput(AnswerLines& lines);

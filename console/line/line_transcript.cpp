@@ -192,6 +192,11 @@ void LineTranscript::Show(const ConsoleView& view, bool redraw, LineOutput& out)
     if (field_ != nullptr && redraw) Redraw(view, view.column - field_->column, false, out);
 }
 
+bool LineTranscript::AnswerEmpty(const ConsoleView& view) const {
+    const FieldPrompt* field = FieldAt(view);
+    return field == nullptr || AnswerLength(view, *field, view.column - field->column) == 0;
+}
+
 void LineTranscript::Refused(bool audible, LineOutput& out) {
     if (audible) AppendText(out, "\a");
     refused_ = true;

@@ -31,6 +31,8 @@ public:
     // Follows `view`: the prompt of a field the cursor has just entered (after the last field's
     // answer, whole); with `redraw`, the answer line as the field now shows it.
     void Show(const ConsoleView& view, bool redraw, LineOutput& out);
+    // Whether the answer of the field the cursor is in is empty.
+    bool AnswerEmpty(const ConsoleView& view) const;
     // A key was refused: the bell where it is heard (`audible`), and the next look at the answer
     // line says so beside the answer, since a bell alone is not heard everywhere.
     void Refused(bool audible, LineOutput& out);
