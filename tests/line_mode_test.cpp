@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/bell_count.h"
@@ -377,7 +378,7 @@ TEST(LineMode, CtrlDDeletesTheCharacterUnderTheCursorAndQuitsOnlyOnAnEmptyAnswer
     const std::vector<std::string> rest = From(Answers(19, "n"), 1);
     const Case cases[] = {
         {"in the middle", Joined({"Zxed", kHome, "\x1b[C", "\x04", "\r"}, rest), 0, 0, "Ripped handle:  Zed\r\n"},
-        {"at the end", Joined({"Zed", "\x04", "\r"}, rest), 0, 0, "Ripped handle:  Zed\r\n"},
+        {"at the end", Joined({"Zed", "\x04", "\r"}, rest), 0, 1, "Ripped handle:  Zed\r\n"},
         {"on an empty answer", {"\x04"}, 0, 0, ""},
         {"on an answer emptied", Joined(Answers(1), {"x", "\x7f", "\x04"}), 0, 0, ""},
     };
@@ -391,6 +392,44 @@ TEST(LineMode, CtrlDDeletesTheCharacterUnderTheCursorAndQuitsOnlyOnAnEmptyAnswer
             EXPECT_NE(line.output.find("Nothing was saved."), std::string::npos) << c.name << "\n" << line.output;
         }
     }
+}
+
+// Every key that is refused or does nothing rings the bell, each time, and leaves the field as the
+// form does.
+TEST(LineMode, RingsForEveryKeyRefusedOrThatDoesNothing) {
+    const std::vector<std::string> keys = {
+        "\t", "\x1b[A", "\x1b[B", "\x03", "\x1bOP", "\x7f", kLeft, kInsert, kInsert, "ABC", "D", "E", kDelete, "\r",
+    };
+    const std::vector<std::string> writes = Joined(Answers(3), Joined(keys, From(Answers(19, "n"), 4)));
+    const RunSeen line = RunOnPty(kLineMode, writes);
+    // Tab, Up, Down, Ctrl-C, F1, Backspace and Left at the start, D and E into the full field, Del at its end.
+    EXPECT_EQ(BellsIn(line.output), 10) << line.output;
+    const RunSeen form = RunOnPty(kFullScreen, writes);
+    EXPECT_EQ(line.record, form.record);
+    EXPECT_EQ(line.files, std::vector<std::string>{"ABC-zarn.app"});
+}
+
+// The notice of a refusal stays beside the answer until a key is taken.
+TEST(LineMode, KeepsTheNoticeOfARefusalUntilAKeyIsTaken) {
+    TempDirectory directory;
+    TmuxSession tmux("TERM=dumb " + ShellQuote(ZARNAPP_BINARY) + "; exec sleep 600", directory.Path());
+    for (std::size_t i = 0; i < 3; ++i) {
+        tmux.Type(kSampleAnswers[i]);
+        tmux.Press("Enter");
+    }
+    ASSERT_TRUE(tmux.WaitForText("Letter code:")) << tmux.Capture();
+    tmux.Type("ABCD");
+    ASSERT_TRUE(tmux.WaitForText("Letter code: ABC (full)")) << tmux.Capture();
+    for (const char* refused : {"E", "F"}) {
+        tmux.Type(refused);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(CellsBeforeCursor(tmux, 40), "Letter code: ABC") << tmux.Capture();
+        EXPECT_EQ(tmux.Row(tmux.Cursor().second), "Letter code: ABC (full)") << "after " << refused;
+    }
+    tmux.Press("BSpace");
+    EXPECT_TRUE(tmux.WaitForScreen([&](const std::string&) {
+        return tmux.Row(tmux.Cursor().second) == "Letter code: AB";
+    })) << tmux.Capture();
 }
 
 }  // namespace

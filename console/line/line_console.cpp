@@ -58,7 +58,12 @@ void LineConsole::Flush() {
 }
 
 void LineConsole::DecodeByte(std::uint8_t byte) {
-    pending_.Made(from_terminal_ ? decoder_.Feed(byte, pending_.keys) : lines_.Feed(byte, pending_.keys));
+    if (!from_terminal_) {
+        pending_.Made(lines_.Feed(byte, pending_.keys));
+        return;
+    }
+    pending_.Made(decoder_.Feed(byte, pending_.keys));
+    if (decoder_.TakeIgnoredKey()) KeyIgnored();
 }
 
 bool LineConsole::ReadMore(int timeout_ms) {

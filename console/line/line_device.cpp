@@ -10,7 +10,10 @@ bool LineDevice::BreakPending() {
 void LineDevice::Bell() {
     // Answers from a file hear nothing: the notice beside the answer says it.
     transcript_.Refused(Typed(), out_);
+    outcome_.Rang();
 }
+
+void LineDevice::KeyIgnored() { transcript_.Refused(Typed(), out_); }
 
 void LineDevice::Announce(std::string_view sentence, const ConsoleView& view) {
     transcript_.Announce(sentence, view, out_);
@@ -24,7 +27,13 @@ void LineDevice::Leave(std::uint8_t, const ConsoleView& view, std::string_view l
 }
 
 void LineDevice::NameField(const ConsoleView& view) {
+    // The last field's answer first, with the notice the keys before Enter left.
     transcript_.Show(view, false, out_);
+    switch (outcome_.Next(view)) {
+        case KeyResult::kUnheeded: transcript_.Refused(Typed(), out_); break;
+        case KeyResult::kTaken: transcript_.Taken(); break;
+        case KeyResult::kNone: break;
+    }
     Flush();
 }
 
@@ -36,6 +45,7 @@ bool LineDevice::TakeKey(ConsoleKey& key, const ConsoleView& view) {
         key = transcript_.AnswerEmpty(view) ? Ordinary(kKeyEscape) : Extended(kKeyDelete);
     }
     if (key.kind == ConsoleKeyKind::kBreak) transcript_.NoteBreak();
+    outcome_.Handed(key, view);
     return true;
 }
 

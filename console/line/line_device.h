@@ -9,6 +9,7 @@
 
 #include "console/console_device.h"
 #include "console/line/answer_lines.h"
+#include "console/line/key_outcome.h"
 #include "console/line/line_transcript.h"
 #include "console/line/pending_keys.h"
 #include "console/line_mode_texts.h"
@@ -39,6 +40,8 @@ protected:
     // The next key waiting, if any, for the form that shows `view` (a typed Ctrl-D as Del, or on
     // an empty answer as Esc); a break key is noted.
     bool TakeKey(ConsoleKey& key, const ConsoleView& view);
+    // A whole key came that stands for nothing here (Up, Down, a function key): it is refused.
+    void KeyIgnored();
     // At the end of the input: true once, with the last line's Enter waiting if it lacked its line
     // end; after that false, and the end is noted as a break.
     bool TakeEndOfInput(AnswerLines& lines);
@@ -48,5 +51,6 @@ protected:
     PendingKeys pending_{};
 
 private:
+    KeyOutcome outcome_{};
     bool input_ended_ = false;
 };

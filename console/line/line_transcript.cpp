@@ -121,6 +121,7 @@ void LineTranscript::Begin(LineOutput& out) {
     offset_ = 0;
     shown_length_ = 0;
     shown_cursor_ = 0;
+    refused_ = false;
 }
 
 void LineTranscript::MoveTo(const char* line, int column, LineOutput& out) {
@@ -156,7 +157,6 @@ void LineTranscript::Redraw(const ConsoleView& view, int cursor, bool final, Lin
             notice.copy(line + visible, notice.size());
             visible += static_cast<int>(notice.size());
         }
-        refused_ = false;
     }
     if (final) cursor = offset_ + visible;
     // Only what has changed is written again; blanks beyond both ends match.

@@ -33,9 +33,12 @@ public:
     void Show(const ConsoleView& view, bool redraw, LineOutput& out);
     // Whether the answer of the field the cursor is in is empty.
     bool AnswerEmpty(const ConsoleView& view) const;
-    // A key was refused: the bell where it is heard (`audible`), and the next look at the answer
-    // line says so beside the answer, since a bell alone is not heard everywhere.
+    // A key was refused or did nothing: the bell where it is heard (`audible`), and the answer
+    // line says so beside the answer until a key is taken, since a bell alone is not heard
+    // everywhere.
     void Refused(bool audible, LineOutput& out);
+    // A key was taken: the notice of a refusal goes.
+    void Taken() { refused_ = false; }
     // A status line: ends the field being asked with its answer whole, then says `sentence`.
     void Announce(std::string_view sentence, const ConsoleView& view, LineOutput& out);
     // The run is ending by the break key, a break signal or the end of input.
