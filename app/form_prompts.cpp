@@ -66,6 +66,8 @@ struct Prompts {
 
 }  // namespace
 
+const char kBoardQuestionsSkipped[] = "The 4 questions about a board are asked only after y, so they are skipped.";
+
 const LineModeTexts& ApplicationLineModeTexts() {
     static const Prompts kPrompts;
     static const LineModeTexts kTexts{kOpening, kPrompts.fields, kFormFieldCount, kNothingSaved};

@@ -140,6 +140,9 @@ TEST(LineMode, SaysHowTheRunEnded) {
          "\r\nCurrent affiliations: \r\nNothing was saved.\r\n"},
         {"break key", Joined(Answers(1), {"Gr", kLeft, "\x1c"}), 255,
          "\r\nCurrent affiliations: Gr\br^C\r\nNothing was saved.\r\n"},
+        {"no board", Answers(19, "ja"), 0,
+         "\r\nDo you run a bbs? y for yes: \aj (full)\r\nThe 4 questions about a board are asked only after y, so "
+         "they are skipped.\r\nSaved as ABC-zarn.app in the current directory.\r\n"},
         {"refused letter code", Joined(Answers(3), Joined({"A/\r"}, From(Answers(19, "n"), 4))), 22,
          "\r\nThe record was not saved: the letter code names another directory.\r\nRuntime error 022 at "
          "0001:0000.\r\n"},
@@ -188,9 +191,11 @@ const std::vector<std::string> kBoardPrompts = {
     "Question 3 of 4, up to 37 characters.\r\nBoard's affiliations: Board Affils\r\n",
     "Question 4 of 4, up to 37 characters.\r\nBoard's sysops: Sys Op\r\n",
 };
+constexpr const char* kBoardSkipped =
+    "The 4 questions about a board are asked only after y, so they are skipped.\r\nSaved as ABC-zarn.app";
 
 TEST(LineMode, AsksEachFieldInFormOrderByItsLabelAndTheBoardOnlyAfterYes) {
-    for (const char* board : {"y", "Y", "n", ""}) {
+    for (const char* board : {"y", "Y", "n", "", "ja"}) {
         const RunSeen line = RunOnPty(kLineMode, Answers(23, board));
         const bool yes = board == std::string("y") || board == std::string("Y");
         EXPECT_EQ(line.output.rfind("zarn application generator, one question a line: 19 questions, and 4 more if\r\n"
@@ -207,6 +212,9 @@ TEST(LineMode, AsksEachFieldInFormOrderByItsLabelAndTheBoardOnlyAfterYes) {
                 EXPECT_GT(places[i], places[i - 1]) << prompts[i];
             }
         }
+        // A no is said, once, before the record is saved.
+        EXPECT_EQ(line.output.find(kBoardSkipped) != std::string::npos, !yes) << "board '" << board << "'\n"
+                                                                              << line.output;
         if (!yes) {
             EXPECT_EQ(line.output.find("board:"), std::string::npos) << line.output;
             EXPECT_EQ(line.output.find("of 4"), std::string::npos) << line.output;
