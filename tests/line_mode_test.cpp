@@ -304,10 +304,15 @@ TEST(LineMode, TakesAnswersFromAPipeOneALine) {
         EXPECT_NE(refused.find("'zarnapp --accessible'"), std::string::npos) << term << ": " << refused;
         EXPECT_NE(refused.find("\nstatus 1\n"), std::string::npos) << term << ": " << refused;
     }
-    // Input that ends before the last answer ends the run as the end of input at a terminal does.
-    const std::string dry = run("Zed\nGroup\n", "env ACCESSIBLE=1");
-    EXPECT_NE(dry.find("\r\nPrevious affiliations: ^C\r\nNothing was saved.\r\nstatus 255\n"), std::string::npos)
+    // Answers that end early say before which question; nothing is saved, with the status of a break.
+    std::string six;
+    for (std::size_t i = 0; i < 6; ++i) six += kSampleAnswers[i] + "\n";
+    const std::string dry = run(six, "env ACCESSIBLE=1");
+    EXPECT_NE(dry.find("\r\nPhone area code: \r\nThe answers ended before question 7 of 19, Phone area "
+                       "code.\r\nNothing was saved.\r\nstatus 255\n"),
+              std::string::npos)
         << dry;
+    EXPECT_EQ(dry.find("^C"), std::string::npos) << dry;
     EXPECT_EQ(DirectoryEntries(directory.Path()), std::vector<std::string>{});
 }
 

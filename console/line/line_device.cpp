@@ -50,12 +50,17 @@ bool LineDevice::TakeKey(ConsoleKey& key, const ConsoleView& view) {
 }
 
 bool LineDevice::TakeEndOfInput(AnswerLines& lines) {
-    if (!Typed() && !input_ended_) {
+    if (Typed()) {
+        // A terminal that is gone.
+        transcript_.NoteBreak();
+        return false;
+    }
+    if (!input_ended_) {
         input_ended_ = true;
         pending_.Made(lines.End(pending_.keys));
         return true;
     }
-    transcript_.NoteBreak();
+    transcript_.NoteEndOfAnswers();
     return false;
 }
 

@@ -43,7 +43,8 @@ protected:
     // A whole key came that stands for nothing here (Up, Down, a function key): it is refused.
     void KeyIgnored();
     // At the end of the input: true once, with the last line's Enter waiting if it lacked its line
-    // end; after that false, and the end is noted as a break.
+    // end; after that false, and the end of the answers is noted. The end of a terminal's input is
+    // noted as a break.
     bool TakeEndOfInput(AnswerLines& lines);
 
     LineTranscript transcript_;

@@ -209,8 +209,27 @@ void LineTranscript::Announce(std::string_view sentence, const ConsoleView& view
     announced_ = true;
 }
 
+void LineTranscript::NoteEndOfAnswers() {
+    broke_ = true;
+    answers_ended_ = true;
+}
+
 void LineTranscript::Close(const ConsoleView& view, std::string_view line_after, LineOutput& out) {
-    if (broke_) {
+    if (answers_ended_) {
+        if (field_ != nullptr) {
+            AppendText(out, kLineEnd);
+            PromptText ended{};
+            const int n =
+                std::snprintf(ended.text, sizeof ended.text, "The answers ended before question %d of %d, %s.",
+                              field_->number, field_->count, field_->label);
+            ended = Formatted(n, ended);
+            AppendWrapped(std::string_view(ended.text, static_cast<std::size_t>(ended.length)), out);
+        } else {
+            AppendText(out, "The answers ended.");
+        }
+        field_ = nullptr;
+        AppendText(out, kLineEnd);
+    } else if (broke_) {
         if (field_ != nullptr) {
             MoveTo(shown_, shown_length_, out);
             // Where the answer fills its line, on the next one.

@@ -43,8 +43,11 @@ public:
     void Announce(std::string_view sentence, const ConsoleView& view, LineOutput& out);
     // The run is ending by the break key, a break signal or the end of input.
     void NoteBreak() { broke_ = true; }
+    // The run is ending because the answers from a file or a pipe ended: the last lines say so.
+    void NoteEndOfAnswers();
     bool Broke() const { return broke_; }
-    // The last lines: after a break "^C" behind the answer and the closing line; without a record
+    // The last lines: after a break "^C" behind the answer and the closing line; after the end of
+    // the answers, before which question they ended and the closing line; without a record
     // and without a status line, the answer as it stands and the closing line; then `line_after`.
     void Close(const ConsoleView& view, std::string_view line_after, LineOutput& out);
     // After the terminal was used by others (a stop): the prompt and the answer again, afresh.
@@ -73,4 +76,5 @@ private:
     bool refused_ = false;
     bool announced_ = false;
     bool broke_ = false;
+    bool answers_ended_ = false;
 };
