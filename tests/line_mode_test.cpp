@@ -445,6 +445,36 @@ TEST(LineMode, KeepsTheNoticeOfARefusalUntilAKeyIsTaken) {
     })) << tmux.Capture();
 }
 
+// In an Emacs shell buffer (TERM=dumb, INSIDE_EMACS set), Emacs shows what is typed and sends each
+// line whole on a terminal that does not echo: the answers are not shown again, and the record is
+// the same; Emacs's end of input (C-c C-d) quits as Ctrl-D does.
+TEST(LineMode, InAnEmacsBufferDoesNotShowTheAnswersAgain) {
+    const std::vector<std::string> emacs = {"TERM=dumb", "INSIDE_EMACS=28.2,comint", "/bin/sh", "-c",
+                                            "stty -echo icanon; exec \"$0\""};
+    std::vector<std::string> lines;
+    for (const std::string& typed : Answers(23)) lines.push_back(typed.substr(0, typed.size() - 1) + "\n");
+    lines[3] = "ABCD\n";
+    const RunSeen line = RunOnPty(emacs, lines);
+    const RunSeen form = RunOnPty(kFullScreen, Answers(23));
+    EXPECT_EQ(line.status, 0) << line.output;
+    EXPECT_EQ(line.record, form.record);
+    for (const std::string& answer : {kSampleAnswers[0], kSampleAnswers[1], kSampleAnswers[5], kSampleAnswers[22]}) {
+        EXPECT_EQ(line.output.find(answer), std::string::npos) << answer << "\n" << line.output;
+    }
+    // Where the field took less than was typed, what it took.
+    EXPECT_NE(line.output.find("\r\nLetter code: ABC (full)\r\nQuestion 5 of 19"), std::string::npos) << line.output;
+    EXPECT_EQ(line.output.find("\r\r"), std::string::npos) << line.output;
+    EXPECT_NE(line.output.find("\r\nBoard's sysops: Saved as ABC-zarn.app"), std::string::npos) << line.output;
+    EXPECT_EQ(ForeignBytes(line.output), "");
+    EXPECT_EQ(BellsIn(line.output), 0);
+
+    const RunSeen quit = RunOnPty(emacs, {"Zed\n", "\x04"});
+    EXPECT_EQ(quit.status, 0) << quit.output;
+    EXPECT_TRUE(quit.files.empty());
+    EXPECT_NE(quit.output.find("\r\nCurrent affiliations: \r\nNothing was saved.\r\n"), std::string::npos)
+        << quit.output;
+}
+
 }  // namespace
 
 namespace {

@@ -57,7 +57,13 @@ bool LineDevice::TakeEndOfInput(AnswerLines& lines) {
     }
     if (!input_ended_) {
         input_ended_ = true;
-        pending_.Made(lines.End(pending_.keys));
+        // A person's end of input (Ctrl-D in an Emacs buffer) quits as the Esc key does.
+        if (QuitsAtEndOfInput()) {
+            pending_.keys[0] = Ordinary(kKeyEscape);
+            pending_.Made(1);
+        } else {
+            pending_.Made(lines.End(pending_.keys));
+        }
         return true;
     }
     transcript_.NoteEndOfAnswers();

@@ -30,6 +30,9 @@ protected:
     virtual bool BreakArrived() = 0;
     // Keys come from a terminal or a console, not one answer a line.
     virtual bool Typed() const = 0;
+    // The answers come a line at a time from a person at a terminal that shows them (an Emacs
+    // buffer), whose end of input is the quit key.
+    virtual bool QuitsAtEndOfInput() const { return false; }
     // The terminal or console as it was, with the keys typed past the end dropped.
     virtual void GiveBack() = 0;
 
@@ -43,8 +46,8 @@ protected:
     // A whole key came that stands for nothing here (Up, Down, a function key): it is refused.
     void KeyIgnored();
     // At the end of the input: true once, with the last line's Enter waiting if it lacked its line
-    // end; after that false, and the end of the answers is noted. The end of a terminal's input is
-    // noted as a break.
+    // end (or the quit key, see QuitsAtEndOfInput); after that false, and the end of the answers is
+    // noted. The end of a terminal's input is noted as a break.
     bool TakeEndOfInput(AnswerLines& lines);
 
     LineTranscript transcript_;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 // Each line keeps clear of the window's last column, where a terminal would wrap or pend a wrap.
 constexpr int kNarrowest = 8;
 
@@ -71,7 +70,7 @@ void LineTranscript::AppendWrapped(std::string_view text, LineOutput& out) const
         std::size_t cut = text.rfind(' ', room);
         if (cut == std::string_view::npos || cut == 0) cut = room;
         AppendText(out, text.substr(0, cut));
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
         text.remove_prefix(cut);
         while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     }
@@ -83,7 +82,7 @@ void LineTranscript::Open(LineOutput& out) {
     while (!opening.empty()) {
         const std::size_t end = std::min(opening.find('\n'), opening.size());
         AppendWrapped(opening.substr(0, end), out);
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
         opening.remove_prefix(std::min(end + 1, opening.size()));
     }
 }
@@ -102,11 +101,11 @@ const FieldPrompt* LineTranscript::FieldAt(const ConsoleView& view) const {
 void LineTranscript::Begin(LineOutput& out) {
     if (field_->before != nullptr) {
         AppendWrapped(field_->before, out);
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
     }
     const PromptText question = FormatQuestion(*field_);
     AppendWrapped(std::string_view(question.text, static_cast<std::size_t>(question.length)), out);
-    AppendText(out, kLineEnd);
+    AppendText(out, line_end_);
     const PromptText label = FormatLabel(*field_);
     const std::string_view text(label.text, static_cast<std::size_t>(label.length));
     if (label.length + std::min<int>(field_->width, kLeastAnswerRoom) <= columns_ - 1) {
@@ -115,7 +114,7 @@ void LineTranscript::Begin(LineOutput& out) {
     } else {
         // Too narrow for both: the answer goes on a line of its own.
         AppendWrapped(text.substr(0, text.size() - 1), out);
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
         start_ = 0;
     }
     offset_ = 0;
@@ -177,8 +176,15 @@ void LineTranscript::Redraw(const ConsoleView& view, int cursor, bool final, Lin
 }
 
 void LineTranscript::Finish(const ConsoleView& view, LineOutput& out) {
-    Redraw(view, 0, true, out);
-    AppendText(out, kLineEnd);
+    if (!answers_shown_) {
+        Redraw(view, 0, true, out);
+        AppendText(out, line_end_);
+    } else if (refused_) {
+        // The terminal has shown the answer as typed: what the field took, where it differs.
+        start_ = 0;
+        Redraw(view, 0, true, out);
+        AppendText(out, line_end_);
+    }
     field_ = nullptr;
 }
 
@@ -205,7 +211,7 @@ void LineTranscript::Refused(bool audible, LineOutput& out) {
 void LineTranscript::Announce(std::string_view sentence, const ConsoleView& view, LineOutput& out) {
     if (field_ != nullptr) Finish(view, out);
     AppendWrapped(sentence, out);
-    AppendText(out, kLineEnd);
+    AppendText(out, line_end_);
     announced_ = true;
 }
 
@@ -217,7 +223,7 @@ void LineTranscript::NoteEndOfAnswers() {
 void LineTranscript::Close(const ConsoleView& view, std::string_view line_after, LineOutput& out) {
     if (answers_ended_) {
         if (field_ != nullptr) {
-            AppendText(out, kLineEnd);
+            AppendText(out, line_end_);
             PromptText ended{};
             const int n =
                 std::snprintf(ended.text, sizeof ended.text, "The answers ended before question %d of %d, %s.",
@@ -228,29 +234,35 @@ void LineTranscript::Close(const ConsoleView& view, std::string_view line_after,
             AppendText(out, "The answers ended.");
         }
         field_ = nullptr;
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
     } else if (broke_) {
         if (field_ != nullptr) {
             MoveTo(shown_, shown_length_, out);
             // Where the answer fills its line, on the next one.
-            if (start_ + shown_length_ + 2 > columns_ - 1) AppendText(out, kLineEnd);
+            if (start_ + shown_length_ + 2 > columns_ - 1) AppendText(out, line_end_);
         }
         field_ = nullptr;
         AppendText(out, "^C");
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
     } else if (field_ != nullptr) {
-        Finish(view, out);
+        // Quit in the middle of an answer: where the terminal shows what was typed, only the line's end.
+        if (answers_shown_) {
+            AppendText(out, line_end_);
+            field_ = nullptr;
+        } else {
+            Finish(view, out);
+        }
     }
     if (broke_ || !announced_) {
         AppendWrapped(texts_.nothing_saved, out);
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
     }
     AppendText(out, line_after);
 }
 
 void LineTranscript::Repeat(const ConsoleView& view, LineOutput& out) {
-    AppendText(out, kLineEnd);
+    AppendText(out, line_end_);
     if (field_ == nullptr) return;
     Begin(out);
-    Redraw(view, view.column - field_->column, false, out);
+    if (!answers_shown_) Redraw(view, view.column - field_->column, false, out);
 }

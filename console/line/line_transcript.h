@@ -27,6 +27,13 @@ public:
     // label, scrolled sideways where it is wider than the room left, and on a line of its own
     // below it only where the window is too narrow for both.
     void SetColumns(int columns);
+    // The terminal shows each answer as it is typed and ends its line itself (an Emacs buffer): the
+    // answer is written again only where the field took less than was typed, and each line ends
+    // in LF alone, which the terminal turns into its own line end.
+    void SetAnswersShown(bool shown) {
+        answers_shown_ = shown;
+        line_end_ = shown ? "\n" : "\r\n";
+    }
     void Open(LineOutput& out);
     // Follows `view`: the prompt of a field the cursor has just entered (after the last field's
     // answer, whole); with `redraw`, the answer line as the field now shows it.
@@ -77,4 +84,6 @@ private:
     bool announced_ = false;
     bool broke_ = false;
     bool answers_ended_ = false;
+    bool answers_shown_ = false;
+    std::string_view line_end_ = "\r\n";
 };
