@@ -3,6 +3,7 @@
 #include "app/answer_set.h"
 #include "app/form_fields.h"
 #include "app/form_image.h"
+#include "app/form_prompts.h"
 #include "app/record_writer.h"
 #include "console/console.h"
 #include "screen/field_editor.h"
@@ -27,6 +28,8 @@ void RunApplicationForm() {
     for (int i = 0; i < kAlwaysAskedFieldCount; ++i) AskField(FormFields[i]);
     if (RunsBoard(answers)) {
         for (int i = kAlwaysAskedFieldCount; i < kFormFieldCount; ++i) AskField(FormFields[i]);
+    } else {
+        ConsoleAnnounce(kBoardQuestionsSkipped);
     }
     WriteApplicationRecord(answers);
     ProgramExit(0);

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "app/application_form.h"
 #include "app/device_start.h"
 #include "app/form_prompts.h"
@@ -9,13 +11,14 @@ namespace {
 TerminalConsole terminal;
 }  // namespace
 
-void StartDeviceAndRunForm(bool line_mode, const char*& error) {
+DeviceRefusal StartDeviceAndRunForm(bool line_mode) {
+    const char* error = nullptr;
     // The line mode where it is asked for, and where the terminal cannot show the form.
     if (line_mode || (!terminal.Open(error) && terminal.RefusedTerminalType())) {
         static LineConsole line(ApplicationLineModeTexts());
-        if (!line.Open(line_mode, error)) return;
+        if (!line.Open(line_mode, error)) return {error, false, isatty(STDIN_FILENO) != 0};
         RunApplicationForm();
     }
-    if (error != nullptr) return;
+    if (error != nullptr) return {error, true, isatty(STDIN_FILENO) != 0};
     RunApplicationForm();
 }

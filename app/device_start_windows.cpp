@@ -1,3 +1,5 @@
+#include <io.h>
+
 #include "app/application_form.h"
 #include "app/device_start.h"
 #include "app/form_prompts.h"
@@ -9,12 +11,13 @@ namespace {
 WindowsConsole console;
 }  // namespace
 
-void StartDeviceAndRunForm(bool line_mode, const char*& error) {
+DeviceRefusal StartDeviceAndRunForm(bool line_mode) {
+    const char* error = nullptr;
     if (line_mode) {
         static WindowsLineConsole line(ApplicationLineModeTexts());
-        if (!line.Open(error)) return;
+        if (!line.Open(error)) return {error, false, _isatty(0) != 0};
         RunApplicationForm();
     }
-    if (!console.Open(error)) return;
+    if (!console.Open(error)) return {error, true, _isatty(0) != 0};
     RunApplicationForm();
 }

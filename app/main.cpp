@@ -22,6 +22,13 @@ int Refuse(const char* error) {
     return 1;
 }
 
+// The form refused answers that come from a file or a pipe: the line mode takes them.
+int RefuseForm(const DeviceRefusal& refusal) {
+    if (refusal.input_is_terminal) return Refuse(refusal.error);
+    std::fprintf(stderr, "zarnapp: %s; %s\n", refusal.error, kAnswersFromAFile);
+    return 1;
+}
+
 // ACCESSIBLE set to anything but the empty text asks for the line mode, as it does of other tools.
 bool AccessibleRequested() {
     const char* accessible = std::getenv("ACCESSIBLE");
@@ -41,7 +48,6 @@ int main(int argc, char* argv[]) {
         case ProgramAction::kRunForm: break;
     }
     const bool line_mode = options.accessible || AccessibleRequested();
-    const char* error = nullptr;
-    StartDeviceAndRunForm(line_mode, error);
-    return Refuse(error != nullptr ? error : "the console could not be opened");
+    const DeviceRefusal refusal = StartDeviceAndRunForm(line_mode);
+    return refusal.by_form ? RefuseForm(refusal) : Refuse(refusal.error);
 }

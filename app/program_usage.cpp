@@ -15,3 +15,5 @@ const char kProgramUsage[] =
     "  -V, --version  print the version and exit\n"
     "\n"
     "The keys, the record, the line mode and the exit statuses: man zarnapp\n";
+
+const char kAnswersFromAFile[] = "'zarnapp --accessible' reads the answers from a file or a pipe";

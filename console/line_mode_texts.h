@@ -10,10 +10,11 @@ struct FieldPrompt {
     std::uint8_t column;  // the field's first cell
     std::uint8_t row;
     std::uint8_t width;
-    const char* label;  // as the form shows it
+    const char* label;  // the field's name, said right before its answer
     int number;         // where it stands: `number` of `count`
     int count;
-    const char* before;  // a line said before the prompt, or null
+    const char* before;  // a line said before the question, or null
+    const char* note;    // what else the question says, after its width, or null
 };
 
 struct LineModeTexts {

@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/bell_count.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -131,10 +135,14 @@ TEST(LineMode, SaysHowTheRunEnded) {
     };
     const Case cases[] = {
         {"saved", Answers(19, "n"), 0, "\r\nSaved as ABC-zarn.app in the current directory.\r\n"},
-        {"Esc", Joined(Answers(1), {"Grou", "\x1b"}), 0,
-         "2 of 19, up to 50 characters):\r\nGrou\r\nNothing was saved.\r\n"},
-        {"Ctrl-D", Joined(Answers(1), {"x", "\x04"}), 0, "\r\nx\r\nNothing was saved.\r\n"},
-        {"break key", Joined(Answers(1), {"Gr", kLeft, "\x1c"}), 255, "\r\nGr\br^C\r\nNothing was saved.\r\n"},
+        {"Esc", Joined(Answers(1), {"Grou", "\x1b"}), 0, "\r\nCurrent affiliations: Grou\r\nNothing was saved.\r\n"},
+        {"Ctrl-D on an empty answer", Joined(Answers(1), {"\x04"}), 0,
+         "\r\nCurrent affiliations: \r\nNothing was saved.\r\n"},
+        {"break key", Joined(Answers(1), {"Gr", kLeft, "\x1c"}), 255,
+         "\r\nCurrent affiliations: Gr\br^C\r\nNothing was saved.\r\n"},
+        {"no board", Answers(19, "ja"), 0,
+         "\r\nDo you run a bbs? y for yes: \aj (full)\r\nThe 4 questions about a board are asked only after y, so "
+         "they are skipped.\r\nSaved as ABC-zarn.app in the current directory.\r\n"},
         {"refused letter code", Joined(Answers(3), Joined({"A/\r"}, From(Answers(19, "n"), 4))), 22,
          "\r\nThe record was not saved: the letter code names another directory.\r\nRuntime error 022 at "
          "0001:0000.\r\n"},
@@ -154,40 +162,45 @@ std::vector<std::size_t> PromptPlaces(const std::string& output, const std::vect
     return places;
 }
 
+// Each question: where it stands and its width on a line, then its label right before the answer.
 const std::vector<std::string> kPrompts = {
-    "Handle (1 of 19, up to 24 characters): Zed\r\n",
-    "Current Affils (2 of 19, up to 50 characters):\r\nGroup One\r\n",
-    "Previous Affils (3 of 19, up to 50 characters):\r\nOld Crew\r\n",
-    "2-3letter (4 of 19, up to 3 characters): ABC\r\n",
-    "positions are you applying for (5 of 19, up to 43 characters):\r\ncoder\r\n",
-    "Real name (6 of 19, up to 23 characters): Ann Example\r\n",
-    "Phone number, area code (7 of 19, up to 3 characters): 555\r\n",
-    "Phone number, first three digits (8 of 19, up to 3 characters): 123\r\n",
-    "Phone number, last four digits (9 of 19, up to 4 characters): 4567\r\n",
-    "Address line1 (10 of 19, up to 20 characters): 1 Main St\r\n",
-    "Address line2 (11 of 19, up to 20 characters): Apt 2\r\n",
-    "City (12 of 19, up to 25 characters): Springfield\r\n",
-    "State (13 of 19, up to 2 characters): IL\r\n",
-    "Zip (14 of 19, up to 5 characters): 62704\r\n",
-    "Country (15 of 19, up to 20 characters): USA\r\n",
-    "Internet e-mail (16 of 19, up to 40 characters):\r\nann@example.org\r\n",
-    "Web Page (17 of 19, up to 47 characters):\r\nhttp://example.org/~ann\r\n",
-    "What is the best way to contact you (18 of 19, up to 43 characters):\r\ne-mail\r\n",
-    "Do you run a bbs? y for yes (19 of 19, 1 character): ",
+    "Question 1 of 19, up to 24 characters.\r\nHandle: Zed\r\n",
+    "Question 2 of 19, up to 50 characters.\r\nCurrent affiliations: Group One\r\n",
+    "Question 3 of 19, up to 50 characters.\r\nPrevious affiliations: Old Crew\r\n",
+    "Question 4 of 19, up to 3 characters: 2 or 3 letters, which name the record.\r\nLetter code: ABC\r\n",
+    "Question 5 of 19, up to 43 characters.\r\nPositions applied for: coder\r\n",
+    "Question 6 of 19, up to 23 characters.\r\nReal name: Ann Example\r\n",
+    "Question 7 of 19, up to 3 characters.\r\nPhone area code: 555\r\n",
+    "Question 8 of 19, up to 3 characters.\r\nPhone, first 3 digits: 123\r\n",
+    "Question 9 of 19, up to 4 characters.\r\nPhone, last 4 digits: 4567\r\n",
+    "Question 10 of 19, up to 20 characters.\r\nAddress line 1: 1 Main St\r\n",
+    "Question 11 of 19, up to 20 characters.\r\nAddress line 2: Apt 2\r\n",
+    "Question 12 of 19, up to 25 characters.\r\nCity: Springfield\r\n",
+    "Question 13 of 19, up to 2 characters.\r\nState: IL\r\n",
+    "Question 14 of 19, up to 5 characters.\r\nZip (not saved): 62704\r\n",
+    "Question 15 of 19, up to 20 characters.\r\nCountry: USA\r\n",
+    "Question 16 of 19, up to 40 characters.\r\nInternet e-mail: ann@example.org\r\n",
+    "Question 17 of 19, up to 47 characters.\r\nWeb page: http://example.org/~ann\r\n",
+    "Question 18 of 19, up to 43 characters.\r\nBest way to contact you: e-mail\r\n",
+    "Question 19 of 19, 1 character.\r\nDo you run a bbs? y for yes: ",
 };
 const std::vector<std::string> kBoardPrompts = {
-    "You run a board: 4 questions about it follow.\r\n",  "Name (1 of 4, up to 39 characters): The Board\r\n",
-    "Number (2 of 4, up to 37 characters): 555-0100\r\n", "Affils (3 of 4, up to 37 characters): Board Affils\r\n",
-    "Sysops (4 of 4, up to 37 characters): Sys Op\r\n",
+    "You run a board: 4 questions about it follow.\r\n",
+    "Question 1 of 4, up to 39 characters.\r\nBoard's name: The Board\r\n",
+    "Question 2 of 4, up to 37 characters.\r\nBoard's number: 555-0100\r\n",
+    "Question 3 of 4, up to 37 characters.\r\nBoard's affiliations: Board Affils\r\n",
+    "Question 4 of 4, up to 37 characters.\r\nBoard's sysops: Sys Op\r\n",
 };
+constexpr const char* kBoardSkipped =
+    "The 4 questions about a board are asked only after y, so they are skipped.\r\nSaved as ABC-zarn.app";
 
 TEST(LineMode, AsksEachFieldInFormOrderByItsLabelAndTheBoardOnlyAfterYes) {
-    for (const char* board : {"y", "Y", "n", ""}) {
+    for (const char* board : {"y", "Y", "n", "", "ja"}) {
         const RunSeen line = RunOnPty(kLineMode, Answers(23, board));
         const bool yes = board == std::string("y") || board == std::string("Y");
         EXPECT_EQ(line.output.rfind("zarn application generator, one question a line: 19 questions, and 4 more if\r\n"
-                                    "you run a board.\r\nType each answer and press Enter. Esc or Ctrl-D quits without "
-                                    "saving.\r\nHandle",
+                                    "you run a board.\r\nType each answer and press Enter. Esc, or Ctrl-D on an empty "
+                                    "answer, quits\r\nwithout saving.\r\nQuestion 1 of 19",
                                     0),
                   0u)
             << line.output;
@@ -199,6 +212,9 @@ TEST(LineMode, AsksEachFieldInFormOrderByItsLabelAndTheBoardOnlyAfterYes) {
                 EXPECT_GT(places[i], places[i - 1]) << prompts[i];
             }
         }
+        // A no is said, once, before the record is saved.
+        EXPECT_EQ(line.output.find(kBoardSkipped) != std::string::npos, !yes) << "board '" << board << "'\n"
+                                                                              << line.output;
         if (!yes) {
             EXPECT_EQ(line.output.find("board:"), std::string::npos) << line.output;
             EXPECT_EQ(line.output.find("of 4"), std::string::npos) << line.output;
@@ -225,13 +241,13 @@ TEST(LineMode, IsChosenByOptionByEnvironmentAndByATerminalThatCannotPlaceTheCurs
         const RunSeen run = RunOnPty(c.env, Answers(19, "n"), 80, c.arguments);
         EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output;
         EXPECT_EQ(run.record.empty(), false) << c.name;
-        EXPECT_EQ(run.output.find("Handle (1 of 19") != std::string::npos, c.line_mode) << c.name;
+        EXPECT_EQ(run.output.find("Question 1 of 19") != std::string::npos, c.line_mode) << c.name;
         EXPECT_EQ(run.output.find('\x1b') == std::string::npos, c.line_mode) << c.name;
     }
 }
 
-// On a 40-cell line each prompt keeps within the window and each answer has a line of its own,
-// scrolled sideways where it is wider than the line; the record is whole.
+// On a 40-cell line each prompt keeps within the window and each answer stands beside its label,
+// scrolled sideways where it is wider than the room left; the record is whole.
 TEST(LineMode, KeepsPromptAndAnswerInANarrowWindow) {
     const std::string long_affils(50, 'g');
     std::vector<std::string> writes = Answers(19, "n");
@@ -240,8 +256,12 @@ TEST(LineMode, KeepsPromptAndAnswerInANarrowWindow) {
     const RunSeen narrow = RunOnPty(kLineMode, writes, 40);
     EXPECT_EQ(narrow.status, 0) << narrow.output;
     EXPECT_NE(narrow.record.find("Lame ass affils:  " + long_affils + "\r\n"), std::string::npos) << narrow.record;
-    EXPECT_NE(narrow.output.find("Handle (1 of 19, up to 24 characters):\r\nZed\r\n"), std::string::npos);
-    EXPECT_NE(narrow.output.find("2-3letter (4 of 19, up to 3\r\ncharacters):\r\nABC\r\n"), std::string::npos);
+    EXPECT_NE(narrow.output.find("Question 1 of 19, up to 24 characters.\r\nHandle: Zed\r\n"), std::string::npos)
+        << narrow.output;
+    EXPECT_NE(narrow.output.find("Question 4 of 19, up to 3 characters: 2\r\nor 3 letters, which name the "
+                                 "record.\r\nLetter code: ABC\r\n"),
+              std::string::npos)
+        << narrow.output;
     // Every line, as a terminal shows it after its backspaces, within 39 columns.
     int column = 0;
     int widest = 0;
@@ -268,25 +288,191 @@ TEST(LineMode, TakesAnswersFromAPipeOneALine) {
     // No line end after the last answer: a line all the same.
     answers.pop_back();
     const std::string saved = run(answers, "env -u TERM ACCESSIBLE=yes");
-    EXPECT_NE(saved.find("Handle (1 of 19, up to 24 characters): Zed[D\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("2-3letter (4 of 19, up to 3 characters): ABC (full)\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("Sysops (4 of 4, up to 37 characters): Sys Op\r\nSaved as ABC-zarn.app"), std::string::npos)
-        << saved;
+    EXPECT_NE(saved.find("\r\nHandle: Zed[D\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nLetter code: ABC (full)\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nBoard's sysops: Sys Op\r\nSaved as ABC-zarn.app"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nstatus 0\n"), std::string::npos) << saved;
     const std::string record = ReadFileBytes(directory.File("ABC-zarn.app"));
     EXPECT_NE(record.find("Ripped handle:  Zed[D\r\nLame ass affils:  Group One\r\n"), std::string::npos) << record;
     EXPECT_NE(record.find("Lame ops:  Sys Op\r\n"), std::string::npos) << record;
 
-    // Input that ends before the last answer ends the run as the end of input at a terminal does.
+    // Without the option, the refusal names it.
     std::remove(directory.File("ABC-zarn.app").c_str());
-    const std::string refused = run("Zed\nGroup\n", "env TERM=xterm-256color");
-    EXPECT_NE(refused.find("must be a terminal"), std::string::npos) << "without --accessible: " << refused;
-    EXPECT_NE(refused.find("\nstatus 1\n"), std::string::npos) << refused;
-    const std::string dry = run("Zed\nGroup\n", "env ACCESSIBLE=1");
-    EXPECT_NE(dry.find("Previous Affils (3 of 19, up to 50 characters):\r\n^C\r\nNothing was saved.\r\nstatus 255\n"),
+    for (const char* term : {"xterm-256color", "dumb"}) {
+        const std::string refused = run("Zed\nGroup\n", std::string("env TERM=") + term);
+        EXPECT_NE(refused.find("must be a terminal"), std::string::npos) << term << ": " << refused;
+        EXPECT_NE(refused.find("'zarnapp --accessible'"), std::string::npos) << term << ": " << refused;
+        EXPECT_NE(refused.find("\nstatus 1\n"), std::string::npos) << term << ": " << refused;
+    }
+    // Answers that end early say before which question; nothing is saved, with the status of a break.
+    std::string six;
+    for (std::size_t i = 0; i < 6; ++i) six += kSampleAnswers[i] + "\n";
+    const std::string dry = run(six, "env ACCESSIBLE=1");
+    EXPECT_NE(dry.find("\r\nPhone area code: \r\nThe answers ended before question 7 of 19, Phone area "
+                       "code.\r\nNothing was saved.\r\nstatus 255\n"),
               std::string::npos)
         << dry;
+    EXPECT_EQ(dry.find("^C"), std::string::npos) << dry;
     EXPECT_EQ(DirectoryEntries(directory.Path()), std::vector<std::string>{});
+}
+
+// The labels, as they stand right before the answer.
+const std::vector<std::string> kLabels = {
+    "Handle",
+    "Current affiliations",
+    "Previous affiliations",
+    "Letter code",
+    "Positions applied for",
+    "Real name",
+    "Phone area code",
+    "Phone, first 3 digits",
+    "Phone, last 4 digits",
+    "Address line 1",
+    "Address line 2",
+    "City",
+    "State",
+    "Zip (not saved)",
+    "Country",
+    "Internet e-mail",
+    "Web page",
+    "Best way to contact you",
+    "Do you run a bbs? y for yes",
+    "Board's name",
+    "Board's number",
+    "Board's affiliations",
+    "Board's sysops",
+};
+
+// The cells of the cursor's row before the cursor, at most `cells` of them, as a terminal shows them.
+std::string CellsBeforeCursor(TmuxSession& tmux, std::size_t cells) {
+    const auto [column, row] = tmux.Cursor();
+    std::string text = tmux.Row(row);
+    const auto before = static_cast<std::size_t>(column - 1);
+    text.resize(std::max(text.size(), before), ' ');
+    text.resize(before);
+    return text.substr(before > cells ? before - cells : 0);
+}
+
+// A braille display follows the cursor: a 40-cell window around it must hold the question's name.
+TEST(LineMode, PutsEveryLabelInTheFortyCellsBeforeTheCursor) {
+    for (const int columns : {80, 40}) {
+        TempDirectory directory;
+        TmuxSession tmux("TERM=dumb " + ShellQuote(ZARNAPP_BINARY) + "; exec sleep 600", directory.Path(),
+                         "tmux-256color", columns, 25);
+        for (std::size_t i = 0; i < kLabels.size(); ++i) {
+            const std::string beside = kLabels[i] + ": ";
+            const bool shown = WaitUntil(
+                [&] {
+                    const std::string before = CellsBeforeCursor(tmux, 40);
+                    return before.size() >= beside.size() &&
+                           before.compare(before.size() - beside.size(), beside.size(), beside) == 0;
+                },
+                5000ms, 20ms);
+            EXPECT_TRUE(shown) << columns << " columns, question " << i + 1 << ": '" << CellsBeforeCursor(tmux, 40)
+                               << "'\n"
+                               << tmux.Capture();
+            if (!shown) break;
+            tmux.Type(kSampleAnswers[i]);
+            tmux.Press("Enter");
+        }
+        EXPECT_TRUE(tmux.WaitForText("Saved as ABC-zarn.app")) << tmux.Capture();
+    }
+}
+
+// As in readline, Ctrl-D deletes the character under the cursor; only on an empty answer does it quit.
+TEST(LineMode, CtrlDDeletesTheCharacterUnderTheCursorAndQuitsOnlyOnAnEmptyAnswer) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes;
+        int status;
+        int bells;
+        std::string handle;  // the record's first line, or "" for no record
+    };
+    const std::vector<std::string> rest = From(Answers(19, "n"), 1);
+    const Case cases[] = {
+        {"in the middle", Joined({"Zxed", kHome, "\x1b[C", "\x04", "\r"}, rest), 0, 0, "Ripped handle:  Zed\r\n"},
+        {"at the end", Joined({"Zed", "\x04", "\r"}, rest), 0, 1, "Ripped handle:  Zed\r\n"},
+        {"on an empty answer", {"\x04"}, 0, 0, ""},
+        {"on an answer emptied", Joined(Answers(1), {"x", "\x7f", "\x04"}), 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const RunSeen line = RunOnPty(kLineMode, c.writes);
+        EXPECT_EQ(line.status, c.status) << c.name << "\n" << line.output;
+        EXPECT_EQ(BellsIn(line.output), c.bells) << c.name << "\n" << line.output;
+        EXPECT_EQ(line.record.substr(0, c.handle.size()), c.handle) << c.name;
+        EXPECT_EQ(line.files.empty(), c.handle.empty()) << c.name;
+        if (c.handle.empty()) {
+            EXPECT_NE(line.output.find("Nothing was saved."), std::string::npos) << c.name << "\n" << line.output;
+        }
+    }
+}
+
+// Every key that is refused or does nothing rings the bell, each time, and leaves the field as the
+// form does.
+TEST(LineMode, RingsForEveryKeyRefusedOrThatDoesNothing) {
+    const std::vector<std::string> keys = {
+        "\t", "\x1b[A", "\x1b[B", "\x03", "\x1bOP", "\x7f", kLeft, kInsert, kInsert, "ABC", "D", "E", kDelete, "\r",
+    };
+    const std::vector<std::string> writes = Joined(Answers(3), Joined(keys, From(Answers(19, "n"), 4)));
+    const RunSeen line = RunOnPty(kLineMode, writes);
+    // Tab, Up, Down, Ctrl-C, F1, Backspace and Left at the start, D and E into the full field, Del at its end.
+    EXPECT_EQ(BellsIn(line.output), 10) << line.output;
+    const RunSeen form = RunOnPty(kFullScreen, writes);
+    EXPECT_EQ(line.record, form.record);
+    EXPECT_EQ(line.files, std::vector<std::string>{"ABC-zarn.app"});
+}
+
+// The notice of a refusal stays beside the answer until a key is taken.
+TEST(LineMode, KeepsTheNoticeOfARefusalUntilAKeyIsTaken) {
+    TempDirectory directory;
+    TmuxSession tmux("TERM=dumb " + ShellQuote(ZARNAPP_BINARY) + "; exec sleep 600", directory.Path());
+    for (std::size_t i = 0; i < 3; ++i) {
+        tmux.Type(kSampleAnswers[i]);
+        tmux.Press("Enter");
+    }
+    ASSERT_TRUE(tmux.WaitForText("Letter code:")) << tmux.Capture();
+    tmux.Type("ABCD");
+    ASSERT_TRUE(tmux.WaitForText("Letter code: ABC (full)")) << tmux.Capture();
+    for (const char* refused : {"E", "F"}) {
+        tmux.Type(refused);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(CellsBeforeCursor(tmux, 40), "Letter code: ABC") << tmux.Capture();
+        EXPECT_EQ(tmux.Row(tmux.Cursor().second), "Letter code: ABC (full)") << "after " << refused;
+    }
+    tmux.Press("BSpace");
+    EXPECT_TRUE(tmux.WaitForScreen([&](const std::string&) {
+        return tmux.Row(tmux.Cursor().second) == "Letter code: AB";
+    })) << tmux.Capture();
+}
+
+// In an Emacs shell buffer (TERM=dumb, INSIDE_EMACS set), Emacs shows what is typed and sends each
+// line whole on a terminal that does not echo: the answers are not shown again, and the record is
+// the same; Emacs's end of input (C-c C-d) quits as Ctrl-D does.
+TEST(LineMode, InAnEmacsBufferDoesNotShowTheAnswersAgain) {
+    const std::vector<std::string> emacs = {"TERM=dumb", "INSIDE_EMACS=28.2,comint", "/bin/sh", "-c",
+                                            "stty -echo icanon; exec \"$0\""};
+    std::vector<std::string> lines;
+    for (const std::string& typed : Answers(23)) lines.push_back(typed.substr(0, typed.size() - 1) + "\n");
+    lines[3] = "ABCD\n";
+    const RunSeen line = RunOnPty(emacs, lines);
+    const RunSeen form = RunOnPty(kFullScreen, Answers(23));
+    EXPECT_EQ(line.status, 0) << line.output;
+    EXPECT_EQ(line.record, form.record);
+    for (const std::string& answer : {kSampleAnswers[0], kSampleAnswers[1], kSampleAnswers[5], kSampleAnswers[22]}) {
+        EXPECT_EQ(line.output.find(answer), std::string::npos) << answer << "\n" << line.output;
+    }
+    // Where the field took less than was typed, what it took.
+    EXPECT_NE(line.output.find("\r\nLetter code: ABC (full)\r\nQuestion 5 of 19"), std::string::npos) << line.output;
+    EXPECT_EQ(line.output.find("\r\r"), std::string::npos) << line.output;
+    EXPECT_NE(line.output.find("\r\nBoard's sysops: Saved as ABC-zarn.app"), std::string::npos) << line.output;
+    EXPECT_EQ(ForeignBytes(line.output), "");
+    EXPECT_EQ(BellsIn(line.output), 0);
+
+    const RunSeen quit = RunOnPty(emacs, {"Zed\n", "\x04"});
+    EXPECT_EQ(quit.status, 0) << quit.output;
+    EXPECT_TRUE(quit.files.empty());
+    EXPECT_NE(quit.output.find("\r\nCurrent affiliations: \r\nNothing was saved.\r\n"), std::string::npos)
+        << quit.output;
 }
 
 }  // namespace

@@ -89,32 +89,33 @@ private:
     std::size_t spoken_before_ = 0;
 };
 
-// What fenrir says for each prompt, in form order: its own words for the punctuation.
+// What fenrir says for each question, in form order: the line of its position and width, then its
+// label, as one utterance (fenrir joins lines with " , "), in its own words for the punctuation.
 const std::vector<std::string> kSpokenPrompts = {
-    "Handle  1 of 19, up to 24 characters",
-    "Current Affils  2 of 19, up to 50 characters",
-    "Previous Affils  3 of 19, up to 50 characters",
-    "2 dash 3letter  4 of 19, up to 3 characters",
-    "positions are you applying for  5 of 19, up to 43 characters",
-    "Real name  6 of 19, up to 23 characters",
-    "Phone number, area code  7 of 19, up to 3 characters",
-    "Phone number, first three digits  8 of 19, up to 3 characters",
-    "Phone number, last four digits  9 of 19, up to 4 characters",
-    "Address line1  10 of 19, up to 20 characters",
-    "Address line2  11 of 19, up to 20 characters",
-    "City  12 of 19, up to 25 characters",
-    "State  13 of 19, up to 2 characters",
-    "Zip  14 of 19, up to 5 characters",
-    "Country  15 of 19, up to 20 characters",
-    "Internet e dash mail  16 of 19, up to 40 characters",
-    "Web Page  17 of 19, up to 47 characters",
-    "What is the best way to contact you  18 of 19, up to 43 characters",
-    "Do you run a bbs? y for yes  19 of 19, 1 character",
+    "Question 1 of 19, up to 24 characters.  , Handle:",
+    "Question 2 of 19, up to 50 characters.  , Current affiliations:",
+    "Question 3 of 19, up to 50 characters.  , Previous affiliations:",
+    "Question 4 of 19, up to 3 characters: 2 or 3 letters, which name the record.  , Letter code:",
+    "Question 5 of 19, up to 43 characters.  , Positions applied for:",
+    "Question 6 of 19, up to 23 characters.  , Real name:",
+    "Question 7 of 19, up to 3 characters.  , Phone area code:",
+    "Question 8 of 19, up to 3 characters.  , Phone, first 3 digits:",
+    "Question 9 of 19, up to 4 characters.  , Phone, last 4 digits:",
+    "Question 10 of 19, up to 20 characters.  , Address line 1:",
+    "Question 11 of 19, up to 20 characters.  , Address line 2:",
+    "Question 12 of 19, up to 25 characters.  , City:",
+    "Question 13 of 19, up to 2 characters.  , State:",
+    "Question 14 of 19, up to 5 characters.  , Zip  not saved :",
+    "Question 15 of 19, up to 20 characters.  , Country:",
+    "Question 16 of 19, up to 40 characters.  , Internet e dash mail:",
+    "Question 17 of 19, up to 47 characters.  , Web page:",
+    "Question 18 of 19, up to 43 characters.  , Best way to contact you:",
+    "Question 19 of 19, 1 character.  , Do you run a bbs? y for yes:",
     "You run a board: 4 questions about it follow.",
-    "Name  1 of 4, up to 39 characters",
-    "Number  2 of 4, up to 37 characters",
-    "Affils  3 of 4, up to 37 characters",
-    "Sysops  4 of 4, up to 37 characters",
+    "Question 1 of 4, up to 39 characters.  , Board's name:",
+    "Question 2 of 4, up to 37 characters.  , Board's number:",
+    "Question 3 of 4, up to 37 characters.  , Board's affiliations:",
+    "Question 4 of 4, up to 37 characters.  , Board's sysops:",
 };
 
 std::string SkipReason() {
@@ -133,7 +134,7 @@ TEST(ScreenReader, FenrirSpeaksEachLabelAsItIsAskedAndTheOutcome) {
         if (!reader.WaitForSpeech(kSpokenPrompts[0], 20000ms)) {
             GTEST_SKIP() << "fenrir did not start here; it spoke: " << reader.Spoken();
         }
-        EXPECT_TRUE(reader.WaitForSpeech("Esc or Ctrl dash D quits without saving")) << reader.Spoken();
+        EXPECT_TRUE(reader.WaitForSpeech("Esc, or Ctrl dash D on an empty answer, quits")) << reader.Spoken();
         for (std::size_t i = 0; i < kSampleAnswers.size(); ++i) {
             reader.MarkSpoken();
             reader.Type(kSampleAnswers[i]);
@@ -151,12 +152,16 @@ TEST(ScreenReader, FenrirSpeaksEachLabelAsItIsAskedAndTheOutcome) {
     }
     EXPECT_NE(ReadFileBytes(directory.File("ABC-zarn.app")).find("Lame ops:  Sys Op\r\n"), std::string::npos);
 
-    // fenrir keeps Esc for itself; Ctrl-D reaches the program and quits as Esc does.
+    // fenrir keeps Esc for itself; Ctrl-D reaches the program, deletes the character under the
+    // cursor as in readline, and on the empty answer quits as Esc does.
     TempDirectory quitting;
     ScreenReader reader(quitting);
     ASSERT_TRUE(reader.WaitForSpeech(kSpokenPrompts[0], 20000ms)) << reader.Spoken();
     reader.Type("Zed");
     reader.Press("Escape");
+    reader.Press("Home");
+    for (int i = 0; i < 3; ++i) reader.Press("C-d");
+    EXPECT_EQ(reader.Spoken().find("Nothing was saved."), std::string::npos) << reader.Spoken();
     reader.Press("C-d");
     EXPECT_TRUE(reader.WaitForSpeech("Nothing was saved.")) << reader.Spoken();
     EXPECT_TRUE(reader.WaitForSpeech("status 0")) << reader.Spoken();

@@ -471,6 +471,29 @@ TEST_P(SshLogin, EscInTheFormAndInTheLineModeLeavesNoDirectory) {
     }
 }
 
+// The page's way into the line mode, for a screen reader or a braille display: the client's own
+// command, through the shipped session script, gives the questions one a line and the same record.
+TEST_P(SshLogin, ThePagesLineModeCommandAsksOneQuestionALineAndSavesTheRecord) {
+    std::smatch command;
+    const std::string page_command = PageCommand("TERM=", {});
+    ASSERT_TRUE(std::regex_match(page_command, command, std::regex("TERM=(\\S+) ssh (.*) apply@board\\.example")))
+        << page_command;
+    const ConcurrentApplication application = MakeConcurrentApplication(1, "BRL");
+    ApplicantTerminal applicant(sshd_->ClientCommand(command[2]), command[1]);
+    ASSERT_TRUE(applicant.tmux.WaitForText("Question 1 of 19, up to 24 characters.\nHandle:", 10000ms))
+        << applicant.tmux.Capture() << sshd_->Log();
+    ExpectOnlyTheForm();
+    applicant.tmux.SendBytes(application.keys);
+    EXPECT_EQ(applicant.WaitForStatus(), "0") << applicant.tmux.Capture() << sshd_->Log();
+    EXPECT_TRUE(applicant.tmux.WaitForText("Saved as BRL-zarn.app in the current directory."))
+        << applicant.tmux.Capture();
+    EXPECT_EQ(applicant.tmux.Capture().find('\x1b'), std::string::npos);
+
+    const std::vector<std::string> records = ListedRecords();
+    ASSERT_EQ(records.size(), 1u) << RunCommand("ls -laR " + ShellQuote(records_));
+    EXPECT_EQ(ReadFileBytes(records[0]), application.record);
+}
+
 TEST_P(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoDirectory) {
     ApplicantTerminal applicant(sshd_->ClientCommand("-t"));
     ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();

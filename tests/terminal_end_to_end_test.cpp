@@ -440,10 +440,12 @@ TEST_F(EndToEnd, CursorColourGivenBackForASuspend) {
     EXPECT_EQ(CursorColourLeft(ReadFileBytes(output)), "");
 }
 
+// Answers from a file or a pipe are refused with the way that takes them.
 TEST(EndToEndWithoutTerminal, RefusesToRunWithoutATerminal) {
     const std::string output = RunCommand(ShellQuote(ZARNAPP_BINARY) + " < /dev/null 2>&1; echo \"status=$?\"");
-    EXPECT_NE(output.find("zarnapp: standard input and output must be a terminal"), std::string::npos) << output;
-    EXPECT_NE(output.find("status=1"), std::string::npos) << output;
+    EXPECT_EQ(output,
+              "zarnapp: standard input and output must be a terminal; 'zarnapp --accessible' reads the answers from a "
+              "file or a pipe\nstatus=1\n");
 }
 
 }  // namespace
@@ -458,8 +460,9 @@ TEST(EndToEndWithoutTerminal, RefusesInputThatIsNoTerminal) {
                              " < /dev/null 2> error; echo $? > status; exec sleep 600",
                          directory.Path());
         EXPECT_EQ(WaitForStatus(directory), "1") << term;
-        EXPECT_EQ(ReadFileBytes(directory.File("error")), "zarnapp: standard input and output must be a terminal\n")
-            << term;
+        const std::string error = ReadFileBytes(directory.File("error"));
+        EXPECT_NE(error.find("must be a terminal"), std::string::npos) << term << ": " << error;
+        EXPECT_NE(error.find("'zarnapp --accessible'"), std::string::npos) << term << ": " << error;
     }
 }
 

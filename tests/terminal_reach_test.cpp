@@ -258,12 +258,11 @@ TEST(ReachTerminalTypes, TerminalsThatCannotPlaceTheCursorGetTheLineMode) {
         TmuxSession tmux(
             way.environment + " " + ShellQuote(ZARNAPP_BINARY) + " 2> error; echo $? > status; exec sleep 600",
             directory.Path());
-        ASSERT_TRUE(tmux.WaitForText("Handle (1 of 19, up to 24 characters):")) << tmux.Capture();
+        ASSERT_TRUE(tmux.WaitForText("Question 1 of 19, up to 24 characters.\nHandle:")) << tmux.Capture();
         tmux.Type("Zed");
-        tmux.Press("C-d");
+        tmux.Press("Escape");
         EXPECT_EQ(WaitForExitStatus(directory, 5000ms), "0");
-        EXPECT_TRUE(tmux.WaitForText("Handle (1 of 19, up to 24 characters): Zed\nNothing was saved."))
-            << tmux.Capture();
+        EXPECT_TRUE(tmux.WaitForText("Handle: Zed\nNothing was saved.")) << tmux.Capture();
         EXPECT_EQ(ReadFileBytes(directory.File("error")), "");
     }
 }

@@ -196,6 +196,7 @@ bool CompleteCsiUForm(KeyDecoderState& decoder, Output& output) {
 // The sequence is whole: it gives its key, if it names one, and is gone either way.
 void Complete(KeyDecoderState& decoder, Output& output) {
     if (CompleteCsiUForm(decoder, output)) return;
+    const int keys_before = output.count;
     if (decoder.pending_length <= kKeyDecoderMaxSequence && !HasAltPrefix(decoder)) {
         bool found = false;
         // The terminal's own description goes first: it knows this terminal better than the defaults.
@@ -225,6 +226,7 @@ void Complete(KeyDecoderState& decoder, Output& output) {
             }
         }
     }
+    if (output.count == keys_before) decoder.ignored_key = true;
     decoder.pending_length = 0;
 }
 
@@ -529,3 +531,9 @@ int KeyDecoder::Timeout(ConsoleKey out[kKeyDecoderMaxOutput]) {
 }
 
 int KeyDecoder::DescribedSequenceCount() const { return state_.extra_count; }
+
+bool KeyDecoder::TakeIgnoredKey() {
+    const bool ignored = state_.ignored_key;
+    state_.ignored_key = false;
+    return ignored;
+}

@@ -47,6 +47,7 @@ struct KeyDecoderState {
     bool locale_character_open;
     std::mbstate_t locale_state;
     TerminalReply reply;  // the answer the latest byte completed
+    bool ignored_key;     // a whole key sequence came that stands for no key here
 };
 
 // Keeps the state between bytes to itself: an unfinished sequence or character, the extra
@@ -85,6 +86,9 @@ public:
     int Timeout(ConsoleKey out[kKeyDecoderMaxOutput]);
     // How many sequences from the terminal description were taken (AddSequence).
     int DescribedSequenceCount() const;
+    // Whether a whole key sequence has come since the last call that stands for no key here (Up,
+    // Down, a function key, Alt with a letter), so that a device may say it did nothing.
+    bool TakeIgnoredKey();
 
 private:
     KeyDecoderState state_{};

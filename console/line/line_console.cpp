@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/terminal/raw_mode.h"
@@ -16,6 +18,14 @@ namespace {
 
 static_assert(kAnswerLineMaxKeys <= kPendingKeyCapacity && kKeyDecoderMaxOutput <= kPendingKeyCapacity);
 
+// Emacs's shell buffers say they are dumb terminals, and Emacs sets INSIDE_EMACS in them; its
+// terminal emulators (term, vterm) give a type of their own and are terminals like any other.
+bool TerminalShowsTypedLines() {
+    const char* term = std::getenv("TERM");
+    const char* inside_emacs = std::getenv("INSIDE_EMACS");
+    return term != nullptr && std::string_view(term) == "dumb" && inside_emacs != nullptr && inside_emacs[0] != '\0';
+}
+
 // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
 constexpr int kEscapeWaitMs = 50;
 constexpr int kDefaultColumns = 80;
@@ -23,11 +33,15 @@ constexpr int kDefaultColumns = 80;
 }  // namespace
 
 bool LineConsole::Open(bool answers_from_any_input, const char*& error) {
-    from_terminal_ = isatty(input_fd_) != 0;
-    if (!from_terminal_ && !answers_from_any_input) {
+    const bool input_terminal = isatty(input_fd_) != 0;
+    if (!input_terminal && !answers_from_any_input) {
         error = "standard input must be a terminal ('zarnapp --accessible' takes answers from a file or a pipe)";
         return false;
     }
+    // An Emacs buffer shows what is typed and sends each line whole: it is read as it comes.
+    lines_shown_ = input_terminal && TerminalShowsTypedLines();
+    from_terminal_ = input_terminal && !lines_shown_;
+    transcript_.SetAnswersShown(lines_shown_);
     std::setlocale(LC_CTYPE, "");
     const bool utf8 = ReadsInputAsUtf8(nl_langinfo(CODESET));
     lines_.Reset(utf8);
@@ -58,7 +72,12 @@ void LineConsole::Flush() {
 }
 
 void LineConsole::DecodeByte(std::uint8_t byte) {
-    pending_.Made(from_terminal_ ? decoder_.Feed(byte, pending_.keys) : lines_.Feed(byte, pending_.keys));
+    if (!from_terminal_) {
+        pending_.Made(lines_.Feed(byte, pending_.keys));
+        return;
+    }
+    pending_.Made(decoder_.Feed(byte, pending_.keys));
+    if (decoder_.TakeIgnoredKey()) KeyIgnored();
 }
 
 bool LineConsole::ReadMore(int timeout_ms) {
@@ -76,7 +95,7 @@ ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
         HandleSignals(view);
         if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
         ConsoleKey key{};
-        if (TakeKey(key)) {
+        if (TakeKey(key, view)) {
             if (key.kind != ConsoleKeyKind::kSuspend) return key;
             Suspend(view);
             continue;

@@ -2,7 +2,8 @@
 
 // The console device of the line mode on Unix: the form asked one field a line, as plain text
 // (line_transcript.h). Keys come from a terminal in raw mode, through the terminal's key decoder;
-// or, from a file or a pipe, one answer a line, each put through the field editor as typed keys.
+// or, from a file, a pipe or an Emacs buffer (which shows each answer as typed and sends it whole),
+// one answer a line, each put through the field editor as typed keys.
 
 #include <cstdint>
 #include <string_view>
@@ -27,6 +28,7 @@ private:
     void Flush() override;
     bool BreakArrived() override;
     bool Typed() const override { return from_terminal_; }
+    bool QuitsAtEndOfInput() const override { return lines_shown_; }
     void GiveBack() override;
     // Turns the next byte read into keys: as typed on a terminal, or as a character of a line.
     void DecodeByte(std::uint8_t byte);
@@ -40,6 +42,7 @@ private:
     int input_fd_ = 0;
     int output_fd_ = 1;
     bool from_terminal_ = false;  // keys from a terminal in raw mode; otherwise answers a line
+    bool lines_shown_ = false;    // answers a line from a terminal that shows them as typed
     KeyDecoder decoder_{};        // for a terminal
     AnswerLines lines_{};         // for answers a line
     std::uint8_t input_[256] = {};

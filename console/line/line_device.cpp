@@ -10,7 +10,10 @@ bool LineDevice::BreakPending() {
 void LineDevice::Bell() {
     // Answers from a file hear nothing: the notice beside the answer says it.
     transcript_.Refused(Typed(), out_);
+    outcome_.Rang();
 }
+
+void LineDevice::KeyIgnored() { transcript_.Refused(Typed(), out_); }
 
 void LineDevice::Announce(std::string_view sentence, const ConsoleView& view) {
     transcript_.Announce(sentence, view, out_);
@@ -24,23 +27,46 @@ void LineDevice::Leave(std::uint8_t, const ConsoleView& view, std::string_view l
 }
 
 void LineDevice::NameField(const ConsoleView& view) {
+    // The last field's answer first, with the notice the keys before Enter left.
     transcript_.Show(view, false, out_);
+    switch (outcome_.Next(view)) {
+        case KeyResult::kUnheeded: transcript_.Refused(Typed(), out_); break;
+        case KeyResult::kTaken: transcript_.Taken(); break;
+        case KeyResult::kNone: break;
+    }
     Flush();
 }
 
-bool LineDevice::TakeKey(ConsoleKey& key) {
-    if (!pending_.Take(key, Typed())) return false;
+bool LineDevice::TakeKey(ConsoleKey& key, const ConsoleView& view) {
+    if (!pending_.Take(key)) return false;
+    // As in readline: Ctrl-D deletes the character under the cursor, and on an empty answer quits
+    // as Esc does, which screen readers keep for themselves.
+    if (Typed() && key == Ordinary(kLineQuitKey)) {
+        key = transcript_.AnswerEmpty(view) ? Ordinary(kKeyEscape) : Extended(kKeyDelete);
+    }
     if (key.kind == ConsoleKeyKind::kBreak) transcript_.NoteBreak();
+    outcome_.Handed(key, view);
     return true;
 }
 
 bool LineDevice::TakeEndOfInput(AnswerLines& lines) {
-    if (!Typed() && !input_ended_) {
+    if (Typed()) {
+        // A terminal that is gone.
+        transcript_.NoteBreak();
+        return false;
+    }
+    if (!input_ended_) {
         input_ended_ = true;
-        pending_.Made(lines.End(pending_.keys));
+        // A person's end of input (Ctrl-D in an Emacs buffer) quits as the Esc key does.
+        if (QuitsAtEndOfInput()) {
+            pending_.keys[0] = Ordinary(kKeyEscape);
+            pending_.Made(1);
+        } else {
+            pending_.Made(lines.End(pending_.keys));
+        }
         return true;
     }
-    transcript_.NoteBreak();
+    transcript_.NoteEndOfAnswers();
     return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "console/console_device.h"
 #include "console/line/answer_lines.h"
+#include "console/line/key_outcome.h"
 #include "console/line/line_transcript.h"
 #include "console/line/pending_keys.h"
 #include "console/line_mode_texts.h"
@@ -29,6 +30,9 @@ protected:
     virtual bool BreakArrived() = 0;
     // Keys come from a terminal or a console, not one answer a line.
     virtual bool Typed() const = 0;
+    // The answers come a line at a time from a person at a terminal that shows them (an Emacs
+    // buffer), whose end of input is the quit key.
+    virtual bool QuitsAtEndOfInput() const { return false; }
     // The terminal or console as it was, with the keys typed past the end dropped.
     virtual void GiveBack() = 0;
 
@@ -36,10 +40,14 @@ protected:
     void Start();
     // At each wait, first: the field the cursor has just entered is named, keys waiting or not.
     void NameField(const ConsoleView& view);
-    // The next key waiting, if any (Ctrl-D typed as Esc); a break key is noted.
-    bool TakeKey(ConsoleKey& key);
+    // The next key waiting, if any, for the form that shows `view` (a typed Ctrl-D as Del, or on
+    // an empty answer as Esc); a break key is noted.
+    bool TakeKey(ConsoleKey& key, const ConsoleView& view);
+    // A whole key came that stands for nothing here (Up, Down, a function key): it is refused.
+    void KeyIgnored();
     // At the end of the input: true once, with the last line's Enter waiting if it lacked its line
-    // end; after that false, and the end is noted as a break.
+    // end (or the quit key, see QuitsAtEndOfInput); after that false, and the end of the answers is
+    // noted. The end of a terminal's input is noted as a break.
     bool TakeEndOfInput(AnswerLines& lines);
 
     LineTranscript transcript_;
@@ -47,5 +55,6 @@ protected:
     PendingKeys pending_{};
 
 private:
+    KeyOutcome outcome_{};
     bool input_ended_ = false;
 };

@@ -8,22 +8,39 @@
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 // Each line keeps clear of the window's last column, where a terminal would wrap or pend a wrap.
 constexpr int kNarrowest = 8;
 
+// Where the answer starts beside its label, it keeps at least this many cells, or all it takes.
+constexpr int kLeastAnswerRoom = 8;
+
 struct PromptText {
-    char text[192];
+    char text[256];
     int length;
 };
 
-PromptText FormatPrompt(const FieldPrompt& field) {
-    PromptText prompt{};
+PromptText Formatted(int n, const PromptText& prompt) {
+    PromptText formatted = prompt;
+    formatted.length = std::clamp(n, 0, static_cast<int>(sizeof prompt.text) - 1);
+    return formatted;
+}
+
+// The line before the answer: where the question stands, how many characters it takes, and
+// anything else it must say.
+PromptText FormatQuestion(const FieldPrompt& field) {
+    PromptText question{};
     const int n =
-        std::snprintf(prompt.text, sizeof prompt.text, "%s (%d of %d, %s%d character%s): ", field.label, field.number,
-                      field.count, field.width == 1 ? "" : "up to ", field.width, field.width == 1 ? "" : "s");
-    prompt.length = std::clamp(n, 0, static_cast<int>(sizeof prompt.text) - 1);
-    return prompt;
+        std::snprintf(question.text, sizeof question.text, "Question %d of %d, %s%d character%s%s%s.", field.number,
+                      field.count, field.width == 1 ? "" : "up to ", field.width, field.width == 1 ? "" : "s",
+                      field.note != nullptr ? ": " : "", field.note != nullptr ? field.note : "");
+    return Formatted(n, question);
+}
+
+// The field's name right before its answer, where a braille display that follows the cursor
+// shows it.
+PromptText FormatLabel(const FieldPrompt& field) {
+    PromptText label{};
+    return Formatted(std::snprintf(label.text, sizeof label.text, "%s: ", field.label), label);
 }
 
 // The answer as the field's cells hold it: the text, and the fill up to the cursor.
@@ -53,7 +70,7 @@ void LineTranscript::AppendWrapped(std::string_view text, LineOutput& out) const
         std::size_t cut = text.rfind(' ', room);
         if (cut == std::string_view::npos || cut == 0) cut = room;
         AppendText(out, text.substr(0, cut));
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
         text.remove_prefix(cut);
         while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     }
@@ -65,7 +82,7 @@ void LineTranscript::Open(LineOutput& out) {
     while (!opening.empty()) {
         const std::size_t end = std::min(opening.find('\n'), opening.size());
         AppendWrapped(opening.substr(0, end), out);
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
         opening.remove_prefix(std::min(end + 1, opening.size()));
     }
 }
@@ -84,22 +101,26 @@ const FieldPrompt* LineTranscript::FieldAt(const ConsoleView& view) const {
 void LineTranscript::Begin(LineOutput& out) {
     if (field_->before != nullptr) {
         AppendWrapped(field_->before, out);
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
     }
-    const PromptText prompt = FormatPrompt(*field_);
-    const std::string_view text(prompt.text, static_cast<std::size_t>(prompt.length));
-    if (prompt.length + field_->width <= columns_ - 1) {
+    const PromptText question = FormatQuestion(*field_);
+    AppendWrapped(std::string_view(question.text, static_cast<std::size_t>(question.length)), out);
+    AppendText(out, line_end_);
+    const PromptText label = FormatLabel(*field_);
+    const std::string_view text(label.text, static_cast<std::size_t>(label.length));
+    if (label.length + std::min<int>(field_->width, kLeastAnswerRoom) <= columns_ - 1) {
         AppendText(out, text);
-        start_ = prompt.length;
+        start_ = label.length;
     } else {
-        // Too narrow for both: the answer goes on a line of its own, whole in view where it fits.
+        // Too narrow for both: the answer goes on a line of its own.
         AppendWrapped(text.substr(0, text.size() - 1), out);
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
         start_ = 0;
     }
     offset_ = 0;
     shown_length_ = 0;
     shown_cursor_ = 0;
+    refused_ = false;
 }
 
 void LineTranscript::MoveTo(const char* line, int column, LineOutput& out) {
@@ -135,7 +156,6 @@ void LineTranscript::Redraw(const ConsoleView& view, int cursor, bool final, Lin
             notice.copy(line + visible, notice.size());
             visible += static_cast<int>(notice.size());
         }
-        refused_ = false;
     }
     if (final) cursor = offset_ + visible;
     // Only what has changed is written again; blanks beyond both ends match.
@@ -156,8 +176,15 @@ void LineTranscript::Redraw(const ConsoleView& view, int cursor, bool final, Lin
 }
 
 void LineTranscript::Finish(const ConsoleView& view, LineOutput& out) {
-    Redraw(view, 0, true, out);
-    AppendText(out, kLineEnd);
+    if (!answers_shown_) {
+        Redraw(view, 0, true, out);
+        AppendText(out, line_end_);
+    } else if (refused_) {
+        // The terminal has shown the answer as typed: what the field took, where it differs.
+        start_ = 0;
+        Redraw(view, 0, true, out);
+        AppendText(out, line_end_);
+    }
     field_ = nullptr;
 }
 
@@ -171,6 +198,11 @@ void LineTranscript::Show(const ConsoleView& view, bool redraw, LineOutput& out)
     if (field_ != nullptr && redraw) Redraw(view, view.column - field_->column, false, out);
 }
 
+bool LineTranscript::AnswerEmpty(const ConsoleView& view) const {
+    const FieldPrompt* field = FieldAt(view);
+    return field == nullptr || AnswerLength(view, *field, view.column - field->column) == 0;
+}
+
 void LineTranscript::Refused(bool audible, LineOutput& out) {
     if (audible) AppendText(out, "\a");
     refused_ = true;
@@ -179,33 +211,58 @@ void LineTranscript::Refused(bool audible, LineOutput& out) {
 void LineTranscript::Announce(std::string_view sentence, const ConsoleView& view, LineOutput& out) {
     if (field_ != nullptr) Finish(view, out);
     AppendWrapped(sentence, out);
-    AppendText(out, kLineEnd);
+    AppendText(out, line_end_);
     announced_ = true;
 }
 
+void LineTranscript::NoteEndOfAnswers() {
+    broke_ = true;
+    answers_ended_ = true;
+}
+
 void LineTranscript::Close(const ConsoleView& view, std::string_view line_after, LineOutput& out) {
-    if (broke_) {
+    if (answers_ended_) {
+        if (field_ != nullptr) {
+            AppendText(out, line_end_);
+            PromptText ended{};
+            const int n =
+                std::snprintf(ended.text, sizeof ended.text, "The answers ended before question %d of %d, %s.",
+                              field_->number, field_->count, field_->label);
+            ended = Formatted(n, ended);
+            AppendWrapped(std::string_view(ended.text, static_cast<std::size_t>(ended.length)), out);
+        } else {
+            AppendText(out, "The answers ended.");
+        }
+        field_ = nullptr;
+        AppendText(out, line_end_);
+    } else if (broke_) {
         if (field_ != nullptr) {
             MoveTo(shown_, shown_length_, out);
             // Where the answer fills its line, on the next one.
-            if (start_ + shown_length_ + 2 > columns_ - 1) AppendText(out, kLineEnd);
+            if (start_ + shown_length_ + 2 > columns_ - 1) AppendText(out, line_end_);
         }
         field_ = nullptr;
         AppendText(out, "^C");
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
     } else if (field_ != nullptr) {
-        Finish(view, out);
+        // Quit in the middle of an answer: where the terminal shows what was typed, only the line's end.
+        if (answers_shown_) {
+            AppendText(out, line_end_);
+            field_ = nullptr;
+        } else {
+            Finish(view, out);
+        }
     }
     if (broke_ || !announced_) {
         AppendWrapped(texts_.nothing_saved, out);
-        AppendText(out, kLineEnd);
+        AppendText(out, line_end_);
     }
     AppendText(out, line_after);
 }
 
 void LineTranscript::Repeat(const ConsoleView& view, LineOutput& out) {
-    AppendText(out, kLineEnd);
+    AppendText(out, line_end_);
     if (field_ == nullptr) return;
     Begin(out);
-    Redraw(view, view.column - field_->column, false, out);
+    if (!answers_shown_) Redraw(view, view.column - field_->column, false, out);
 }

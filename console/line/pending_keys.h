@@ -1,12 +1,12 @@
 #pragma once
 
-// The keys that the latest bytes or key event made, handed out one at a time. In a terminal or a
-// console, Ctrl-D quits as Esc does: screen readers keep Esc for themselves.
+// The keys that the latest bytes or key event made, handed out one at a time.
 
 #include "console/console_key.h"
 
 inline constexpr int kPendingKeyCapacity = 32;
-inline constexpr std::uint8_t kLineQuitKey = 4;  // Ctrl-D
+// Ctrl-D, which the line mode reads as readline does (line_device.h).
+inline constexpr std::uint8_t kLineQuitKey = 4;
 
 struct PendingKeys {
     ConsoleKey keys[kPendingKeyCapacity] = {};
@@ -19,11 +19,10 @@ struct PendingKeys {
         next = 0;
     }
     void Clear() { count = next = 0; }
-    // The next key, if any; with `typed`, Ctrl-D as Esc.
-    bool Take(ConsoleKey& key, bool typed) {
+    // The next key, if any.
+    bool Take(ConsoleKey& key) {
         if (next >= count) return false;
         key = keys[next++];
-        if (typed && key == Ordinary(kLineQuitKey)) key = Ordinary(kKeyEscape);
         return true;
     }
 };

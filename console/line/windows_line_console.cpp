@@ -115,7 +115,7 @@ ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
         if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
         ConsoleKey key{};
         // No job control here: a suspend key does nothing.
-        if (TakeKey(key)) {
+        if (TakeKey(key, view)) {
             if (key.kind != ConsoleKeyKind::kSuspend) return key;
             continue;
         }

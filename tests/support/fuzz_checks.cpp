@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -557,11 +558,23 @@ std::string TrimmedRight(std::string text) {
     return text;
 }
 
+// How many cells the line mode's label of `field` takes before its answer, ": " included.
+int LabelLength(const FormField& field) {
+    const LineModeTexts& texts = ApplicationLineModeTexts();
+    for (int i = 0; i < texts.prompt_count; ++i) {
+        const FieldPrompt& prompt = texts.prompts[i];
+        if (prompt.column == field.column && prompt.row == field.row)
+            return static_cast<int>(std::strlen(prompt.label)) + 2;
+    }
+    return 0;
+}
+
 // The answer line against the field the cursor is in, at a wait.
 std::string AnswerLineFault(const ShownLine& line, const ConsoleView& view) {
     for (const FormField& field : FormFields) {
         if (view.row != field.row || view.column < field.column || view.column > field.column + field.width) continue;
-        if (field.width > line.columns - 1) return "";
+        // Wider than the room beside its label, or on a line of its own: scrolled sideways.
+        if (field.width + LabelLength(field) > line.columns - 1) return "";
         const std::string answer = TrimmedRight(ScreenText(field.column, field.row, field.width));
         const std::string shown = TrimmedRight(line.text);
         if (answer.empty()) return "";

@@ -36,7 +36,7 @@ struct LineRun {
 LineRun TypeApplication(const std::string& program) {
     TempDirectory directory;
     TmuxSession tmux(program + "; echo $? > status; exec sleep 600", directory.Path());
-    EXPECT_TRUE(tmux.WaitForText("Handle (1 of 19, up to 24 characters):", kStartTimeout)) << tmux.Capture();
+    EXPECT_TRUE(tmux.WaitForText("Question 1 of 19, up to 24 characters.\nHandle:", kStartTimeout)) << tmux.Capture();
     tmux.Type("Zd");
     tmux.Press("Left");
     tmux.Type("ex");
