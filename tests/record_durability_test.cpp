@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -119,6 +120,25 @@ int RecordCloseNumber() {
         if (created) return number;
     }
     ADD_FAILURE() << "no close after the O_TMPFILE open in the trace";
+    return 0;
+}
+
+// Which write of a run is the record's first (counted from 1).
+int RecordWriteNumber() {
+    TempDirectory directory;
+    const std::string trace = directory.File("trace");
+    {
+        PtySession program(StraceCommand(trace, {"-e", "trace=write"}), directory.Path());
+        TypeApplication(program);
+        EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
+    }
+    int number = 0;
+    for (const std::string& line : Lines(trace)) {
+        if (line.rfind("write(", 0) != 0) continue;
+        ++number;
+        if (line.find("Ripped handle:") != std::string::npos) return number;
+    }
+    ADD_FAILURE() << "no write of the record in the trace";
     return 0;
 }
 
@@ -351,6 +371,52 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
     EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
     EXPECT_NE(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
     EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
+}
+
+// A file system whose every write answers EINTR (a FUSE one can) must not hold the run for ever
+// while the break signals are held: a break that comes ends the save as an interrupted call does,
+// and a save that no signal ends gives up by itself after five seconds. strace interrupts every
+// write from the record's first on, the terminal's after it too: the run ends unheard.
+TEST(RecordDurability, AWriteInterruptedWithoutEndFailsTheSaveAtABreakOrAfterAWhile) {
+    if (!HaveStrace()) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
+    const std::string record_write = std::to_string(RecordWriteNumber());
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, 0}) {
+        SCOPED_TRACE("signal " + std::to_string(signal_number));
+        TempDirectory directory;
+        std::ofstream(directory.File(kRecordName), std::ios::binary) << kOldRecord;
+        const std::string trace = directory.File("trace");
+        PtySession program(
+            StraceCommand(trace, {"-e", "trace=write", "-e", "inject=write:error=EINTR:when=" + record_write + "+"}),
+            directory.Path());
+        TypeApplication(program);
+        std::optional<pid_t> pid;
+        ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+        // The save is retrying its first write.
+        ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(trace).find("Ripped handle:") != std::string::npos; },
+                              kTimeout, milliseconds(10)));
+        std::this_thread::sleep_for(milliseconds(300));
+        if (signal_number == 0) {
+            // After its five seconds the save gives up, and the run goes on to say so.
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    const std::string traced = ReadFileBytes(trace);
+                    return traced.find("\nwrite(1, ", traced.find("Ripped handle:")) != std::string::npos;
+                },
+                kTimeout, milliseconds(50)))
+                << "the save went on retrying";
+            // The terminal's writes are interrupted as well: a break ends the run.
+            ASSERT_TRUE(SignalOwnProcess(*pid, SIGTERM));
+            EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, EINTR);
+        } else {
+            const BenchClock::time_point signalled = BenchClock::now();
+            ASSERT_TRUE(SignalOwnProcess(*pid, signal_number));
+            const ProgramExitSeen exit = program.WaitForExit(kTimeout);
+            EXPECT_EQ(exit.exit_status, EINTR);
+            EXPECT_LT(exit.closed - signalled, milliseconds(1500));
+        }
+        EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
+        EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
+    }
 }
 
 struct SignalCase {
