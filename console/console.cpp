@@ -50,7 +50,7 @@ ConsoleView CurrentView() { return {ScreenCells, model.column, model.row, model.
     PutCharacter('^');
     PutCharacter('C');
     NextLine();
-    ProgramExit(255);
+    ProgramExit(kBreakExitStatus);
 }
 
 void CheckBreak() {

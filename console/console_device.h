@@ -15,6 +15,9 @@ struct ConsoleView {
     TextAttribute colours;
 };
 
+// The status of a run that ended as the break key ends it, once "^C" is written at the cursor.
+inline constexpr std::uint8_t kBreakExitStatus = 255;
+
 // What lies under the console: the real terminal, or the memory device the tests drive.
 class ConsoleDevice {
 public:

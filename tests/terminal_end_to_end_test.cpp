@@ -283,6 +283,19 @@ TEST_F(EndToEnd, ASmallWindowAsksForMoreRoomAndKeepsTheKeys) {
     ExpectTerminalRestored();
 }
 
+// The break key where the window cannot show the form: its "^C" on a cleared window, the cursor
+// below it, as below the form in a window that holds it.
+TEST_F(EndToEnd, TheBreakKeyInASmallWindowShowsItsCaretC) {
+    TmuxSession tmux(ProgramCommand(), directory.Path(), "tmux-256color", 60, 20);
+    ASSERT_TRUE(tmux.WaitForText("at least 80 x 19")) << tmux.Capture();
+    tmux.Press("C-\\\\");
+    EXPECT_EQ(WaitForStatus(), "255") << tmux.Capture();
+    EXPECT_EQ(tmux.Row(1), "^C") << tmux.Capture();
+    EXPECT_EQ(tmux.Row(2), "");
+    EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{1, 2}));
+    ExpectTerminalRestored();
+}
+
 TEST_F(EndToEnd, CtrlZSuspendsToTheShellAndFgRepaints) {
     // An interactive shell with job control, as a user has it.
     TmuxSession tmux("PS1='[shell]' exec bash --norc --noprofile -i", directory.Path());

@@ -156,7 +156,7 @@ void TerminalConsole::HandleSignals() {
 
 void TerminalConsole::Suspend() {
     presentation_.Output().length = 0;
-    presentation_.Leave(view_);
+    presentation_.Leave(view_, 0);
     QueueKeyboardText(keyboard_.Suspend());
     Flush();
     LeaveRawMode();
@@ -240,12 +240,12 @@ void TerminalConsole::DiscardWaitingKeys() {
     if (!detached_) DiscardInput(input_fd_);
 }
 
-void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
+void TerminalConsole::Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
     // A run ended in the background leaves the terminal to the shell, which has it as it was.
     if (detached_ || !TerminalInForeground()) return;
     // A terminal that is gone or holds the output up gets nothing more: a write could wait for good.
-    if (!output_lost_) ShowFinalScreen();
+    if (!output_lost_) ShowFinalScreen(status);
     // Before output processing is back on, which would turn its CR LF into CR CR LF.
     if (!output_lost_) WriteAll(output_fd_, line_after.data(), line_after.size());
     LeaveRawMode();
@@ -254,9 +254,9 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
     DiscardInput(input_fd_);
 }
 
-void TerminalConsole::ShowFinalScreen() {
+void TerminalConsole::ShowFinalScreen(std::uint8_t status) {
     presentation_.Output().length = 0;
-    presentation_.Leave(view_);
+    presentation_.Leave(view_, status);
     QueueKeyboardText(keyboard_.Leave());
     Flush();
     AwaitKeyboardAnswer();

@@ -53,8 +53,9 @@ private:
     // Keyboard protocol bytes, sent with the next Flush; the crash restore and the decoder's
     // reading of Esc follow the flag.
     void QueueKeyboardText(const char* text);
-    // The last frame, the cursor parked below it, and the keyboard given back.
-    void ShowFinalScreen();
+    // The last frame of a run ending with `status`, the cursor parked below it, and the keyboard
+    // given back.
+    void ShowFinalScreen(std::uint8_t status);
     // At the end, waits a while for an answer still on its way, which the shell would get.
     void AwaitKeyboardAnswer();
 

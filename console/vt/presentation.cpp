@@ -37,14 +37,15 @@ void Presentation::Update(const ConsoleView& view) {
     for (; bells_ > 0; --bells_) AppendBytes(out_, caps_.bell, std::strlen(caps_.bell));
 }
 
-void Presentation::Leave(const ConsoleView& view) {
+void Presentation::Leave(const ConsoleView& view, int status) {
     const bool fits = Fits(view);
+    const char* ending = SmallWindowEnding(status);
     if (fits) {
         PresentScreen(view.cells, view.column, view.row, view.colours, shown_, caps_, out_);
     } else {
-        PresentMessage(shown_, caps_, "", out_);
+        PresentMessage(shown_, caps_, ending, out_);
     }
-    const int row = fits ? ParkingRow(view.cells) : 1;
+    const int row = fits ? ParkingRow(view.cells) : *ending == '\0' ? 1 : 2;
     PresentLeave(shown_, caps_, row <= caps_.lines ? row : caps_.lines, out_);
     if (row > caps_.lines) AppendBytes(out_, "\r\n", 2);
     request_shown_ = false;

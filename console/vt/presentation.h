@@ -29,10 +29,12 @@ public:
     // Appends the bytes that bring the terminal up to `view` (the form, or the size request where
     // it does not fit), then the bells rung since the last update.
     void Update(const ConsoleView& view);
-    // Appends the last frame of `view` (a blank screen where it does not fit) and the bytes that
-    // give the terminal its own modes back, with the cursor on column 1 of the row below what
-    // shows; where that row is past the last, the terminal scrolls one up to make it.
-    void Leave(const ConsoleView& view);
+    // Appends the last frame of `view` (where it does not fit, a blank screen with the ending of
+    // a run that ends with `status`, SmallWindowEnding) and the bytes that give the terminal its
+    // own modes back, with the cursor on column 1 of the row below what shows; where that row is
+    // past the last, the terminal scrolls one up to make it. A run that goes on (a suspend) passes
+    // status 0.
+    void Leave(const ConsoleView& view, int status);
 
     // The bytes appended so far, for the device to send; it empties the buffer once they are sent.
     OutputBuffer& Output() { return out_; }

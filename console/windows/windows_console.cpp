@@ -344,16 +344,22 @@ void WindowsConsole::Restore() {
 void WindowsConsole::Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
     if (path_ == ConsoleOutputPath::kVirtualTerminal) {
-        presentation_.Leave(view_);
+        presentation_.Leave(view_, status);
         Flush();
     } else {
         const bool fits = presentation_.Fits(view_);
-        const int row = fits ? ParkingRow(view_.cells) : 1;
+        const char* ending = SmallWindowEnding(status);
+        const int row = fits ? ParkingRow(view_.cells) : *ending == '\0' ? 1 : 2;
         const int lines = presentation_.Window().lines;
         if (fits) {
             PresentCells();
         } else {
             BlankWindow();  // the request goes, so the shell starts on a clean window
+            wchar_t wide_ending[8];
+            DWORD length = 0;
+            for (; ending[length] != '\0' && length < 8; ++length) wide_ending[length] = ending[length];
+            DWORD done = 0;
+            WriteConsoleOutputCharacterW(output_, wide_ending, length, window_origin_, &done);
         }
         SetConsoleCursorPosition(
             output_, COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y + (row <= lines ? row : lines) - 1)});
