@@ -257,6 +257,35 @@ TEST(EndToEndBreak, TheBreakKeyAndTerminatingSignalsEndWith255) {
     }
 }
 
+// A signal that ends the program as it would (SIGQUIT and the like) leaves the cursor where
+// every other ending does: column 1 of the row below the form, so the shell's next line
+// overwrites nothing of it.
+TEST(EndToEndSignal, AFatalSignalLeavesTheCursorBelowTheForm) {
+    for (const int signal_number : {0, SIGQUIT, SIGUSR1}) {
+        SCOPED_TRACE("signal " + std::to_string(signal_number));
+        TempDirectory run_directory;
+        TmuxSession tmux(ProgramCommand(), run_directory.Path());
+        ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
+        tmux.Type("Zed\rGroup");
+        ASSERT_TRUE(tmux.WaitForText("Current Affils:Group")) << tmux.Capture();
+        if (signal_number == 0) {
+            tmux.Press("Escape");
+        } else {
+            const std::optional<pid_t> program = tmux.PanePid();
+            ASSERT_TRUE(program) << "the program is not found in its pane";
+            ASSERT_TRUE(SignalOwnProcess(*program, signal_number));
+        }
+        EXPECT_EQ(WaitForStatus(run_directory), signal_number == 0 ? "0" : std::to_string(128 + signal_number));
+        // The shell may say on that row what ended the program ("Quit"), and go on below it.
+        const int shell_rows = tmux.Row(19).empty() ? 0 : 1;
+        EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{1, 19 + shell_rows})) << tmux.Capture();
+        EXPECT_EQ(tmux.Row(3), "Current Affils:Group") << tmux.Capture();
+        EXPECT_EQ(tmux.Row(4), "Previous Affils:") << tmux.Capture();
+        EXPECT_EQ(tmux.Row(18), "What is the best way to contact you:") << tmux.Capture();
+        ExpectTerminalRestored(run_directory);
+    }
+}
+
 TEST_F(EndToEnd, CtrlCIsAnOrdinaryKey) {
     TmuxSession tmux(ProgramCommand(), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));

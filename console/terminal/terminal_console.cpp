@@ -45,8 +45,10 @@ bool TerminalConsole::Open(const char*& error) {
     presentation_.SetCaps(caps);
     UpdateSize();
 
-    std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s%s\r\n", caps.cursor_colour_reset, caps.exit_attribute_mode,
+    std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s%s", caps.cursor_colour_reset, caps.exit_attribute_mode,
                   caps.cursor_normal, caps.keypad_local);
+    // Until the form shows, a fatal signal leaves the cursor on the next line.
+    SetCrashParking("\r\n", 2);
     // The handlers first: a signal that comes once the terminal is raw must find them.
     if (!InstallTerminalSignals(output_fd_, crash_reset) || !EnterRawMode(input_fd_, output_fd_)) {
         LeaveRawMode();
@@ -201,6 +203,9 @@ void TerminalConsole::Present() {
     }
     presentation_.Update(view_);
     Flush();
+    // A fatal signal leaves the cursor where the run's own end would.
+    const ControlText& parking = presentation_.Parking();
+    SetCrashParking(parking.bytes, parking.length);
 }
 
 void TerminalConsole::Flush() {

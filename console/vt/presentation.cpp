@@ -29,7 +29,14 @@ void Presentation::Update(const ConsoleView& view) {
     if (Fits(view)) {
         request_shown_ = false;
         PresentScreen(view.cells, view.column, view.row, view.colours, shown_, caps_, out_);
+        const int row = ParkingRow(view.cells);
+        parking_.length = 0;
+        AppendCapability(
+            parking_, FormatCapability(caps_, caps_.cursor_address, (row <= caps_.lines ? row : caps_.lines) - 1, 0));
+        if (row > caps_.lines) AppendBytes(parking_, "\r\n", 2);
     } else if (!request_shown_) {
+        // The cursor ends the request: the row below it is the next.
+        parking_ = {{'\r', '\n'}, 2};
         const SizeRequest request = FittingSizeRequest(view, Window(), MessageWidth(caps_));
         PresentMessage(shown_, caps_, request.text, out_);
         request_shown_ = true;

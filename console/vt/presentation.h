@@ -36,6 +36,10 @@ public:
     // status 0.
     void Leave(const ConsoleView& view, int status);
 
+    // The bytes that take the cursor from where the last Update left it to where Leave would:
+    // column 1 of the row below what shows, for an ending that cannot present (a fatal signal's).
+    const ControlText& Parking() const { return parking_; }
+
     // The bytes appended so far, for the device to send; it empties the buffer once they are sent.
     OutputBuffer& Output() { return out_; }
 
@@ -43,6 +47,7 @@ private:
     TerminalCaps caps_{};
     PresentedScreen shown_{};
     OutputBuffer out_{};
+    ControlText parking_{{'\r', '\n'}, 2};
     int bells_ = 0;  // rung with the next update, each of them
     bool request_shown_ = false;
 };

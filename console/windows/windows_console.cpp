@@ -357,7 +357,8 @@ void WindowsConsole::Leave(std::uint8_t status, const ConsoleView& view, std::st
             BlankWindow();  // the request goes, so the shell starts on a clean window
             wchar_t wide_ending[8];
             DWORD length = 0;
-            for (; ending[length] != '\0' && length < 8; ++length) wide_ending[length] = ending[length];
+            for (; ending[length] != '\0' && length < 8; ++length)
+                wide_ending[length] = static_cast<unsigned char>(ending[length]);
             DWORD done = 0;
             WriteConsoleOutputCharacterW(output_, wide_ending, length, window_origin_, &done);
         }
