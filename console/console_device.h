@@ -26,6 +26,10 @@ public:
     virtual ConsoleKey WaitForKey(const ConsoleView& view) = 0;
     // True once a break (signal) has arrived that no read has reported yet.
     virtual bool BreakPending() = 0;
+    // Whether the key the last WaitForKey returned came on its own: the device had shown the
+    // screen and waited for it, rather than finding it waiting behind others (the rest of a
+    // paste, keys typed ahead). A device that cannot tell says no.
+    virtual bool KeyWasAwaited() const { return false; }
     // Throws away every key that is waiting.
     virtual void DiscardWaitingKeys() = 0;
     // Sounds the bell once, with the next output.

@@ -57,7 +57,8 @@ TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
 }
 
 // In a UTF-8 terminal, text beyond ASCII goes in as its ASCII form, and what the field does not
-// take rings the bell once: a character without such a form, and a letter in a full field.
+// take rings the bell once: a character without such a form, and a letter in a full field, the
+// rest of a paste into the full field in silence.
 TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
     TmuxSession tmux(ProgramCommand("LC_ALL=C.UTF-8"), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
@@ -83,6 +84,11 @@ TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
     tmux.Type("ABCD");
     ASSERT_TRUE(tmux.WaitForText("[ABC]")) << tmux.Capture();
     EXPECT_EQ(bells_reach(3), 3);
+    // Each key typed into the full field on its own rings again, however many came before.
+    tmux.Type("E");
+    EXPECT_EQ(bells_reach(4), 4);
+    tmux.Type("F");
+    EXPECT_EQ(bells_reach(5), 5);
     EXPECT_EQ(tmux.Row(5), "2-3letter? [ABC] <-");
     for (int field = 3; field < 19; ++field) tmux.Press("Enter");
 

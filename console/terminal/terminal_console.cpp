@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "console/console.h"
 #include "console/terminal/raw_mode.h"
@@ -119,7 +120,10 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
                 Suspend();
                 continue;
             }
-            if (key) return *key;
+            if (key) {
+                key_awaited_ = std::exchange(presented_, false);
+                return *key;
+            }
         }
         // Take whatever is already waiting before showing anything, so a burst costs one update.
         const int got = ReadInput(0);
@@ -203,6 +207,7 @@ void TerminalConsole::Present() {
     }
     presentation_.Update(view_);
     Flush();
+    presented_ = true;
     // A fatal signal leaves the cursor where the run's own end would.
     const ControlText& parking = presentation_.Parking();
     SetCrashParking(parking.bytes, parking.length);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "console/message_layout.h"
 #include "console/windows/vt_caps.h"
@@ -192,12 +193,16 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
         // Too small to show the form: keys wait for it, but Esc and the break still end the run.
         // Ctrl-Z is an ordinary key here (26), with no job control to hand it to.
         const std::optional<ConsoleKey> key = presentation_.Fits(view_) ? keys_.TakeNext() : keys_.TakeActingAtOnce();
-        if (key) return *key;
+        if (key) {
+            key_awaited_ = std::exchange(presented_, false);
+            return *key;
+        }
         // Whatever is already waiting first, so that a burst costs one update.
         if (ReadWaitingInput()) continue;
         if (QueueTypedCtrlC()) continue;
         if (input_lost_) continue;
         Present();
+        presented_ = true;
         // A console may resize its window without a size event (only the window's rectangle
         // changes): it is looked at again now and then while no key comes.
         const HANDLE handles[2] = {wake_event, input_};

@@ -38,6 +38,7 @@ public:
 
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
+    bool KeyWasAwaited() const override { return key_awaited_; }
     void DiscardWaitingKeys() override;
     void Bell() override;
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
@@ -78,6 +79,9 @@ private:
     Presentation presentation_{};  // the size of the window, and the sequences where they are taken
     LegacyScreen legacy_shown_{};  // the cell writes'
     bool request_shown_ = false;
+    // The window has been shown since the last key was handed over, and the key after it awaited.
+    bool presented_ = false;
+    bool key_awaited_ = false;
     int beeps_due_ = 0;  // the cell writes' bells, sounded after the next output
     KeyEventDecoder decoder_{};
     KeyQueue keys_{};
