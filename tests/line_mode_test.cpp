@@ -386,12 +386,10 @@ TEST(FullScreenForm, MovesBetweenFieldsWithoutABareLineFeed) {
     for (const char* term : {"TERM=xterm-256color", "TERM=linux", "TERM=vt100"}) {
         const RunSeen form = RunOnPty({term}, Answers(23));
         EXPECT_EQ(form.status, 0) << term;
+        // Each line feed right after a carriage return: CR LF CR LF past an empty row, not CR LF LF.
         for (std::size_t at = form.output.find('\n'); at != std::string::npos; at = form.output.find('\n', at + 1)) {
-            // Line feeds one after another after a carriage return all stay in column 1.
-            std::size_t before = at;
-            while (before > 0 && form.output[before - 1] == '\n') --before;
-            ASSERT_TRUE(before > 0 && form.output[before - 1] == '\r') << term << ": a bare line feed after\n"
-                                                                       << form.output.substr(at > 40 ? at - 40 : 0, 40);
+            ASSERT_TRUE(at > 0 && form.output[at - 1] == '\r') << term << ": a bare line feed after\n"
+                                                               << form.output.substr(at > 40 ? at - 40 : 0, 40);
         }
     }
 }
