@@ -53,6 +53,11 @@ int WriteWhole(const char* bytes, std::size_t count, WritePart write_part) {
     return 0;
 }
 
+// What a code the system's record file reports means, for the sentence that tells of a failed
+// save (kDiskFullCode is worded by the sentence itself); null where the system has no words for
+// it. Each system's record file defines it.
+const char* SystemCodeMeaning(int code);
+
 // The system's own, which the build picks: app/record_file_posix.h or app/record_file_windows.h.
 #include "app/system_record_file.h"
 

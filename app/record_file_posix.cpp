@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "app/record_file.h"
@@ -37,7 +38,8 @@ constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGC
 constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 sigset_t mask_before_save;
 
-// How long a save in place waits for others to let go of the record, and how often it looks.
+// How long a save in place waits for others to let go of the record, and how often it looks; also
+// how long a write goes on being interrupted before the save gives up.
 constexpr std::chrono::milliseconds kRecordWaitLimit(5000);
 constexpr int kLockRetryMilliseconds = 10;
 
@@ -55,6 +57,14 @@ int ReportedCode(int error) {
 }
 
 RecordFailure Failed(RecordStep step, int code) { return {step, 0, ReportedCode(code)}; }
+
+}  // namespace
+
+// The C library's text, in the C locale the program keeps for messages: plain ASCII. 13 and 5
+// stand for themselves, since EPERM is given as EACCES and the rest as EIO.
+const char* SystemCodeMeaning(int code) { return std::strerror(code); }
+
+namespace {
 
 mode_t CurrentUmask() {
     const mode_t mask = umask(0);
@@ -260,10 +270,14 @@ RecordFailure RecordFile::Create(const char* record_name) {
 
 int RecordFile::Write(const char* bytes, std::size_t count) {
     return WriteWhole(bytes, count, [this](const char* part, std::size_t size) -> WrittenPart {
+        // A file system may answer every write with EINTR (a FUSE one can), with the break signals
+        // held: a break waiting behind them, or the wait limit, ends the retries, and the save
+        // fails as an interrupted call does.
+        const WaitClock::time_point retry_end = WaitClock::now() + kRecordWaitLimit;
         ssize_t written = 0;
-        do {
-            written = write(file_.Get(), part, size);
-        } while (written < 0 && errno == EINTR);
+        while ((written = write(file_.Get(), part, size)) < 0 && errno == EINTR) {
+            if (BreakSignalPending() || WaitClock::now() >= retry_end) return {0, ReportedCode(EINTR)};
+        }
         if (written < 0) return {0, ReportedCode(errno)};
         written_ += static_cast<unsigned long long>(written);
         return {static_cast<std::size_t>(written), 0};

@@ -97,6 +97,14 @@ int ReportedCode(unsigned long error) {
     return SaysSomethingElse(static_cast<long>(error)) ? kOtherFailureCode : static_cast<int>(error);
 }
 
+const char* SystemCodeMeaning(int code) {
+    switch (code) {
+        case ERROR_ACCESS_DENIED: return "access denied";
+        case kOtherFailureCode: return "the system reported a general failure";
+        default: return nullptr;
+    }
+}
+
 void SetRecordPartWriter(RecordPartWriter writer) { part_writer = writer != nullptr ? writer : WriteFilePart; }
 
 RecordFile::~RecordFile() {

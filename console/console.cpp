@@ -20,6 +20,7 @@ struct ConsoleModel {
     char key_text[kAsciiFormLongest] = {};
     int key_text_length = 0;
     int key_text_next = 0;
+    bool key_awaited = false;
 };
 
 ConsoleModel model;
@@ -50,7 +51,7 @@ ConsoleView CurrentView() { return {ScreenCells, model.column, model.row, model.
     PutCharacter('^');
     PutCharacter('C');
     NextLine();
-    ProgramExit(255);
+    ProgramExit(kBreakExitStatus);
 }
 
 void CheckBreak() {
@@ -109,6 +110,7 @@ std::uint8_t ConsoleReadKey() {
     for (;;) {
         CheckBreak();
         const ConsoleKey key = model.device->WaitForKey(CurrentView());
+        model.key_awaited = model.device->KeyWasAwaited();
         switch (key.kind) {
             case ConsoleKeyKind::kExtended:
                 model.second_code_pending = true;
@@ -131,6 +133,8 @@ std::uint8_t ConsoleReadKey() {
         EndWithBreak();
     }
 }
+
+bool ConsoleKeyAwaited() { return model.key_awaited; }
 
 int ConsoleKeyTextLeft() { return model.key_text_length - model.key_text_next; }
 

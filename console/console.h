@@ -28,6 +28,10 @@ void ConsoleNewLine();
 // Æ gives 'A' and then 'E' at the next call, at once); one without such a form rings the bell
 // and is passed over.
 std::uint8_t ConsoleReadKey();
+// Whether the key just read came on its own, after the screen was shown and waited on, rather
+// than behind other keys already waiting (the rest of a paste). The codes of an extended key or of
+// a character beyond ASCII that follow its first share its answer.
+bool ConsoleKeyAwaited();
 // How many more codes the key just read types (1 after the 'A' of Æ, 0 for a typed letter).
 int ConsoleKeyTextLeft();
 // Drops those codes: the key's text was refused whole.

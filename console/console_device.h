@@ -15,6 +15,9 @@ struct ConsoleView {
     TextAttribute colours;
 };
 
+// The status of a run that ended as the break key ends it, once "^C" is written at the cursor.
+inline constexpr std::uint8_t kBreakExitStatus = 255;
+
 // What lies under the console: a Unix terminal (console/terminal/), the Windows console
 // (console/windows/), the line mode on either (console/line/), or the memory device the tests
 // drive (console/memory/).
@@ -25,6 +28,10 @@ public:
     virtual ConsoleKey WaitForKey(const ConsoleView& view) = 0;
     // True once a break (signal) has arrived that no read has reported yet.
     virtual bool BreakPending() = 0;
+    // Whether the key the last WaitForKey returned came on its own: the device had shown the
+    // screen and waited for it, rather than finding it waiting behind others (the rest of a
+    // paste, keys typed ahead). A device that cannot tell says no.
+    virtual bool KeyWasAwaited() const { return false; }
     // Throws away every key that is waiting.
     virtual void DiscardWaitingKeys() = 0;
     // Sounds the bell once, with the next output.

@@ -16,8 +16,9 @@ struct EditState {
     std::uint8_t origin_row;
     std::uint8_t cursor;  // characters before the cursor
     bool insert_mode;
-    // The bell has sounded for the key just refused: the keys refused right after it, as the
-    // rest of a paste into a full field, pass in silence.
+    // The bell has sounded for the key just refused: the keys refused right after it that were
+    // already waiting, as the rest of a paste into a full field, pass in silence; one typed on its
+    // own rings again.
     bool refusal_rung;
 };
 
@@ -85,7 +86,7 @@ void EditField(std::uint8_t width, FieldText& answer, char fill) {
     do {
         Draw(edit);
         key = ConsoleReadKey();
-        const bool follows_refusal = edit.refusal_rung;
+        const bool follows_refusal = edit.refusal_rung && !ConsoleKeyAwaited();
         edit.refusal_rung = false;
         if (key == 0) {
             key = ConsoleReadKey();

@@ -94,6 +94,34 @@ TEST(DocumentationAgreement, TheReadmesSampleRecordIsTheProgramsOwn) {
     EXPECT_EQ(std::regex_replace(record, std::regex("\r\n"), "\n"), sample);
 }
 
+// The record's name keeps the letter code's case, as the manual and the record page say: here,
+// on a file system that tells case, abc and ABC are two records.
+TEST(DocumentationAgreement, TheLetterCodesCaseMakesTheRecordsTheDocumentsSay) {
+    TempDirectory directory;
+    for (const char* code : {"abc", "ABC"}) {
+        std::string answers = "Zed\n\n\n" + std::string(code) + "\n";
+        for (int field = 5; field <= 19; ++field) answers += "\n";
+        std::ofstream(directory.File("answers.txt"), std::ios::binary) << answers;
+        RunCommand("cd " + ShellQuote(directory.Path()) + " && " + ShellQuote(ZARNAPP_BINARY) +
+                   " --accessible < answers.txt > /dev/null");
+    }
+    EXPECT_EQ(ReadFileBytes(directory.File("abc-zarn.app")).rfind("Ripped handle:  Zed\r\n", 0), 0u);
+    EXPECT_EQ(ReadFileBytes(directory.File("ABC-zarn.app")).rfind("Ripped handle:  Zed\r\n", 0), 0u);
+    // Both pages as running text: their words with one space between.
+    const std::string page = std::regex_replace(
+        RunCommand("MANWIDTH=200 man -E UTF-8 -l " + ShellQuote(kSource + "/docs/zarnapp.1")), std::regex("\\s+"), " ");
+    EXPECT_NE(page.find("The name keeps the code's case: on Linux abc and ABC make two records, abc-zarn.app and "
+                        "ABC-zarn.app; on Windows, and on any file system that ignores case, they are one"),
+              std::string::npos)
+        << page;
+    const std::string record_page =
+        std::regex_replace(ReadFileBytes(kSource + "/docs/record.md"), std::regex("\\s+"), " ");
+    EXPECT_NE(record_page.find("The name keeps the code's case: on Linux `abc` and `ABC` make two records, "
+                               "`abc-zarn.app` and `ABC-zarn.app`; on Windows, and on any file system that ignores "
+                               "case, they are one record"),
+              std::string::npos);
+}
+
 // Columns as a terminal counts them: one for each character, not for each UTF-8 byte.
 std::size_t Columns(const std::string& line) {
     return static_cast<std::size_t>(

@@ -34,6 +34,8 @@ const EditCase kEditCases[] = {
     {"full field ignores overwriting too", 3, "abc<H><I>X\r", "abc", 0, 1},
     {"a run of keys refused rings once", 3, "abcdefgh\r", "abc", 3, 1},
     {"another key between refusals rings again", 3, "abcde<L>fg<B>h\r", "ahc", 2, 2},
+    {"each refusal typed on its own rings", 3, "abcd<P>e<P>f\r", "abc", 3, 3},
+    {"a paste after a pause rings once more", 3, "abcd<P>efgh\r", "abc", 3, 2},
     {"backspace removes before the cursor", 10, "abc<L><B>\r", "ac", 1},
     {"backspace at the start does nothing", 10, "abc<H><B>\r", "abc", 0},
     {"delete removes after the cursor", 10, "abc<H><D>\r", "bc", 0},

@@ -2,14 +2,19 @@
 // with the same keys, on a dumb terminal, without TERM, narrow, and with answers from a pipe.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/bell_count.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/sample_answers.h"
 #include "tests/support/temp_directory.h"
@@ -475,6 +480,88 @@ TEST(LineMode, InAnEmacsBufferDoesNotShowTheAnswersAgain) {
         << quit.output;
 }
 
+struct ReaderGoneCase {
+    const char* name;
+    std::string answers_before;  // given at once
+    std::string last_prompt;     // the reader goes once this has come
+    std::string answers_after;   // given once the reader has gone
+    int status;
+    bool saved;
+};
+
+// Answers from a pipe, output to a pipe whose reader goes away after `last_prompt`: the run ends
+// with its status, and the record saved or not.
+void RunWithReaderGone(const ReaderGoneCase& c) {
+    TempDirectory directory;
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+        signal(SIGPIPE, SIG_DFL);
+        if (chdir(directory.Path().c_str()) != 0) _exit(126);
+        execl(ZARNAPP_BINARY, ZARNAPP_BINARY, "--accessible", nullptr);
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    // The test's own writes meet no SIGPIPE should the program have ended early.
+    signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(write(input[1], c.answers_before.data(), c.answers_before.size()),
+              static_cast<ssize_t>(c.answers_before.size()));
+    std::string shown;
+    const bool prompted = WaitUntil(
+        [&] {
+            pollfd readable{output[0], POLLIN, 0};
+            char bytes[4096];
+            const ssize_t n = poll(&readable, 1, 10) > 0 ? read(output[0], bytes, sizeof bytes) : 0;
+            if (n > 0) shown.append(bytes, static_cast<std::size_t>(n));
+            return shown.find(c.last_prompt) != std::string::npos;
+        },
+        5000ms, 1ms);
+    close(output[0]);
+    EXPECT_TRUE(prompted) << shown;
+    EXPECT_EQ(write(input[1], c.answers_after.data(), c.answers_after.size()),
+              static_cast<ssize_t>(c.answers_after.size()));
+    close(input[1]);
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 5000ms, 5ms);
+    signal(SIGPIPE, SIG_DFL);
+    if (!ended) {
+        ASSERT_TRUE(SignalOwnProcess(child, SIGKILL));
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the run did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(DirectoryEntries(directory.Path()),
+              c.saved ? std::vector<std::string>{"ABC-zarn.app"} : std::vector<std::string>{});
+}
+
+// Output lost once the record is saved changes nothing of how the run ends; lost before, it
+// ends the run as the break key does, with nothing saved.
+TEST(LineMode, EndsByWhetherTheRecordWasSavedWhenTheReaderOfItsOutputGoes) {
+    std::string answers;
+    for (std::size_t i = 0; i < 19; ++i) answers += (i == 18 ? "n" : kSampleAnswers[i]) + "\n";
+    const std::size_t third = answers.find('\n', answers.find('\n') + 1) + 1;
+    const std::size_t last = answers.rfind('\n', answers.size() - 2) + 1;
+    const ReaderGoneCase cases[] = {
+        {"after the last prompt", answers.substr(0, last), "Do you run a bbs? y for yes: ", answers.substr(last), 0,
+         true},
+        {"after the third prompt", answers.substr(0, third), "Previous affiliations: ", answers.substr(third), 255,
+         false},
+    };
+    for (const ReaderGoneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunWithReaderGone(c);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -485,12 +572,10 @@ TEST(FullScreenForm, MovesBetweenFieldsWithoutABareLineFeed) {
     for (const char* term : {"TERM=xterm-256color", "TERM=linux", "TERM=vt100"}) {
         const RunSeen form = RunOnPty({term}, Answers(23));
         EXPECT_EQ(form.status, 0) << term;
+        // Each line feed right after a carriage return: CR LF CR LF past an empty row, not CR LF LF.
         for (std::size_t at = form.output.find('\n'); at != std::string::npos; at = form.output.find('\n', at + 1)) {
-            // Line feeds one after another after a carriage return all stay in column 1.
-            std::size_t before = at;
-            while (before > 0 && form.output[before - 1] == '\n') --before;
-            ASSERT_TRUE(before > 0 && form.output[before - 1] == '\r') << term << ": a bare line feed after\n"
-                                                                       << form.output.substr(at > 40 ? at - 40 : 0, 40);
+            ASSERT_TRUE(at > 0 && form.output[at - 1] == '\r') << term << ": a bare line feed after\n"
+                                                               << form.output.substr(at > 40 ? at - 40 : 0, 40);
         }
     }
 }

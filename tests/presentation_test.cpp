@@ -81,7 +81,7 @@ TEST_F(PresentationTest, LeavesTheCursorBelowTheFormAndScrollsWhereNoRowIsLeft) 
         const Frame form = FormOnRow(c.form_row);
         presentation_->Resize({80, 25});
         presentation_->Invalidate();
-        presentation_->Leave({form.data(), 5, static_cast<std::uint8_t>(c.form_row), 0x07});
+        presentation_->Leave({form.data(), 5, static_cast<std::uint8_t>(c.form_row), 0x07}, 0);
         const std::string sent = Sent();
         ASSERT_GE(sent.size(), c.ending.size());
         EXPECT_EQ(sent.substr(sent.size() - c.ending.size()), c.ending) << "form on row " << c.form_row;

@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -48,11 +49,13 @@ std::vector<std::string> Lines(const std::string& path) {
     return lines;
 }
 
-std::vector<std::string> StraceCommand(const std::string& trace, const std::vector<std::string>& options) {
+std::vector<std::string> StraceCommand(const std::string& trace, const std::vector<std::string>& options,
+                                       const std::vector<std::string>& arguments = {}) {
     // A sanitizer build's leak check cannot run under ptrace, and would fail the exit.
     std::vector<std::string> command{kStrace, "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0"};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(ZARNAPP_BINARY);
+    command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
 
@@ -96,6 +99,46 @@ int UnnamedFileOpenNumber() {
         if (line.find("O_TMPFILE") != std::string::npos) return number;
     }
     ADD_FAILURE() << "no O_TMPFILE open in the trace";
+    return 0;
+}
+
+// Which close of a run the new record's is (counted from 1): the first after its O_TMPFILE open.
+int RecordCloseNumber() {
+    TempDirectory directory;
+    const std::string trace = directory.File("trace");
+    {
+        PtySession program(StraceCommand(trace, {"-e", "trace=openat,close"}), directory.Path());
+        TypeApplication(program);
+        EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
+    }
+    int number = 0;
+    bool created = false;
+    for (const std::string& line : Lines(trace)) {
+        created = created || line.find("O_TMPFILE") != std::string::npos;
+        if (line.rfind("close(", 0) != 0) continue;
+        ++number;
+        if (created) return number;
+    }
+    ADD_FAILURE() << "no close after the O_TMPFILE open in the trace";
+    return 0;
+}
+
+// Which write of a run is the record's first (counted from 1).
+int RecordWriteNumber() {
+    TempDirectory directory;
+    const std::string trace = directory.File("trace");
+    {
+        PtySession program(StraceCommand(trace, {"-e", "trace=write"}), directory.Path());
+        TypeApplication(program);
+        EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
+    }
+    int number = 0;
+    for (const std::string& line : Lines(trace)) {
+        if (line.rfind("write(", 0) != 0) continue;
+        ++number;
+        if (line.find("Ripped handle:") != std::string::npos) return number;
+    }
+    ADD_FAILURE() << "no write of the record in the trace";
     return 0;
 }
 
@@ -236,6 +279,72 @@ TEST(RecordDurability, EachFailedCallEndsTheRunWithAStatusOfItsOwn) {
     }
 }
 
+// The line mode says in a sentence what each failure meant: a lack of room as one at every step
+// (101 is also ENETUNREACH's number), the codes other errors are given as by what they stand for,
+// and a failed sync of the directory as a record saved but not confirmed, since it stands at its
+// name by then.
+TEST(RecordDurability, TheLineModeSaysWhatEachFailedCallMeant) {
+    if (!HaveStrace()) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
+    constexpr const char* kNoRoom = " (the disk, a quota or the file-size limit is full)";
+    constexpr const char* kUnconfirmed = "The record was saved under its name, but the disk did not confirm it";
+    constexpr const char* kPowerCut = ", so it may not survive a power cut.";
+    struct SentenceCase {
+        std::string injection;
+        std::string sentence;
+        const char* line;
+        int status;
+        bool record_replaced;
+    };
+    const std::string tmpfile_open = std::to_string(UnnamedFileOpenNumber());
+    const std::string record_close = std::to_string(RecordCloseNumber());
+    const SentenceCase cases[] = {
+        // A file system out of inodes refuses the new file first.
+        {"openat:error=ENOSPC:when=" + tmpfile_open + "+",
+         "The record was not saved: the file could not be made" + std::string(kNoRoom) + ".",
+         "Runtime error 101 at 0002:0000.", 101, false},
+        {"fsync:error=ENOSPC:when=1",
+         "The record was not saved: putting it on the disk failed" + std::string(kNoRoom) + ".",
+         "Runtime error 101 at 0004:0000.", 101, false},
+        {"close:error=EDQUOT:when=" + record_close,
+         "The record was not saved: closing it failed" + std::string(kNoRoom) + ".", "Runtime error 101 at 0005:0000.",
+         101, false},
+        {"linkat:error=EDQUOT", "The record was not saved: giving it its name failed" + std::string(kNoRoom) + ".",
+         "Runtime error 101 at 0006:0000.", 101, false},
+        {"rename:error=ENOSPC", "The record was not saved: giving it its name failed" + std::string(kNoRoom) + ".",
+         "Runtime error 101 at 0006:0000.", 101, false},
+        {"fsync:error=ENOSPC:when=2", kUnconfirmed + std::string(kNoRoom) + kPowerCut,
+         "Runtime error 101 at 0007:0000.", 101, true},
+        {"fsync:error=EIO:when=2", kUnconfirmed + std::string(" (Input/output error)") + kPowerCut,
+         "Runtime error 005 at 0007:0000.", EIO, true},
+        // Given as 13 and 5, and said as what those stand for.
+        {"rename:error=EPERM", "The record was not saved: giving it its name failed (Permission denied).",
+         "Runtime error 013 at 0006:0000.", EACCES, false},
+        {"linkat:error=ENETUNREACH", "The record was not saved: giving it its name failed (Input/output error).",
+         "Runtime error 005 at 0006:0000.", EIO, false},
+    };
+    for (const SentenceCase& failure : cases) {
+        SCOPED_TRACE(failure.injection);
+        TempDirectory directory;
+        std::ofstream(directory.File(kRecordName), std::ios::binary) << kOldRecord;
+        const std::string trace = directory.File("trace");
+        const std::string syscall = failure.injection.substr(0, failure.injection.find(':'));
+        PtySession program(
+            StraceCommand(trace, {"-e", "trace=" + syscall, "-e", "inject=" + failure.injection}, {"--accessible"}),
+            directory.Path());
+        TypeApplication(program);
+        const ProgramExitSeen exit = program.WaitForExit(kTimeout);
+        EXPECT_EQ(exit.exit_status, failure.status);
+        // The sentence as one line, wherever the window's width broke it.
+        std::string said = program.Output() + exit.bytes;
+        for (std::size_t at = said.find("\r\n"); at != std::string::npos; at = said.find("\r\n", at)) {
+            said.replace(at, 2, " ");
+        }
+        EXPECT_NE(said.find(failure.sentence + " " + failure.line), std::string::npos) << said;
+        EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)) == kOldRecord, !failure.record_replaced);
+        EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
+    }
+}
+
 // A file system that answers a blocked call with EINTR when a signal comes (as FUSE ones that
 // honour interrupts do) must not fail the save for a signal the program handles and lives on:
 // those are held back from the first file call of the save to the last, then acted on.
@@ -262,6 +371,52 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
     EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
     EXPECT_NE(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
     EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
+}
+
+// A file system whose every write answers EINTR (a FUSE one can) must not hold the run for ever
+// while the break signals are held: a break that comes ends the save as an interrupted call does,
+// and a save that no signal ends gives up by itself after five seconds. strace interrupts every
+// write from the record's first on, the terminal's after it too: the run ends unheard.
+TEST(RecordDurability, AWriteInterruptedWithoutEndFailsTheSaveAtABreakOrAfterAWhile) {
+    if (!HaveStrace()) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
+    const std::string record_write = std::to_string(RecordWriteNumber());
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, 0}) {
+        SCOPED_TRACE("signal " + std::to_string(signal_number));
+        TempDirectory directory;
+        std::ofstream(directory.File(kRecordName), std::ios::binary) << kOldRecord;
+        const std::string trace = directory.File("trace");
+        PtySession program(
+            StraceCommand(trace, {"-e", "trace=write", "-e", "inject=write:error=EINTR:when=" + record_write + "+"}),
+            directory.Path());
+        TypeApplication(program);
+        std::optional<pid_t> pid;
+        ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+        // The save is retrying its first write.
+        ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(trace).find("Ripped handle:") != std::string::npos; },
+                              kTimeout, milliseconds(10)));
+        std::this_thread::sleep_for(milliseconds(300));
+        if (signal_number == 0) {
+            // After its five seconds the save gives up, and the run goes on to say so.
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    const std::string traced = ReadFileBytes(trace);
+                    return traced.find("\nwrite(1, ", traced.find("Ripped handle:")) != std::string::npos;
+                },
+                kTimeout, milliseconds(50)))
+                << "the save went on retrying";
+            // The terminal's writes are interrupted as well: a break ends the run.
+            ASSERT_TRUE(SignalOwnProcess(*pid, SIGTERM));
+            EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, EINTR);
+        } else {
+            const BenchClock::time_point signalled = BenchClock::now();
+            ASSERT_TRUE(SignalOwnProcess(*pid, signal_number));
+            const ProgramExitSeen exit = program.WaitForExit(kTimeout);
+            EXPECT_EQ(exit.exit_status, EINTR);
+            EXPECT_LT(exit.closed - signalled, milliseconds(1500));
+        }
+        EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
+        EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
+    }
 }
 
 struct SignalCase {

@@ -23,4 +23,22 @@ TEST(SshBoardPage, GivesTheSizeOfTheLongestRecord) {
               std::to_string(ExpectedRecord(answers).size()));
 }
 
+// Step 1 installs the package from where `make deb` puts it: the build directory, named as the
+// page names the directory the command runs in (the top of the source tree).
+TEST(SshBoardPage, InstallsThePackageFromWhereMakeDebPutsIt) {
+    const std::string page = ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md");
+    const std::string makefile = ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/Makefile");
+    std::smatch build_directory;
+    ASSERT_TRUE(std::regex_search(makefile, build_directory, std::regex("\nBUILD_DIR \\?= (\\S+)\n")));
+    ASSERT_TRUE(
+        std::regex_search(makefile, std::regex("\ndeb:[^\n]*\n(\t[^\n]*\n)*\tcd \\$\\(BUILD_DIR\\) && [^\n]*cpack")))
+        << "make deb no longer makes the package in the build directory";
+    std::smatch step;
+    ASSERT_TRUE(std::regex_search(
+        page, step, std::regex("\n1\\. Install zarnapp:([^`]*)`make deb`([^\n]*\n)+?\n +apt install ([^\n]+)\n")))
+        << page;
+    EXPECT_EQ(std::string(step[3]), "./" + std::string(build_directory[1]) + "/zarnapp_*.deb");
+    EXPECT_NE(page.find("from the top of the source tree"), std::string::npos);
+}
+
 }  // namespace

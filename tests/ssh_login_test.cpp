@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -513,6 +514,28 @@ TEST_P(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoDirectory) {
     // The server's process for the connection has gone as well.
     WaitUntil([&] { return DescendantsOf(sshd_->Pid()).empty(); }, kSessionEndsWithin, 20ms);
     EXPECT_EQ(DescendantsOf(sshd_->Pid()), std::vector<pid_t>{});
+    EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
+}
+
+// A client that goes silent without a word (stopped, as a laptop's lid shut or a network gone
+// makes it) is dropped within a minute, as the page says: the server's keepalives go unanswered,
+// and the session ends with every process of the account. The stopped client is ended after.
+TEST_P(SshLogin, ASilentClientIsDroppedWithinAMinute) {
+    ApplicantTerminal applicant(sshd_->ClientCommand("-t"));
+    ASSERT_TRUE(applicant.tmux.WaitForText(kTitle, 10000ms)) << applicant.tmux.Capture() << sshd_->Log();
+    applicant.tmux.Type("Zed");
+    ASSERT_TRUE(applicant.tmux.WaitForText("Handle:Zed")) << applicant.tmux.Capture();
+    const std::optional<pid_t> client = applicant.tmux.PanePid();
+    ASSERT_TRUE(client) << "the ssh client is not found in its pane";
+    ASSERT_TRUE(SignalOwnProcess(*client, SIGSTOP));
+    const auto stopped = std::chrono::steady_clock::now();
+    const bool dropped = account_->WaitUntilNoProcesses(200s);
+    const auto silent_for =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - stopped);
+    ASSERT_TRUE(SignalOwnProcess(*client, SIGKILL));
+    ASSERT_TRUE(dropped) << "still signed in after 200 s\n" << sshd_->Log();
+    std::printf("a silent client was dropped after %lld s\n", static_cast<long long>(silent_for.count()));
+    EXPECT_LE(silent_for, 60s) << sshd_->Log();
     EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
 }
 

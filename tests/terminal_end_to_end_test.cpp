@@ -57,7 +57,8 @@ TEST_F(EndToEnd, TypingAWholeApplicationShowsItAndSavesTheRecord) {
 }
 
 // In a UTF-8 terminal, text beyond ASCII goes in as its ASCII form, and what the field does not
-// take rings the bell once: a character without such a form, and a letter in a full field.
+// take rings the bell once: a character without such a form, and a letter in a full field, the
+// rest of a paste into the full field in silence.
 TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
     TmuxSession tmux(ProgramCommand("LC_ALL=C.UTF-8"), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator")) << tmux.Capture();
@@ -83,6 +84,11 @@ TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
     tmux.Type("ABCD");
     ASSERT_TRUE(tmux.WaitForText("[ABC]")) << tmux.Capture();
     EXPECT_EQ(bells_reach(3), 3);
+    // Each key typed into the full field on its own rings again, however many came before.
+    tmux.Type("E");
+    EXPECT_EQ(bells_reach(4), 4);
+    tmux.Type("F");
+    EXPECT_EQ(bells_reach(5), 5);
     EXPECT_EQ(tmux.Row(5), "2-3letter? [ABC] <-");
     for (int field = 3; field < 19; ++field) tmux.Press("Enter");
 
@@ -257,6 +263,35 @@ TEST(EndToEndBreak, TheBreakKeyAndTerminatingSignalsEndWith255) {
     }
 }
 
+// A signal that ends the program as it would (SIGQUIT and the like) leaves the cursor where
+// every other ending does: column 1 of the row below the form, so the shell's next line
+// overwrites nothing of it.
+TEST(EndToEndSignal, AFatalSignalLeavesTheCursorBelowTheForm) {
+    for (const int signal_number : {0, SIGQUIT, SIGUSR1}) {
+        SCOPED_TRACE("signal " + std::to_string(signal_number));
+        TempDirectory run_directory;
+        TmuxSession tmux(ProgramCommand(), run_directory.Path());
+        ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
+        tmux.Type("Zed\rGroup");
+        ASSERT_TRUE(tmux.WaitForText("Current Affils:Group")) << tmux.Capture();
+        if (signal_number == 0) {
+            tmux.Press("Escape");
+        } else {
+            const std::optional<pid_t> program = tmux.PanePid();
+            ASSERT_TRUE(program) << "the program is not found in its pane";
+            ASSERT_TRUE(SignalOwnProcess(*program, signal_number));
+        }
+        EXPECT_EQ(WaitForStatus(run_directory), signal_number == 0 ? "0" : std::to_string(128 + signal_number));
+        // The shell may say on that row what ended the program ("Quit"), and go on below it.
+        const int shell_rows = tmux.Row(19).empty() ? 0 : 1;
+        EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{1, 19 + shell_rows})) << tmux.Capture();
+        EXPECT_EQ(tmux.Row(3), "Current Affils:Group") << tmux.Capture();
+        EXPECT_EQ(tmux.Row(4), "Previous Affils:") << tmux.Capture();
+        EXPECT_EQ(tmux.Row(18), "What is the best way to contact you:") << tmux.Capture();
+        ExpectTerminalRestored(run_directory);
+    }
+}
+
 TEST_F(EndToEnd, CtrlCIsAnOrdinaryKey) {
     TmuxSession tmux(ProgramCommand(), directory.Path());
     ASSERT_TRUE(tmux.WaitForText("zarn application generator"));
@@ -280,6 +315,19 @@ TEST_F(EndToEnd, ASmallWindowAsksForMoreRoomAndKeepsTheKeys) {
     ASSERT_TRUE(tmux.WaitForText("at least 80 x 19")) << tmux.Capture();
     tmux.Press("Escape");
     EXPECT_EQ(WaitForStatus(), "0") << tmux.Capture();
+    ExpectTerminalRestored();
+}
+
+// The break key where the window cannot show the form: its "^C" on a cleared window, the cursor
+// below it, as below the form in a window that holds it.
+TEST_F(EndToEnd, TheBreakKeyInASmallWindowShowsItsCaretC) {
+    TmuxSession tmux(ProgramCommand(), directory.Path(), "tmux-256color", 60, 20);
+    ASSERT_TRUE(tmux.WaitForText("at least 80 x 19")) << tmux.Capture();
+    tmux.Press("C-\\\\");
+    EXPECT_EQ(WaitForStatus(), "255") << tmux.Capture();
+    EXPECT_EQ(tmux.Row(1), "^C") << tmux.Capture();
+    EXPECT_EQ(tmux.Row(2), "");
+    EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{1, 2}));
     ExpectTerminalRestored();
 }
 

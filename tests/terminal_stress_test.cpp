@@ -219,7 +219,9 @@ TEST(TerminalStress, ABreakSignalLeavesTheSharedTerminalFileBlocking) {
 
 // What the program writes last goes as written: output processing, which would make each CR LF a
 // CR CR LF, is given back after it.
-TEST(TerminalStress, TheErrorLineAndTheCrashResetEndInOneCrLf) {
+// The error line ends in one CR LF; the crash reset leaves the cursor below the form (row 19), as
+// every ending does.
+TEST(TerminalStress, TheErrorLineEndsInOneCrLfAndTheCrashResetBelowTheForm) {
     {
         TempDirectory directory;
         PtySession program(ZARNAPP_BINARY, directory.Path());
@@ -237,7 +239,7 @@ TEST(TerminalStress, TheErrorLineAndTheCrashResetEndInOneCrLf) {
         ASSERT_TRUE(program.Signal(SIGQUIT));
         ASSERT_EQ(program.WaitForExit(5s).signal, SIGQUIT);
         const std::string& output = program.Output();
-        EXPECT_TRUE(output.ends_with("\r\n")) << output.substr(output.size() - 40);
+        EXPECT_TRUE(output.ends_with("\x1b[19;1H")) << output.substr(output.size() - 40);
         EXPECT_EQ(output.find("\r\r"), std::string::npos);
     }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 
@@ -56,6 +57,10 @@ bool LineConsole::Open(bool answers_from_any_input, const char*& error) {
         error = "the terminal cannot be set up";
         return false;
     }
+    // Output to a pipe whose reader has gone fails with EPIPE rather than ending the run by
+    // SIGPIPE: lost before the record is saved, it ends the run as a break does; once the
+    // record is saved, it changes nothing of how the run ends.
+    std::signal(SIGPIPE, SIG_IGN);
     UpdateColumns();
     Start();
     return true;

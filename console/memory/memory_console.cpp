@@ -1,5 +1,6 @@
 #include "console/memory/memory_console.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "console/console.h"
@@ -25,6 +26,10 @@ ConsoleKey MemoryConsole::WaitForKey(const ConsoleView& view) {
     // A script that runs dry is the end of input, which ends the program like the break key.
     if (next_key_ >= keys_.size()) return {ConsoleKeyKind::kBreak, 0};
     return keys_[next_key_++];
+}
+
+bool MemoryConsole::KeyWasAwaited() const {
+    return next_key_ > 0 && std::find(awaited_.begin(), awaited_.end(), next_key_ - 1) != awaited_.end();
 }
 
 // A break comes in the key script, as the terminal's end of input does.

@@ -28,6 +28,9 @@ public:
     // Queues keys: ordinary codes as they are; extended keys as Extended(code).
     void Type(std::string_view characters);
     void Press(ConsoleKey key);
+    // The next key queued comes on its own, as one typed after a pause: the screen was shown and
+    // waited on before it (KeyWasAwaited).
+    void Pause() { awaited_.push_back(keys_.size()); }
     // A break arrives after the keys queued so far have been read.
     void BreakAfterQueuedKeys();
     // With false, Leave returns and the process really ends (for tests run in a child process).
@@ -46,6 +49,7 @@ public:
 
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
+    bool KeyWasAwaited() const override;
     void DiscardWaitingKeys() override;
     void Bell() override { ++bells_; }
     void Announce(std::string_view sentence, const ConsoleView&) override { announcements_.emplace_back(sentence); }
@@ -54,6 +58,7 @@ public:
 private:
     std::vector<ConsoleKey> keys_;
     std::size_t next_key_ = 0;
+    std::vector<std::size_t> awaited_;  // the keys typed after a pause, by their place
     bool throw_on_leave_ = true;
     std::vector<std::pair<int, int>> cursor_at_waits_;
     int bells_ = 0;

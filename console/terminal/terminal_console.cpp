@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "console/console.h"
 #include "console/terminal/raw_mode.h"
@@ -45,8 +46,10 @@ bool TerminalConsole::Open(const char*& error) {
     presentation_.SetCaps(caps);
     UpdateSize();
 
-    std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s%s\r\n", caps.cursor_colour_reset, caps.exit_attribute_mode,
+    std::snprintf(crash_reset, sizeof crash_reset, "%s%s%s%s", caps.cursor_colour_reset, caps.exit_attribute_mode,
                   caps.cursor_normal, caps.keypad_local);
+    // Until the form shows, a fatal signal leaves the cursor on the next line.
+    SetCrashParking("\r\n", 2);
     // The handlers first: a signal that comes once the terminal is raw must find them.
     if (!InstallTerminalSignals(output_fd_, crash_reset) || !EnterRawMode(input_fd_, output_fd_)) {
         LeaveRawMode();
@@ -117,7 +120,10 @@ ConsoleKey TerminalConsole::WaitForKey(const ConsoleView& view) {
                 Suspend();
                 continue;
             }
-            if (key) return *key;
+            if (key) {
+                key_awaited_ = std::exchange(presented_, false);
+                return *key;
+            }
         }
         // Take whatever is already waiting before showing anything, so a burst costs one update.
         const int got = ReadInput(0);
@@ -156,7 +162,7 @@ void TerminalConsole::HandleSignals() {
 
 void TerminalConsole::Suspend() {
     presentation_.Output().length = 0;
-    presentation_.Leave(view_);
+    presentation_.Leave(view_, 0);
     QueueKeyboardText(keyboard_.Suspend());
     Flush();
     LeaveRawMode();
@@ -201,6 +207,10 @@ void TerminalConsole::Present() {
     }
     presentation_.Update(view_);
     Flush();
+    presented_ = true;
+    // A fatal signal leaves the cursor where the run's own end would.
+    const ControlText& parking = presentation_.Parking();
+    SetCrashParking(parking.bytes, parking.length);
 }
 
 void TerminalConsole::Flush() {
@@ -240,12 +250,12 @@ void TerminalConsole::DiscardWaitingKeys() {
     if (!detached_) DiscardInput(input_fd_);
 }
 
-void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_view line_after) {
+void TerminalConsole::Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
     // A run ended in the background leaves the terminal to the shell, which has it as it was.
     if (detached_ || !TerminalInForeground()) return;
     // A terminal that is gone or holds the output up gets nothing more: a write could wait for good.
-    if (!output_lost_) ShowFinalScreen();
+    if (!output_lost_) ShowFinalScreen(status);
     // Before output processing is back on, which would turn its CR LF into CR CR LF.
     if (!output_lost_) WriteAll(output_fd_, line_after.data(), line_after.size());
     LeaveRawMode();
@@ -254,9 +264,9 @@ void TerminalConsole::Leave(std::uint8_t, const ConsoleView& view, std::string_v
     DiscardInput(input_fd_);
 }
 
-void TerminalConsole::ShowFinalScreen() {
+void TerminalConsole::ShowFinalScreen(std::uint8_t status) {
     presentation_.Output().length = 0;
-    presentation_.Leave(view_);
+    presentation_.Leave(view_, status);
     QueueKeyboardText(keyboard_.Leave());
     Flush();
     AwaitKeyboardAnswer();

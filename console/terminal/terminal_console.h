@@ -25,6 +25,7 @@ public:
 
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
+    bool KeyWasAwaited() const override { return key_awaited_; }
     void DiscardWaitingKeys() override;
     void Bell() override { presentation_.RingBell(); }
     void Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) override;
@@ -53,8 +54,9 @@ private:
     // Keyboard protocol bytes, sent with the next Flush; the crash restore and the decoder's
     // reading of Esc follow the flag.
     void QueueKeyboardText(const char* text);
-    // The last frame, the cursor parked below it, and the keyboard given back.
-    void ShowFinalScreen();
+    // The last frame of a run ending with `status`, the cursor parked below it, and the keyboard
+    // given back.
+    void ShowFinalScreen(std::uint8_t status);
     // At the end, waits a while for an answer still on its way, which the shell would get.
     void AwaitKeyboardAnswer();
 
@@ -66,6 +68,9 @@ private:
     KeyDecoder decoder_{};
     KeyQueue queue_{};
     bool bell_pending_ = false;
+    // The screen has been shown since the last key was handed over, and the key after it awaited.
+    bool presented_ = false;
+    bool key_awaited_ = false;
     bool end_of_input_ = false;
     bool output_lost_ = false;  // a write failed: the terminal has gone
     bool detached_ = false;     // ended in the background: the terminal is not touched again

@@ -30,6 +30,9 @@ int crash_fd = -1;
 const char* crash_reset_text = "";
 std::atomic<const char*> crash_reset_prefix{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free, "read inside a signal handler");
+// Two copies, so that a signal that lands while one is being written finds the other whole.
+char crash_parking[2][128] = {};
+std::atomic<const char*> crash_parking_text{nullptr};
 // The output's file status flags from before a signal made it non-blocking (-1: it has not), and
 // whether they have been put back for good.
 std::atomic<int> blocking_output_flags{-1};
@@ -108,6 +111,7 @@ void OnCrash(int signal_number) {
         StopWaitingForOutput();
         if (const char* prefix = crash_reset_prefix.load(); prefix != nullptr) WriteWithoutWaiting(prefix);
         WriteWithoutWaiting(crash_reset_text);
+        if (const char* parking = crash_parking_text.load(); parking != nullptr) WriteWithoutWaiting(parking);
         // Keys the program never read are not for the shell, which would run them as commands.
         tcflush(crash_fd, TCIFLUSH);
     }
@@ -156,6 +160,15 @@ bool InstallTerminalSignals(int tty_fd, const char* crash_reset) {
 }
 
 void SetCrashResetPrefix(const char* prefix) { crash_reset_prefix.store(prefix); }
+
+void SetCrashParking(const char* bytes, int length) {
+    char* spare = crash_parking_text.load() == crash_parking[0] ? crash_parking[1] : crash_parking[0];
+    constexpr int kRoom = static_cast<int>(sizeof crash_parking[0]) - 1;
+    const int kept = length < kRoom ? length : kRoom;
+    std::memcpy(spare, bytes, static_cast<std::size_t>(kept));
+    spare[kept] = '\0';
+    crash_parking_text.store(spare);
+}
 
 int TerminalSignalWakeFd() { return wake_pipe[0]; }
 

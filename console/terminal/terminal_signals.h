@@ -16,6 +16,9 @@ struct TerminalSignalFlags {
 bool InstallTerminalSignals(int tty_fd, const char* crash_reset);
 // Text written before `crash_reset` (null: none), for a terminal mode that is on only for a while.
 void SetCrashResetPrefix(const char* prefix);
+// Text written after `crash_reset` that takes the cursor where the run's own end would leave it
+// (below the form); copied, at most 127 bytes. None until the first call.
+void SetCrashParking(const char* bytes, int length);
 // The read end of the wake-up pipe, for poll.
 int TerminalSignalWakeFd();
 // Takes the flags raised since the last call (the break flag stays set once raised).

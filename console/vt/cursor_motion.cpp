@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class VerticalMove { kStay, kLineFeeds, kRowAddress };
+enum class VerticalMove { kStay, kLineFeeds, kNewLines, kRowAddress };
 enum class HorizontalMove { kStay, kBackspaces, kForwardSteps, kLeftCount, kRightCount, kColumnAddress, kRewrite };
 
 struct VerticalPlan {
@@ -84,15 +84,20 @@ HorizontalPlan CheapestFrom(const PresentedScreen& shown, int from, int to, int 
 
 // A line feed keeps the column: output post-processing is off, so it is never turned into CR LF.
 // But a terminal in newline mode, and a screen reader's model of the screen, take it for a new
-// line as well, so where the cursor goes down a line with one, a carriage return comes first.
+// line as well, so the cursor goes down with line feeds only as new lines: each one right after a
+// carriage return (CR LF CR LF, never CR LF LF).
 bool LineFeedGoesDown(const TerminalCaps& caps) { return std::strcmp(caps.cursor_down, "\n") == 0; }
 
 VerticalPlan CheapestVertical(int from, int to, const TerminalCaps& caps, bool after_carriage_return) {
     if (from == to) return VerticalPlan{VerticalMove::kStay, 0};
     VerticalPlan best{VerticalMove::kRowAddress, ParameterisedCost(caps, caps.row_address, to - 1)};
-    if (to > from && (after_carriage_return || !LineFeedGoesDown(caps))) {
+    if (to > from && !LineFeedGoesDown(caps)) {
         const int cost = RepeatedCost(caps.cursor_down, to - from);
         if (cost < best.cost) best = VerticalPlan{VerticalMove::kLineFeeds, cost};
+    } else if (to > from && after_carriage_return) {
+        // The first carriage return is the horizontal move's.
+        const int cost = RepeatedCost(caps.cursor_down, to - from) + RepeatedCost(caps.carriage_return, to - from - 1);
+        if (cost < best.cost) best = VerticalPlan{VerticalMove::kNewLines, cost};
     }
     return best;
 }
@@ -103,6 +108,12 @@ void AppendRepeated(OutputBuffer& out, const char* capability, int times) {
 
 void AppendVertical(const VerticalPlan& plan, int from, int to, const TerminalCaps& caps, OutputBuffer& out) {
     if (plan.move == VerticalMove::kLineFeeds) AppendRepeated(out, caps.cursor_down, to - from);
+    if (plan.move == VerticalMove::kNewLines) {
+        for (int row = from; row < to; ++row) {
+            if (row > from) AppendCapability(out, caps.carriage_return);
+            AppendCapability(out, caps.cursor_down);
+        }
+    }
     if (plan.move == VerticalMove::kRowAddress) AppendCapability(out, FormatCapability(caps, caps.row_address, to - 1));
 }
 

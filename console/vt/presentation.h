@@ -29,10 +29,16 @@ public:
     // Appends the bytes that bring the terminal up to `view` (the form, or the size request where
     // it does not fit), then the bells rung since the last update.
     void Update(const ConsoleView& view);
-    // Appends the last frame of `view` (a blank screen where it does not fit) and the bytes that
-    // give the terminal its own modes back, with the cursor on column 1 of the row below what
-    // shows; where that row is past the last, the terminal scrolls one up to make it.
-    void Leave(const ConsoleView& view);
+    // Appends the last frame of `view` (where it does not fit, a blank screen with the ending of
+    // a run that ends with `status`, SmallWindowEnding) and the bytes that give the terminal its
+    // own modes back, with the cursor on column 1 of the row below what shows; where that row is
+    // past the last, the terminal scrolls one up to make it. A run that goes on (a suspend) passes
+    // status 0.
+    void Leave(const ConsoleView& view, int status);
+
+    // The bytes that take the cursor from where the last Update left it to where Leave would:
+    // column 1 of the row below what shows, for an ending that cannot present (a fatal signal's).
+    const ControlText& Parking() const { return parking_; }
 
     // The bytes appended so far, for the device to send; it empties the buffer once they are sent.
     OutputBuffer& Output() { return out_; }
@@ -41,6 +47,7 @@ private:
     TerminalCaps caps_{};
     PresentedScreen shown_{};
     OutputBuffer out_{};
+    ControlText parking_{{'\r', '\n'}, 2};
     int bells_ = 0;  // rung with the next update, each of them
     bool request_shown_ = false;
 };

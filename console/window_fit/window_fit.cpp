@@ -25,6 +25,8 @@ bool WindowFits(const ConsoleView& view, WindowSize window) {
     return window.lines >= RowsNeeded(view) && window.columns >= kScreenColumns;
 }
 
+const char* SmallWindowEnding(int status) { return status == kBreakExitStatus ? "^C" : ""; }
+
 SizeRequest FullSizeRequest(int rows_needed, WindowSize window) {
     SizeRequest request;
     std::snprintf(request.text, sizeof request.text,

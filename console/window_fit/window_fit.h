@@ -18,6 +18,10 @@ int ParkingRow(const ScreenCell cells[kScreenCellCount]);
 int RowsNeeded(const ConsoleView& view);
 bool WindowFits(const ConsoleView& view, WindowSize window);
 
+// What a window too small for the form shows on its first row when the run ends with `status`,
+// in place of the form's last frame: the "^C" of a break, else nothing.
+const char* SmallWindowEnding(int status);
+
 // The request to make the window larger, or to run the line mode instead, in UTF-8. Its spaces
 // that must not break are U+00A0, so that the sizes and the ways out stay whole when it is wrapped.
 struct SizeRequest {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "console/window_fit/message_layout.h"
 #include "console/windows/vt_caps.h"
@@ -196,12 +197,16 @@ ConsoleKey WindowsConsole::WaitForKey(const ConsoleView& view) {
         // Too small to show the form: keys wait for it, but Esc and the break still end the run.
         // Ctrl-Z is an ordinary key here (26), with no job control to hand it to.
         const std::optional<ConsoleKey> key = presentation_.Fits(view_) ? keys_.TakeNext() : keys_.TakeActingAtOnce();
-        if (key) return *key;
+        if (key) {
+            key_awaited_ = std::exchange(presented_, false);
+            return *key;
+        }
         // Whatever is already waiting first, so that a burst costs one update.
         if (ReadWaitingInput()) continue;
         if (QueueTypedCtrlC()) continue;
         if (input_lost_) continue;
         Present();
+        presented_ = true;
         // A console may resize its window without a size event (only the window's rectangle
         // changes; WINDOW_BUFFER_SIZE_RECORD is the buffer's): it is looked at again now and then
         // while no key comes.
@@ -346,19 +351,26 @@ void WindowsConsole::Restore() {
     SetConsoleCursorInfo(output_, &saved_cursor_);
 }
 
-void WindowsConsole::Leave(std::uint8_t /*status*/, const ConsoleView& view, std::string_view line_after) {
+void WindowsConsole::Leave(std::uint8_t status, const ConsoleView& view, std::string_view line_after) {
     view_ = view;
     if (path_ == ConsoleOutputPath::kVirtualTerminal) {
-        presentation_.Leave(view_);
+        presentation_.Leave(view_, status);
         Flush();
     } else {
         const bool fits = presentation_.Fits(view_);
-        const int row = fits ? ParkingRow(view_.cells) : 1;
+        const char* ending = SmallWindowEnding(status);
+        const int row = fits ? ParkingRow(view_.cells) : *ending == '\0' ? 1 : 2;
         const int lines = presentation_.Window().lines;
         if (fits) {
             PresentCells();
         } else {
             BlankWindow();  // the request goes, so the shell starts on a clean window
+            wchar_t wide_ending[8];
+            DWORD length = 0;
+            for (; ending[length] != '\0' && length < 8; ++length)
+                wide_ending[length] = static_cast<unsigned char>(ending[length]);
+            DWORD done = 0;
+            WriteConsoleOutputCharacterW(output_, wide_ending, length, window_origin_, &done);
         }
         SetConsoleCursorPosition(
             output_, COORD{window_origin_.X, static_cast<SHORT>(window_origin_.Y + (row <= lines ? row : lines) - 1)});

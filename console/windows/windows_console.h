@@ -31,6 +31,7 @@ public:
     ConsoleOutputPath OutputPath() const { return path_; }
     ConsoleKey WaitForKey(const ConsoleView& view) override;
     bool BreakPending() override;
+    bool KeyWasAwaited() const override { return key_awaited_; }
     void DiscardWaitingKeys() override;
     void Bell() override;
     // Where the console is a window of the program's own (started by itself, as from Explorer),
@@ -77,6 +78,9 @@ private:
     Presentation presentation_{};  // the size of the window, and the sequences where they are taken
     LegacyScreen legacy_shown_{};  // the cell writes'
     bool request_shown_ = false;
+    // The window has been shown since the last key was handed over, and the key after it awaited.
+    bool presented_ = false;
+    bool key_awaited_ = false;
     int beeps_due_ = 0;  // the cell writes' bells, sounded after the next output
     KeyEventDecoder decoder_{};
     KeyQueue keys_{};

@@ -23,7 +23,10 @@ ConsoleKey NamedKey(std::string_view name) {
 
 void TypeScript(MemoryConsole& console, std::string_view script) {
     for (std::size_t i = 0; i < script.size(); ++i) {
-        if (script[i] == '<' && i + 1 < script.size() && script[i + 1] != '<') {
+        if (script.substr(i, 3) == "<P>") {
+            console.Pause();
+            i += 2;
+        } else if (script[i] == '<' && i + 1 < script.size() && script[i + 1] != '<') {
             const std::size_t close = script.find('>', i);
             if (close == std::string_view::npos) throw std::invalid_argument("unclosed key name");
             console.Press(NamedKey(script.substr(i + 1, close - i - 1)));
