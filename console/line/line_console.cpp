@@ -76,13 +76,16 @@ void LineConsole::Flush() {
     out_.length = 0;
 }
 
-void LineConsole::DecodeByte(std::uint8_t byte) {
+bool LineConsole::DecodeNext() {
+    if (input_next_ >= input_length_) return false;
+    const std::uint8_t byte = input_[input_next_++];
     if (!from_terminal_) {
         pending_.Made(lines_.Feed(byte, pending_.keys));
-        return;
+        return true;
     }
     pending_.Made(decoder_.Feed(byte, pending_.keys));
     if (decoder_.TakeIgnoredKey()) KeyIgnored();
+    return true;
 }
 
 bool LineConsole::ReadMore(int timeout_ms) {
@@ -94,41 +97,22 @@ bool LineConsole::ReadMore(int timeout_ms) {
     return true;
 }
 
-ConsoleKey LineConsole::WaitForKey(const ConsoleView& view) {
-    NameField(view);
-    for (;;) {
-        HandleSignals(view);
-        if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
-        ConsoleKey key{};
-        if (TakeKey(key, view)) {
-            if (key.kind != ConsoleKeyKind::kSuspend) return key;
-            Suspend(view);
-            continue;
-        }
-        if (input_next_ < input_length_) {
-            DecodeByte(input_[input_next_++]);
-            continue;
-        }
-        if (end_of_input_) {
-            if (TakeEndOfInput(lines_)) continue;
-            return {ConsoleKeyKind::kBreak, 0};
-        }
-        if (ReadMore(0)) continue;
-        if (from_terminal_ && decoder_.Waiting()) {
-            if (!ReadMore(kEscapeWaitMs) && !TerminalBreakRequested()) {
-                pending_.Made(decoder_.Timeout(pending_.keys));
-            }
-            continue;
-        }
-        // Nothing is waiting: the answer line as it stands, in one write.
-        if (from_terminal_) decoder_.LineQuiet();
-        transcript_.Show(view, from_terminal_, out_);
-        Flush();
-        if (!output_lost_) ReadMore(-1);
+bool LineConsole::ReadWaiting() {
+    if (ReadMore(0)) return true;
+    if (from_terminal_ && decoder_.Waiting()) {
+        if (!ReadMore(kEscapeWaitMs) && !TerminalBreakRequested()) pending_.Made(decoder_.Timeout(pending_.keys));
+        return true;
     }
+    // The burst is over: an LF that comes later is an Enter of its own.
+    if (from_terminal_) decoder_.LineQuiet();
+    return false;
 }
 
-void LineConsole::HandleSignals(const ConsoleView& view) {
+void LineConsole::WaitForInput() {
+    if (!output_lost_) ReadMore(-1);
+}
+
+void LineConsole::TakeSignals(const ConsoleView& view) {
     const TerminalSignalFlags flags = TakeTerminalSignals();
     if (flags.stop_requested) Suspend(view);
     if (flags.resized) UpdateColumns();

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "console/keys/key_decoder.h"
-#include "console/line/answer_lines.h"
 #include "console/line/line_device.h"
 #include "console/line_mode_texts.h"
 
@@ -21,7 +20,6 @@ public:
     // `answers_from_any_input`. On failure returns false with a one-line reason in `error`.
     bool Open(bool answers_from_any_input, const char*& error);
 
-    ConsoleKey WaitForKey(const ConsoleView& view) override;
     void DiscardWaitingKeys() override;
 
 private:
@@ -30,13 +28,15 @@ private:
     bool Typed() const override { return from_terminal_; }
     bool QuitsAtEndOfInput() const override { return lines_shown_; }
     void GiveBack() override;
-    // Turns the next byte read into keys: as typed on a terminal, or as a character of a line.
-    void DecodeByte(std::uint8_t byte);
+    void TakeSignals(const ConsoleView& view) override;
+    void Suspend(const ConsoleView& view) override;
+    // The next byte read, as typed on a terminal or as a character of a line.
+    bool DecodeNext() override;
+    bool ReadWaiting() override;
+    void WaitForInput() override;
     // Reads more input, waiting at most `timeout_ms` (-1: until something comes or a signal).
     // False when nothing came.
     bool ReadMore(int timeout_ms);
-    void HandleSignals(const ConsoleView& view);
-    void Suspend(const ConsoleView& view);
     void UpdateColumns();
 
     int input_fd_ = 0;
@@ -44,10 +44,8 @@ private:
     bool from_terminal_ = false;  // keys from a terminal in raw mode; otherwise answers a line
     bool lines_shown_ = false;    // answers a line from a terminal that shows them as typed
     KeyDecoder decoder_{};        // for a terminal
-    AnswerLines lines_{};         // for answers a line
     std::uint8_t input_[256] = {};
     int input_length_ = 0;
     int input_next_ = 0;
-    bool end_of_input_ = false;
     bool output_lost_ = false;
 };

@@ -2,6 +2,30 @@
 
 #include "console/console.h"
 
+ConsoleKey LineDevice::WaitForKey(const ConsoleView& view) {
+    NameField(view);
+    for (;;) {
+        TakeSignals(view);
+        if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
+        ConsoleKey key{};
+        if (TakeKey(key, view)) {
+            if (key.kind != ConsoleKeyKind::kSuspend) return key;
+            Suspend(view);
+            continue;
+        }
+        if (DecodeNext()) continue;
+        if (end_of_input_) {
+            if (TakeEndOfInput()) continue;
+            return {ConsoleKeyKind::kBreak, 0};
+        }
+        if (ReadWaiting()) continue;
+        // Nothing is waiting: the answer line as it stands, in one write.
+        transcript_.Show(view, Typed(), out_);
+        Flush();
+        WaitForInput();
+    }
+}
+
 bool LineDevice::BreakPending() {
     if (BreakArrived()) transcript_.NoteBreak();
     return transcript_.Broke();
@@ -49,7 +73,7 @@ bool LineDevice::TakeKey(ConsoleKey& key, const ConsoleView& view) {
     return true;
 }
 
-bool LineDevice::TakeEndOfInput(AnswerLines& lines) {
+bool LineDevice::TakeEndOfInput() {
     if (Typed()) {
         // A terminal that is gone.
         transcript_.NoteBreak();
@@ -62,7 +86,7 @@ bool LineDevice::TakeEndOfInput(AnswerLines& lines) {
             pending_.keys[0] = Ordinary(kKeyEscape);
             pending_.Made(1);
         } else {
-            pending_.Made(lines.End(pending_.keys));
+            pending_.Made(lines_.End(pending_.keys));
         }
         return true;
     }

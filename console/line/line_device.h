@@ -1,8 +1,8 @@
 #pragma once
 
-// What every line-mode device does alike around its transcript: naming the field the cursor has
-// entered, the keys waiting, the bell, the status lines, the break and the last lines. Each
-// device brings its own input, output and giving back.
+// What every line-mode device does alike around its transcript: the wait for a key, naming the
+// field the cursor has entered, the keys waiting, the bell, the status lines, the break and the
+// last lines. Each device brings its own input, output and giving back.
 
 #include <cstdint>
 #include <string_view>
@@ -18,6 +18,9 @@ class LineDevice : public ConsoleDevice {
 public:
     explicit LineDevice(const LineModeTexts& texts) : transcript_(texts) {}
 
+    // Takes the keys already waiting, then the input already read, then what more is waiting to be
+    // read; with none of them left, shows the answer line as it stands and waits for input.
+    ConsoleKey WaitForKey(const ConsoleView& view) final;
     bool BreakPending() final;
     void Bell() final;
     void Announce(std::string_view sentence, const ConsoleView& view) final;
@@ -36,6 +39,19 @@ protected:
     // The terminal or console as it was, with the keys typed past the end dropped.
     virtual void GiveBack() = 0;
 
+    // The device's input, as the wait takes it. First at each turn, what signals asked for (a
+    // stop, a resize).
+    virtual void TakeSignals(const ConsoleView& /*view*/) {}
+    // A job-control stop, where there is job control.
+    virtual void Suspend(const ConsoleView& /*view*/) {}
+    // Turns the next byte or event already read into keys; false when none is left.
+    virtual bool DecodeNext() = 0;
+    // Reads what is waiting to be read, without waiting for more (but for the rest of a sequence
+    // begun); false when nothing changed.
+    virtual bool ReadWaiting() = 0;
+    // Waits until there is input, a signal, or the end of the input.
+    virtual void WaitForInput() = 0;
+
     // Once the device is set up: the console attached to it, and the opening said.
     void Start();
     // At each wait, first: the field the cursor has just entered is named, keys waiting or not.
@@ -48,11 +64,13 @@ protected:
     // At the end of the input: true once, with the last line's Enter waiting if it lacked its line
     // end (or the quit key, see QuitsAtEndOfInput); after that false, and the end of the answers is
     // noted. The end of a terminal's input is noted as a break.
-    bool TakeEndOfInput(AnswerLines& lines);
+    bool TakeEndOfInput();
 
     LineTranscript transcript_;
     LineOutput out_{};
     PendingKeys pending_{};
+    AnswerLines lines_{};  // for answers a line
+    bool end_of_input_ = false;
 
 private:
     KeyOutcome outcome_{};

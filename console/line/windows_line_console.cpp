@@ -109,35 +109,23 @@ bool WindowsLineConsole::ReadAnswerBytes() {
     return true;
 }
 
-ConsoleKey WindowsLineConsole::WaitForKey(const ConsoleView& view) {
-    NameField(view);
-    for (;;) {
-        if (BreakPending()) return {ConsoleKeyKind::kBreak, 0};
-        ConsoleKey key{};
-        // No job control here: a suspend key does nothing.
-        if (TakeKey(key, view)) {
-            if (key.kind != ConsoleKeyKind::kSuspend) return key;
-            continue;
-        }
-        if (bytes_next_ < bytes_length_) {
-            pending_.Made(lines_.Feed(bytes_[bytes_next_++], pending_.keys));
-            continue;
-        }
-        if (end_of_input_) {
-            if (TakeEndOfInput(lines_)) continue;
-            return {ConsoleKeyKind::kBreak, 0};
-        }
-        if (!from_console_) {
-            ReadAnswerBytes();
-            continue;
-        }
-        if (ReadConsoleKeys()) continue;
-        // Nothing is waiting: the answer line as it stands, in one write.
-        transcript_.Show(view, true, out_);
-        Flush();
-        const HANDLE handles[2] = {line_wake_event, input_};
-        if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) end_of_input_ = true;
+bool WindowsLineConsole::DecodeNext() {
+    if (bytes_next_ >= bytes_length_) return false;
+    pending_.Made(lines_.Feed(bytes_[bytes_next_++], pending_.keys));
+    return true;
+}
+
+bool WindowsLineConsole::ReadWaiting() {
+    if (!from_console_) {
+        ReadAnswerBytes();
+        return true;
     }
+    return ReadConsoleKeys();
+}
+
+void WindowsLineConsole::WaitForInput() {
+    const HANDLE handles[2] = {line_wake_event, input_};
+    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) end_of_input_ = true;
 }
 
 bool WindowsLineConsole::BreakArrived() { return line_break_requested || output_lost_; }

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/line/answer_lines.h"
 #include "console/line/line_device.h"
 #include "console/line_mode_texts.h"
 #include "console/windows/key_events.h"
@@ -23,7 +22,6 @@ public:
     // false with a one-line reason in `error`.
     bool Open(const char*& error);
 
-    ConsoleKey WaitForKey(const ConsoleView& view) override;
     void DiscardWaitingKeys() override;
 
 private:
@@ -31,6 +29,10 @@ private:
     bool BreakArrived() override;
     bool Typed() const override { return from_console_; }
     void GiveBack() override;
+    // No job control here: a suspend key does nothing, as the default Suspend does.
+    bool DecodeNext() override;
+    bool ReadWaiting() override;
+    void WaitForInput() override;
     // Takes the console's waiting key events; false when there were none.
     bool ReadConsoleKeys();
     // Reads more of a file or a pipe; false at its end.
@@ -43,10 +45,8 @@ private:
     bool output_console_ = false;
     DWORD saved_input_mode_ = 0;
     KeyEventDecoder events_{};
-    AnswerLines lines_{};
     std::uint8_t bytes_[256] = {};  // read from a file or a pipe, not yet taken
     DWORD bytes_length_ = 0;
     DWORD bytes_next_ = 0;
-    bool end_of_input_ = false;
     bool output_lost_ = false;
 };
