@@ -9,6 +9,9 @@ ScreenCell ScreenCells[kScreenCellCount];
 
 namespace {
 
+// A plain record in this file's unnamed namespace: the console's free operations below are the
+// only code that reaches it, and keep its invariants (cursor within the screen, a second code
+// only after an extended key).
 struct ConsoleModel {
     ConsoleDevice* device = nullptr;
     std::uint8_t column = 1;

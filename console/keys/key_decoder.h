@@ -16,7 +16,8 @@ inline constexpr int kKeyDecoderMaxExtraSequences = 16;
 // The most keys a single KeyDecoder::Feed or Timeout call produces.
 inline constexpr int kKeyDecoderMaxOutput = 4;
 
-// What the decoder holds between bytes; only the decoder itself reads or changes it.
+// What the decoder holds between bytes: a plain record, since it is the private state of
+// KeyDecoder alone, which the decoder's file-local steps in key_decoder.cpp work on.
 struct KeyDecoderState {
     std::uint8_t pending[kKeyDecoderMaxSequence];
     int pending_length;

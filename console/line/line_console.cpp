@@ -80,10 +80,10 @@ bool LineConsole::DecodeNext() {
     if (input_next_ >= input_length_) return false;
     const std::uint8_t byte = input_[input_next_++];
     if (!from_terminal_) {
-        pending_.Made(lines_.Feed(byte, pending_.keys));
+        pending_.Made(lines_.Feed(byte, pending_.Room()));
         return true;
     }
-    pending_.Made(decoder_.Feed(byte, pending_.keys));
+    pending_.Made(decoder_.Feed(byte, pending_.Room()));
     if (decoder_.TakeIgnoredKey()) KeyIgnored();
     return true;
 }
@@ -100,7 +100,7 @@ bool LineConsole::ReadMore(int timeout_ms) {
 bool LineConsole::ReadWaiting() {
     if (ReadMore(0)) return true;
     if (from_terminal_ && decoder_.Waiting()) {
-        if (!ReadMore(kEscapeWaitMs) && !TerminalBreakRequested()) pending_.Made(decoder_.Timeout(pending_.keys));
+        if (!ReadMore(kEscapeWaitMs) && !TerminalBreakRequested()) pending_.Made(decoder_.Timeout(pending_.Room()));
         return true;
     }
     // The burst is over: an LF that comes later is an Enter of its own.

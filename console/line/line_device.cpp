@@ -83,10 +83,10 @@ bool LineDevice::TakeEndOfInput() {
         input_ended_ = true;
         // A person's end of input (Ctrl-D in an Emacs buffer) quits as the Esc key does.
         if (QuitsAtEndOfInput()) {
-            pending_.keys[0] = Ordinary(kKeyEscape);
+            pending_.Room()[0] = Ordinary(kKeyEscape);
             pending_.Made(1);
         } else {
-            pending_.Made(lines_.End(pending_.keys));
+            pending_.Made(lines_.End(pending_.Room()));
         }
         return true;
     }

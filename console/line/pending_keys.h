@@ -8,21 +8,25 @@ inline constexpr int kPendingKeyCapacity = 32;
 // Ctrl-D, which the line mode reads as readline does (line_device.h).
 inline constexpr std::uint8_t kLineQuitKey = 4;
 
-struct PendingKeys {
-    ConsoleKey keys[kPendingKeyCapacity] = {};
-    int count = 0;
-    int next = 0;
-
-    // The keys were written to `keys`; `made` of them.
+class PendingKeys {
+public:
+    // Where the next keys are written, room for kPendingKeyCapacity; Made then says how many.
+    ConsoleKey* Room() { return keys_; }
+    // `made` keys were written to Room(): they wait, first to last.
     void Made(int made) {
-        count = made;
-        next = 0;
+        count_ = made;
+        next_ = 0;
     }
-    void Clear() { count = next = 0; }
+    void Clear() { count_ = next_ = 0; }
     // The next key, if any.
     bool Take(ConsoleKey& key) {
-        if (next >= count) return false;
-        key = keys[next++];
+        if (next_ >= count_) return false;
+        key = keys_[next_++];
         return true;
     }
+
+private:
+    ConsoleKey keys_[kPendingKeyCapacity] = {};
+    int count_ = 0;  // written; those from next_ on still wait
+    int next_ = 0;
 };

@@ -93,7 +93,7 @@ bool WindowsLineConsole::ReadConsoleKeys() {
         const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
         const KeyEventFields fields{event.bKeyDown != FALSE, event.wRepeatCount, event.wVirtualKeyCode,
                                     static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState};
-        pending_.Made(KeysOfEvent(events_, fields, pending_.keys));
+        pending_.Made(KeysOfEvent(events_, fields, pending_.Room()));
     }
     return true;
 }
@@ -111,7 +111,7 @@ bool WindowsLineConsole::ReadAnswerBytes() {
 
 bool WindowsLineConsole::DecodeNext() {
     if (bytes_next_ >= bytes_length_) return false;
-    pending_.Made(lines_.Feed(bytes_[bytes_next_++], pending_.keys));
+    pending_.Made(lines_.Feed(bytes_[bytes_next_++], pending_.Room()));
     return true;
 }
 

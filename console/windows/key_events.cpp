@@ -48,14 +48,21 @@ char16_t CharacterOf(const KeyEventFields& event) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// The key the character stands for, or false while it is half of a pair or nothing at all.
-bool KeyOfCharacter(KeyEventDecoder& decoder, char16_t unit, ConsoleKey& key) {
+int Repeated(ConsoleKey key, std::uint16_t repeat_count, ConsoleKey keys[kMaxKeysPerEvent]) {
+    const int count = repeat_count == 0 ? 1 : (repeat_count < kMaxKeysPerEvent ? repeat_count : kMaxKeysPerEvent);
+    for (int i = 0; i < count; ++i) keys[i] = key;
+    return count;
+}
+
+}  // namespace
+
+bool KeyEventDecoder::KeyOfCharacter(char16_t unit, ConsoleKey& key) {
     if (IsHighSurrogate(unit)) {
-        decoder.high_surrogate = unit;
+        high_surrogate_ = unit;
         return false;
     }
-    const char16_t high = decoder.high_surrogate;
-    decoder.high_surrogate = 0;
+    const char16_t high = high_surrogate_;
+    high_surrogate_ = 0;
     if (IsLowSurrogate(unit)) {
         if (high == 0) return false;
         key = {ConsoleKeyKind::kCharacter, 0x10000u + ((high - 0xD800u) << 10) + (unit - 0xDC00u)};
@@ -66,21 +73,12 @@ bool KeyOfCharacter(KeyEventDecoder& decoder, char16_t unit, ConsoleKey& key) {
     return true;
 }
 
-int Repeated(ConsoleKey key, std::uint16_t repeat_count, ConsoleKey keys[kMaxKeysPerEvent]) {
-    const int count = repeat_count == 0 ? 1 : (repeat_count < kMaxKeysPerEvent ? repeat_count : kMaxKeysPerEvent);
-    for (int i = 0; i < count; ++i) keys[i] = key;
-    return count;
-}
-
-}  // namespace
-
 int KeysOfEvent(KeyEventDecoder& decoder, const KeyEventFields& event, ConsoleKey keys[kMaxKeysPerEvent]) {
     ConsoleKey key{};
     if (!event.key_down) {
         // Alt held while digits are typed on the keypad: the character comes as Alt goes up (conhost's
         // Alt+Numpad, as microsoft/terminal issues 3323 and 9052 describe it).
-        if (event.virtual_key == kVkMenu && KeyOfCharacter(decoder, event.character, key))
-            return Repeated(key, 1, keys);
+        if (event.virtual_key == kVkMenu && decoder.KeyOfCharacter(event.character, key)) return Repeated(key, 1, keys);
         return 0;
     }
     const bool alt = (event.control_keys & (kLeftAltPressed | kRightAltPressed)) != 0;
@@ -93,6 +91,6 @@ int KeysOfEvent(KeyEventDecoder& decoder, const KeyEventFields& event, ConsoleKe
             return Repeated({ConsoleKeyKind::kExtended, editing.second_code}, event.repeat_count, keys);
         }
     }
-    if (!KeyOfCharacter(decoder, CharacterOf(event), key)) return 0;
+    if (!decoder.KeyOfCharacter(CharacterOf(event), key)) return 0;
     return Repeated(key, event.repeat_count, keys);
 }

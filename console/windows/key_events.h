@@ -17,8 +17,14 @@ struct KeyEventFields {
 };
 
 // A character that comes in two key events (a surrogate pair) waits here for its second half.
-struct KeyEventDecoder {
-    char16_t high_surrogate = 0;
+class KeyEventDecoder {
+public:
+    // The key a UTF-16 unit stands for, or false while it is the first half of a pair (kept), a
+    // second half without a first, or nothing at all.
+    bool KeyOfCharacter(char16_t unit, ConsoleKey& key);
+
+private:
+    char16_t high_surrogate_ = 0;  // 0, or the first half of a pair
 };
 
 // The most keys one event gives (its repeat count, capped).
