@@ -18,6 +18,9 @@ TEST_PACKAGES += clang-format clang-tidy
 TEST_PACKAGES += openssh-server openssh-client
 # The line mode is heard through a real terminal screen reader, fenrir in its PTY mode, in tmux.
 TEST_PACKAGES += fenrir
+# The key decoder's and the terminal's locales are built from the locales package's sources; the
+# Windows program's own console window is opened on an X display of Xvfb's and pressed with xdotool.
+TEST_PACKAGES += locales xvfb xdotool
 
 # The Debian package is made with dpkg-dev (dpkg-shlibdeps needs file as well); the manual page
 # is checked with man-db and groff.
