@@ -57,12 +57,18 @@ run: build
 	@mkdir -p $(BUILD_DIR)/run
 	cd $(BUILD_DIR)/run && ../zarnapp
 
+# Where the system lets unshare make one (as root), the tests run in a PID namespace of their own,
+# ended with them: no test can signal a process outside the run, whatever pid it got wrong.
+OWN_PID_NAMESPACE = $(shell unshare --pid --fork --mount-proc true 2>/dev/null && echo unshare --pid --fork --kill-child --mount-proc)
+SAY_PID_NAMESPACE = echo "$(if $(OWN_PID_NAMESPACE),The tests run in a PID namespace of their own.,The tests run among the machine's processes: unshare cannot give them a PID namespace here.)"
+
 # Each test's result on a line of its own that fits 80 columns; a failing test's output in full.
 test: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@./run-tests --progress-of windows --test-dir $(BUILD_DIR) -R '^windows_cross_build$$'
-	./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(SAY_PID_NAMESPACE)
+	$(OWN_PID_NAMESPACE) ./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The unit tests alone (ctest's label "unit"), in seconds: no built program, tmux, wine or sshd.
 check: unit-test-packages $(BUILD_DIR)/CMakeCache.txt
@@ -119,7 +125,8 @@ bench: test-packages
 sanitize: test-packages
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=ON -DZARN_TESTS=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	./run-tests --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	@$(SAY_PID_NAMESPACE)
+	$(OWN_PID_NAMESPACE) ./run-tests --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 fuzz-build: test-packages
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_FUZZ=ON -DZARN_TESTS=OFF
