@@ -248,9 +248,8 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
                        directory.Path());
     TypeApplication(program);
     std::optional<pid_t> pid;
-    ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
-    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
-        << "the save never reached its sync";
+    ASSERT_TRUE(WaitUntil("the saving child", [&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+    ASSERT_TRUE(WaitUntil("the save to reach its sync", [&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)));
     const sigset_t blocked = BlockedSignals(*pid);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) {
         EXPECT_TRUE(sigismember(&blocked, signal_number)) << "signal " << signal_number << " could interrupt the save";
@@ -290,9 +289,8 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         PtySession program(StraceCommand(trace, options), directory.Path());
         TypeApplication(program);
         std::optional<pid_t> pid;
-        ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
-        ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
-            << "the save never reached its sync";
+        ASSERT_TRUE(WaitUntil("the saving child", [&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+        ASSERT_TRUE(WaitUntil("the save to reach its sync", [&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)));
 
         // The save is under way in the way this case is about.
         const std::vector<std::string> during = DirectoryEntries(directory.Path());

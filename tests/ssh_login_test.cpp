@@ -398,7 +398,7 @@ TEST_P(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoDirectory) {
     EXPECT_TRUE(account_->WaitUntilNoProcesses(kSessionEndsWithin))
         << RunCommand("ps -o pid,ppid,stat,args -u " + std::to_string(account_->Uid()));
     // The server's process for the connection has gone as well.
-    WaitUntil([&] { return DescendantsOf(sshd_->Pid()).empty(); }, kSessionEndsWithin, 20ms);
+    WaitUntil("the connection's server process to end", [&] { return DescendantsOf(sshd_->Pid()).empty(); }, kSessionEndsWithin, 20ms);
     EXPECT_EQ(DescendantsOf(sshd_->Pid()), std::vector<pid_t>{});
     EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
 }

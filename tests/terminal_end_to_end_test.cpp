@@ -139,7 +139,7 @@ TEST(EndToEndLocale, AMultibyteCharacterSetOtherThanUtf8TypesWholeCharacters) {
         tmux.SendBytes(locale.bytes);
         tmux.Type("!");
         ASSERT_TRUE(tmux.WaitForText(std::string("Handle:") + locale.handle + "!")) << tmux.Capture();
-        WaitUntil([&] { return BellsIn(ReadFileBytes(output)) >= 2; }, 2s);
+        WaitUntil("two bells", [&] { return BellsIn(ReadFileBytes(output)) >= 2; }, 2s);
         std::this_thread::sleep_for(100ms);  // and no more come
         EXPECT_EQ(BellsIn(ReadFileBytes(output)), 2);
         for (std::size_t i = 1; i < kSampleAnswers.size(); ++i) tmux.Type("\r" + kSampleAnswers[i]);
