@@ -140,7 +140,8 @@ struct Terminal {
             10s, 0ms);
     }
     testing::AssertionResult WaitForText(const std::string& text) {
-        return ReadUntil([&] { return output.find(text) != std::string::npos; }, "the program to write \"" + text + "\"");
+        return ReadUntil([&] { return output.find(text) != std::string::npos; },
+                         "the program to write \"" + text + "\"");
     }
     // The form is up and, on a terminal that speaks the protocol, the flag pushed.
     testing::AssertionResult WaitForForm(int flags) {

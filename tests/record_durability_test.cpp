@@ -151,6 +151,7 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
         std::regex_search(lines[static_cast<std::size_t>(created)], match, std::regex(R"(= (\d+)$)"));
         const std::string record_fd = match[1];
         const int record_synced = Find(lines, created, std::regex("^fsync\\(" + record_fd + "\\) += 0"));
+        ASSERT_GE(record_synced, 0) << Shown(lines);
         const int renamed =
             Find(lines, created, std::regex(R"(^rename.*"\.LRK-zarn\.app\.\d+\.0\.tmp".*"LRK-zarn\.app"\) += 0)"));
         const int directory_opened =
@@ -165,7 +166,6 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
         EXPECT_LT(directory_opened, directory_synced) << Shown(lines);
         EXPECT_LT(directory_synced, directory_closed) << Shown(lines);
         EXPECT_LT(directory_closed, exited) << Shown(lines);
-        EXPECT_GE(record_synced, 0) << Shown(lines);
         if (kind == NewFile::Unnamed) {
             // Linked in under a hidden name only once it is on disk.
             const int linked = Find(lines, record_synced,
@@ -248,8 +248,10 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
                        directory.Path());
     TypeApplication(program);
     std::optional<pid_t> pid;
-    ASSERT_TRUE(WaitUntil("the saving child", [&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
-    ASSERT_TRUE(WaitUntil("the save to reach its sync", [&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)));
+    ASSERT_TRUE(WaitUntil(
+        "the saving child", [&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+    ASSERT_TRUE(WaitUntil(
+        "the save to reach its sync", [&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)));
     const sigset_t blocked = BlockedSignals(*pid);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) {
         EXPECT_TRUE(sigismember(&blocked, signal_number)) << "signal " << signal_number << " could interrupt the save";
@@ -289,8 +291,11 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         PtySession program(StraceCommand(trace, options), directory.Path());
         TypeApplication(program);
         std::optional<pid_t> pid;
-        ASSERT_TRUE(WaitUntil("the saving child", [&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
-        ASSERT_TRUE(WaitUntil("the save to reach its sync", [&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)));
+        ASSERT_TRUE(WaitUntil(
+            "the saving child", [&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+        ASSERT_TRUE(WaitUntil(
+            "the save to reach its sync", [&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout,
+            milliseconds(1)));
 
         // The save is under way in the way this case is about.
         const std::vector<std::string> during = DirectoryEntries(directory.Path());

@@ -462,7 +462,9 @@ protected:
 
     std::string ExitStatus(std::chrono::milliseconds timeout) {
         std::string status = "<none>";
-        WaitUntil("the exit status", [&] { return (status = ReadFileBytes(status_.string())).find('\n') != std::string::npos; }, timeout);
+        WaitUntil(
+            "the exit status",
+            [&] { return (status = ReadFileBytes(status_.string())).find('\n') != std::string::npos; }, timeout);
         return status;
     }
 
@@ -530,9 +532,10 @@ TEST_F(RecordWaitOnTerminalTest, ARecordReplacedWhileWrittenInPlaceFailsTheSave)
     if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
     // The record's sync is held up for a second, and the other record comes meanwhile. A sanitizer
     // build's leak check cannot run under ptrace, and would fail the exit.
-    ASSERT_NO_FATAL_FAILURE(StartProgram({kStrace, "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=fsync", "-e",
-                      "inject=fsync:delay_enter=1000000:when=1"}));
-    ASSERT_TRUE(WaitUntil("the save to reach its sync", [&] { return CurrentSystemCall(*program_) == SYS_fsync; }, kPatience));
+    ASSERT_NO_FATAL_FAILURE(StartProgram({kStrace, "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                                          "trace=fsync", "-e", "inject=fsync:delay_enter=1000000:when=1"}));
+    ASSERT_TRUE(WaitUntil(
+        "the save to reach its sync", [&] { return CurrentSystemCall(*program_) == SYS_fsync; }, kPatience));
     constexpr std::string_view kOtherRecord = "another save's record\r\n";
     const fs::path other = fs::path(base_.Path()) / "other";
     std::ofstream(other, std::ios::binary) << kOtherRecord;
@@ -554,8 +557,10 @@ TEST_F(RecordReplaceAsUserTest, ASaveInPlaceFollowsARecordRenamedOverItWhileItWa
     ASSERT_TRUE(reader.locked());
     std::future<ChildOutcome> save = std::async(std::launch::async, [&] { return SaveAsUser(); });
     std::optional<pid_t> saver;
-    ASSERT_TRUE(WaitUntil("the saving child to open the record", [&] { return (saver = ChildOf(getpid())).has_value() && HoldsOpen(*saver, record_); },
-                          std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(WaitUntil(
+        "the saving child to open the record",
+        [&] { return (saver = ChildOf(getpid())).has_value() && HoldsOpen(*saver, record_); },
+        std::chrono::milliseconds(5000)));
     // The other save, by the directory's owner, which may make files there.
     AnswerSet other = LarkAnswers();
     SetAnswerText(other.handle, "AAA");

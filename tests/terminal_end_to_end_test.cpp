@@ -64,7 +64,8 @@ TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
     const std::string output = directory.File("output");
     tmux.PipeOutputTo(output);
     auto bells_reach = [&](int expected) {
-        for (int i = 0; i < 100 && BellsIn(ReadFileBytes(output)) < expected; ++i) std::this_thread::sleep_for(20ms);
+        WaitUntil(
+            std::to_string(expected) + " bells", [&] { return BellsIn(ReadFileBytes(output)) >= expected; }, 2s, 20ms);
         std::this_thread::sleep_for(100ms);  // and no more come
         return BellsIn(ReadFileBytes(output));
     };
@@ -139,7 +140,8 @@ TEST(EndToEndLocale, AMultibyteCharacterSetOtherThanUtf8TypesWholeCharacters) {
         tmux.SendBytes(locale.bytes);
         tmux.Type("!");
         ASSERT_TRUE(tmux.WaitForText(std::string("Handle:") + locale.handle + "!")) << tmux.Capture();
-        WaitUntil("two bells", [&] { return BellsIn(ReadFileBytes(output)) >= 2; }, 2s);
+        WaitUntil(
+            "two bells", [&] { return BellsIn(ReadFileBytes(output)) >= 2; }, 2s);
         std::this_thread::sleep_for(100ms);  // and no more come
         EXPECT_EQ(BellsIn(ReadFileBytes(output)), 2);
         for (std::size_t i = 1; i < kSampleAnswers.size(); ++i) tmux.Type("\r" + kSampleAnswers[i]);

@@ -380,7 +380,8 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
          "inject=ioctl:delay_exit=2000000:when=" + std::to_string(raw_call), ZARNAPP_BINARY},
         directory.Path());
     const termios before = program.InitialSettings();
-    ASSERT_TRUE(WaitUntil("the terminal to go raw", [&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms));
+    ASSERT_TRUE(WaitUntil(
+        "the terminal to go raw", [&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms));
     const std::optional<pid_t> traced = PidFromText(RunCommand("pgrep -P " + std::to_string(program.Pid())));
     ASSERT_TRUE(traced) << "the program is not found below strace";
     ASSERT_TRUE(SignalOwnProcess(*traced, SIGTERM));

@@ -10,8 +10,7 @@
 
 namespace fs = std::filesystem;
 
-AccountReach::AccountReach(const std::vector<std::string>& files, const std::string& directory, uid_t uid,
-                           gid_t gid) {
+AccountReach::AccountReach(const std::vector<std::string>& files, const std::string& directory, uid_t uid, gid_t gid) {
     for (const std::string& file : files) {
         const fs::path copy = fs::path(directory) / fs::path(file).filename();
         std::error_code error;

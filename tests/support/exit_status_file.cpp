@@ -17,7 +17,8 @@ std::string WaitForExitStatus(const TempDirectory& directory, std::chrono::milli
 
 std::string WaitForFile(const TempDirectory& directory, const std::string& name, std::chrono::milliseconds timeout) {
     std::string content;
-    WaitUntil(name, [&] { return (content = ReadFileBytes(directory.File(name))) != "<missing>"; }, timeout);
+    WaitUntil(
+        name, [&] { return (content = ReadFileBytes(directory.File(name))) != "<missing>"; }, timeout);
     return content;
 }
 

@@ -101,5 +101,6 @@ void TestAccount::EndProcesses() const {
 }
 
 testing::AssertionResult TestAccount::WaitUntilNoProcesses(std::chrono::milliseconds timeout) const {
-    return WaitUntil("no process of " + user_ + " left", [&] { return ProcessesOfUser(uid_).empty(); }, timeout, 20ms);
+    return WaitUntil(
+        "no process of " + user_ + " left", [&] { return ProcessesOfUser(uid_).empty(); }, timeout, 20ms);
 }

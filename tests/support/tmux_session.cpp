@@ -109,7 +109,8 @@ std::pair<int, int> TmuxSession::Cursor() {
 
 testing::AssertionResult TmuxSession::WaitForScreen(const std::function<bool(const std::string&)>& done,
                                                     std::chrono::milliseconds timeout, const std::string& awaited) {
-    return WaitUntil(awaited, [&] { return done(Capture()); }, timeout, std::chrono::milliseconds(20));
+    return WaitUntil(
+        awaited, [&] { return done(Capture()); }, timeout, std::chrono::milliseconds(20));
 }
 
 testing::AssertionResult TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds timeout) {
