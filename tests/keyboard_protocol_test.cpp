@@ -309,7 +309,7 @@ TEST(KeyboardProtocolProgram, AnAnswerLateOverASlowLinkNeverReachesTheShell) {
     std::this_thread::sleep_until(asked + 450ms);
     shell.Send("\x1b[?0u\x1b[?62;22c");
     // Past any wait the program makes, the shell's read has the terminal.
-    std::this_thread::sleep_until(asked + 2s);
+    std::this_thread::sleep_until(asked + Patient(2s));
     shell.Send("typed\n");
     EXPECT_EQ(shell.WaitForExit(10s).exit_status, 0);
     EXPECT_EQ(ReadFileBytes(directory.File("read")), "typed");

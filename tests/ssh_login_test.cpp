@@ -75,7 +75,8 @@ std::string UtcStamp() {
 
 // A client that needs no terminal: what it wrote, then "status N" with its exit status.
 std::string RunClient(const std::string& client_command) {
-    return RunCommand("timeout 10 " + client_command + " < /dev/null 2>&1; echo \"status $?\"");
+    const std::string seconds = std::to_string(Patient(10s).count() / 1000);
+    return RunCommand("timeout " + seconds + " " + client_command + " < /dev/null 2>&1; echo \"status $?\"");
 }
 
 std::vector<std::string> Lines(const std::string& text) {

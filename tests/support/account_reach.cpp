@@ -21,8 +21,8 @@ AccountReach::AccountReach(const std::vector<std::string>& files, const std::str
         }
         copies_.push_back(copy.string());
         if (const std::string closed = FirstClosedTo(copy.string(), uid, gid); !closed.empty()) {
-            problem_ = "the account " + std::to_string(uid) + " cannot reach " + closed + " on the way to " +
-                       copy.string() + ", the copy of " + file;
+            problem_ = "the account " + std::to_string(uid) + " cannot reach " + closed;
+            problem_ += " on the way to " + copy.string() + ", the copy of " + file;
             return;
         }
     }

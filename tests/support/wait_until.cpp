@@ -4,14 +4,14 @@
 #include <thread>
 
 double PatienceFactor() {
-    static const double factor = [] {
+    static const double kFactor = [] {
         const char* setting = std::getenv("ZARN_TEST_PATIENCE");
         if (setting == nullptr || *setting == '\0') return kDefaultPatience;
         char* end = nullptr;
         const double value = std::strtod(setting, &end);
         return *end == '\0' && value >= 1 ? value : kDefaultPatience;
     }();
-    return factor;
+    return kFactor;
 }
 
 std::chrono::milliseconds Patient(std::chrono::milliseconds idle) {
