@@ -88,8 +88,12 @@ lint: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@$(MAKE) lint-signals
 
 # A test signals only what it started, through tests/support/process_signal.cpp, which refuses
-# anything else: a direct call elsewhere in tests/ is named with its file and line.
-SIGNAL_CALLS = (^|[^[:alnum:]_.>:])(::)?(kill|killpg|sigqueue|tgkill|tkill|pidfd_send_signal)[[:space:]]*\(
+# anything else: a direct call elsewhere in tests/ (as a function, a raw system call, or a shell's
+# kill, pkill or killall in a command line, but for a job's kill %N) is named with its file and line.
+SIGNAL_FUNCTIONS = (^|[^[:alnum:]_.>:])(::)?(kill|killpg|sigqueue|tgkill|tkill|pidfd_send_signal)[[:space:]]*\(
+SIGNAL_SYSTEM_CALLS = SYS_(kill|tkill|tgkill|pidfd_send_signal|rt_sigqueueinfo)\b
+SIGNAL_COMMANDS = "[^"]*\bkill +(-[[:alnum:]]+ +)*[^%[:space:]-]|\b(pkill|killall)\b
+SIGNAL_CALLS = $(SIGNAL_FUNCTIONS)|$(SIGNAL_SYSTEM_CALLS)|$(SIGNAL_COMMANDS)
 .PHONY: lint-signals
 lint-signals:
 	@! git grep --untracked -nE '$(SIGNAL_CALLS)' -- tests ':!tests/support/process_signal.cpp' || \
