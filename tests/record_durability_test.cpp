@@ -306,7 +306,9 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
             EXPECT_EQ(during, (std::vector<std::string>{hidden, kRecordName, "trace"}));
         }
         ASSERT_TRUE(SignalOwnProcess(*pid, test.signal));
-        EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, -1) << "the program did not end by the signal";
+        const ProgramExitSeen exit = program.WaitForExit(kTimeout);
+        ASSERT_FALSE(exit.timed_out) << "timed out waiting for the program to end";
+        EXPECT_EQ(exit.exit_status, -1) << "the program did not end by the signal";
         EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
         EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
     }

@@ -135,7 +135,8 @@ TEST(TerminalStress, ABreakSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
         ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
         ASSERT_TRUE(program.Signal(SIGTERM));
         const ProgramExitSeen exit = program.WaitForExitUnread(3s);
-        ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+        ASSERT_GE(exit.exit_status, 0) << (exit.timed_out ? std::string("timed out: still running")
+                                                          : "ended by signal " + std::to_string(exit.signal));
         EXPECT_EQ(exit.exit_status, 255);
         EXPECT_EQ(program.InputSettings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
     }
@@ -192,7 +193,8 @@ TEST(TerminalStress, OneBreakSignalEndsAnIdleRunWhoseTerminalOutputIsFull) {
         FillTerminalOutput(program.Pid());
         ASSERT_TRUE(program.Signal(signal_number));
         const ProgramExitSeen exit = program.WaitForExitUnread(2s);
-        ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+        ASSERT_GE(exit.exit_status, 0) << (exit.timed_out ? std::string("timed out: still running")
+                                                          : "ended by signal " + std::to_string(exit.signal));
         EXPECT_EQ(exit.exit_status, 255);
         EXPECT_EQ(program.InputSettings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
     }
@@ -449,7 +451,8 @@ TEST(TerminalStress, EscAndTheBreakKeyActBehindAFullQueueInASmallWindow) {
         ASSERT_NO_THROW(program.Send(std::string(5000, 'x'))) << "input no longer read";
         ASSERT_NO_THROW(program.Send(ending.key));
         const ProgramExitSeen exit = program.WaitForExit(5s);
-        ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+        ASSERT_GE(exit.exit_status, 0) << (exit.timed_out ? std::string("timed out: still running")
+                                                          : "ended by signal " + std::to_string(exit.signal));
         EXPECT_EQ(exit.exit_status, ending.status);
         // The keys that found no room were dropped with one bell.
         const std::string after_keys = program.Output().substr(before_keys);

@@ -198,7 +198,10 @@ ProgramExitSeen PtySession::WaitForExit(std::chrono::milliseconds timeout) {
         SamplePeakMemory();
         const int got = ReadSome(1, seen.bytes);
         if (got < 0) break;
-        if (BenchClock::now() > give_up) return seen;
+        if (BenchClock::now() > give_up) {
+            seen.timed_out = true;
+            return seen;
+        }
     }
     seen.closed = BenchClock::now();
     Reap(seen);
@@ -210,7 +213,10 @@ ProgramExitSeen PtySession::WaitForExitUnread(std::chrono::milliseconds timeout)
     const auto give_up = BenchClock::now() + Patient(timeout);
     int status = 0;
     while (waitpid(child_, &status, WNOHANG) == 0) {
-        if (BenchClock::now() > give_up) return seen;
+        if (BenchClock::now() > give_up) {
+            seen.timed_out = true;
+            return seen;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     seen.closed = BenchClock::now();
@@ -290,6 +296,7 @@ std::vector<ProgramExitSeen> PtySession::WaitForExits(const std::vector<PtySessi
             --still_open;
         }
     }
+    for (std::size_t i = 0; i < sessions.size(); ++i) seen[i].timed_out = open[i];
     return seen;
 }
 

@@ -27,6 +27,7 @@ struct ProgramExitSeen {
     int exit_status;                // -1 when it ended by a signal or not at all
     std::string bytes;              // what it wrote after the last burst
     int signal = 0;                 // the signal that ended it, if one did
+    bool timed_out = false;         // it had not ended when the wait ran out
 };
 
 // What the terminal answers when the program asks about it.
