@@ -348,7 +348,7 @@ TEST(KeyboardProtocolProgram, ATerminalWithoutControlSequencesIsNotAsked) {
         PtyOptions options;
         options.answers = TerminalAnswers::kDeviceAttributes;
         PtySession program({"/usr/bin/env", std::string("TERM=") + term, ZARNAPP_BINARY}, directory.Path(), options);
-        const OutputBurst shown = program.ReadUntilQuiet(300ms, 5s);
+        const OutputBurst shown = program.ReadUntilQuiet(300ms, Patient(5s));
         ASSERT_NE(shown.bytes.find("Handle:"), std::string::npos) << shown.bytes;
         program.ReadUntilQuiet(100ms, 100ms);
         program.Send("\x1b");

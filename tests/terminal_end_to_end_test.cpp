@@ -405,7 +405,7 @@ TEST(EndToEndCursorColour, SetWithTheFormAndGivenBackOnEveryWayOut) {
         EXPECT_EQ(CursorColourLeft(program.Output()), "#e000e0");
         program.Send(way.keys);
         if (way.signal_number != 0) {
-            program.ReadUntilQuiet(100ms, 2000ms);
+            program.ReadUntilQuiet(100ms, Patient(2000ms));
             ASSERT_TRUE(program.Signal(way.signal_number));
         }
         const ProgramExitSeen exit = program.WaitForExit(5000ms);

@@ -716,7 +716,7 @@ TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {
     ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
     program.ReadUntilQuiet(100ms, 100ms);
     ASSERT_NO_THROW(program.Send("Zed"));
-    program.ReadUntilQuiet(100ms, 1s);
+    program.ReadUntilQuiet(100ms, Patient(1s));
     ASSERT_NO_THROW(program.Send("\x1c"));
     const ProgramExitSeen exit = program.WaitForExit(5s);
     EXPECT_EQ(exit.exit_status, 255);
