@@ -33,3 +33,7 @@ testing::AssertionResult WaitUntil(const std::string& awaited, const std::functi
         if (pause.count() > 0) std::this_thread::sleep_for(pause);
     }
 }
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds idle, std::chrono::milliseconds pause) {
+    return static_cast<bool>(WaitUntil("the condition", done, idle, pause));
+}

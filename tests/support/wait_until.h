@@ -28,3 +28,7 @@ testing::AssertionResult TimedOut(const std::string& awaited, std::chrono::milli
 testing::AssertionResult WaitUntil(const std::string& awaited, const std::function<bool()>& done,
                                    std::chrono::milliseconds idle,
                                    std::chrono::milliseconds pause = std::chrono::milliseconds(10));
+
+// The same wait for a caller that says in its own words what it awaited: true once `done` holds.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds idle,
+               std::chrono::milliseconds pause = std::chrono::milliseconds(10));
