@@ -19,6 +19,9 @@ TEST_PACKAGES += clang-format clang-tidy
 TEST_PACKAGES += openssh-server openssh-client
 # The line mode is heard through a real terminal screen reader, fenrir in its PTY mode, in tmux.
 TEST_PACKAGES += fenrir
+# The key decoder's and the terminal's locales are built from the locales package's sources; the
+# Windows program's own console window is opened on an X display of Xvfb's and pressed with xdotool.
+TEST_PACKAGES += locales xvfb xdotool
 
 # The Debian package is made with dpkg-dev (dpkg-shlibdeps needs file as well); the manual page
 # is checked with man-db and groff.
@@ -55,12 +58,18 @@ run: build
 	@mkdir -p $(BUILD_DIR)/run
 	cd $(BUILD_DIR)/run && ../zarnapp
 
+# Where the system lets unshare make one (as root), the tests run in a PID namespace of their own,
+# ended with them: no test can signal a process outside the run, whatever pid it got wrong.
+OWN_PID_NAMESPACE = $(shell unshare --pid --fork --mount-proc true 2>/dev/null && echo unshare --pid --fork --kill-child --mount-proc)
+SAY_PID_NAMESPACE = echo "$(if $(OWN_PID_NAMESPACE),The tests run in a PID namespace of their own.,The tests run among the machine's processes: unshare cannot give them a PID namespace here.)"
+
 # Each test's result on a line of its own that fits 80 columns; a failing test's output in full.
 test: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@cmake -S . -B $(BUILD_DIR) -DZARN_TESTS=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@./run-tests --progress-of windows --test-dir $(BUILD_DIR) -R '^windows_cross_build$$'
-	./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(SAY_PID_NAMESPACE)
+	$(OWN_PID_NAMESPACE) ./run-tests --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The unit tests alone (ctest's label "unit"), in seconds: no built program, tmux, wine or sshd.
 check: unit-test-packages $(BUILD_DIR)/CMakeCache.txt
@@ -80,8 +89,12 @@ lint: test-packages $(BUILD_DIR)/CMakeCache.txt
 	@$(MAKE) lint-signals
 
 # A test signals only what it started, through tests/support/process_signal.cpp, which refuses
-# anything else: a direct call elsewhere in tests/ is named with its file and line.
-SIGNAL_CALLS = (^|[^[:alnum:]_.>:])(::)?(kill|killpg|sigqueue|tgkill|tkill|pidfd_send_signal)[[:space:]]*\(
+# anything else: a direct call elsewhere in tests/ (as a function, a raw system call, or a shell's
+# kill, pkill or killall in a command line, but for a job's kill %N) is named with its file and line.
+SIGNAL_FUNCTIONS = (^|[^[:alnum:]_.>:])(::)?(kill|killpg|sigqueue|tgkill|tkill|pidfd_send_signal)[[:space:]]*\(
+SIGNAL_SYSTEM_CALLS = SYS_(kill|tkill|tgkill|pidfd_send_signal|rt_sigqueueinfo)\b
+SIGNAL_COMMANDS = "[^"]*\bkill +(-[[:alnum:]]+ +)*[^%[:space:]-]|\b(pkill|killall)\b
+SIGNAL_CALLS = $(SIGNAL_FUNCTIONS)|$(SIGNAL_SYSTEM_CALLS)|$(SIGNAL_COMMANDS)
 .PHONY: lint-signals
 lint-signals:
 	@! git grep --untracked -nE '$(SIGNAL_CALLS)' -- tests ':!tests/support/process_signal.cpp' || \
@@ -117,7 +130,8 @@ bench: test-packages
 sanitize: test-packages
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=ON -DZARN_TESTS=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	./run-tests --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	@$(SAY_PID_NAMESPACE)
+	$(OWN_PID_NAMESPACE) ./run-tests --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 fuzz-build: test-packages
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_FUZZ=ON -DZARN_TESTS=OFF

@@ -129,8 +129,9 @@ struct Terminal {
 
     explicit Terminal(TerminalAnswers answers) : program(ZARNAPP_BINARY, directory.Path(), answers) {}
 
-    bool ReadUntil(const std::function<bool()>& done) {
+    testing::AssertionResult ReadUntil(const std::function<bool()>& done, const std::string& awaited) {
         return WaitUntil(
+            awaited,
             [&] {
                 if (done()) return true;
                 output += program.ReadUntilQuiet(1ms, 20ms).bytes;
@@ -138,12 +139,16 @@ struct Terminal {
             },
             10s, 0ms);
     }
-    bool WaitForText(const std::string& text) {
-        return ReadUntil([&] { return output.find(text) != std::string::npos; });
+    testing::AssertionResult WaitForText(const std::string& text) {
+        return ReadUntil([&] { return output.find(text) != std::string::npos; },
+                         "the program to write \"" + text + "\"");
     }
     // The form is up and, on a terminal that speaks the protocol, the flag pushed.
-    bool WaitForForm(int flags) {
-        return WaitForText("zarn application generator") && ReadUntil([&] { return program.KeyboardFlags() == flags; });
+    testing::AssertionResult WaitForForm(int flags) {
+        testing::AssertionResult shown = WaitForText("zarn application generator");
+        if (!shown) return shown;
+        return ReadUntil([&] { return program.KeyboardFlags() == flags; },
+                         "the keyboard flags " + std::to_string(flags));
     }
     int Exit() {
         const ProgramExitSeen exit = program.WaitForExit(10s);
@@ -230,7 +235,8 @@ TEST(KeyboardProtocolProgram, CtrlZPopsAndTheResumePushesAgain) {
     terminal.program.Send("Ze");
     terminal.program.Send("\x1b[122;5u");
     // Alone in its session, the program's stop is discarded at once: it goes straight on.
-    ASSERT_TRUE(terminal.ReadUntil([&] { return terminal.program.KeyboardRequests().size() >= 5; }));
+    ASSERT_TRUE(terminal.ReadUntil([&] { return terminal.program.KeyboardRequests().size() >= 5; },
+                                   "a fifth keyboard request, after the resume"));
     terminal.program.Send("d\x1b[27u");
     EXPECT_EQ(terminal.Exit(), 0);
     EXPECT_EQ(Requests(terminal.program), "?u c >1u <u >1u <u");
@@ -303,7 +309,7 @@ TEST(KeyboardProtocolProgram, AnAnswerLateOverASlowLinkNeverReachesTheShell) {
     std::this_thread::sleep_until(asked + 450ms);
     shell.Send("\x1b[?0u\x1b[?62;22c");
     // Past any wait the program makes, the shell's read has the terminal.
-    std::this_thread::sleep_until(asked + 2s);
+    std::this_thread::sleep_until(asked + Patient(2s));
     shell.Send("typed\n");
     EXPECT_EQ(shell.WaitForExit(10s).exit_status, 0);
     EXPECT_EQ(ReadFileBytes(directory.File("read")), "typed");
@@ -342,7 +348,7 @@ TEST(KeyboardProtocolProgram, ATerminalWithoutControlSequencesIsNotAsked) {
         PtyOptions options;
         options.answers = TerminalAnswers::kDeviceAttributes;
         PtySession program({"/usr/bin/env", std::string("TERM=") + term, ZARNAPP_BINARY}, directory.Path(), options);
-        const OutputBurst shown = program.ReadUntilQuiet(300ms, 5s);
+        const OutputBurst shown = program.ReadUntilQuiet(300ms, Patient(5s));
         ASSERT_NE(shown.bytes.find("Handle:"), std::string::npos) << shown.bytes;
         program.ReadUntilQuiet(100ms, 100ms);
         program.Send("\x1b");

@@ -44,11 +44,11 @@ RunSeen RunOnPty(const std::vector<std::string>& env, const std::vector<std::str
     PtyOptions options;
     options.columns = columns;
     PtySession program(command, directory.Path(), options);
-    program.ReadUntilQuiet(100ms, 3000ms);
+    program.ReadUntilQuiet(100ms, Patient(3000ms));
     for (const std::string& bytes : writes) {
         program.Send(bytes);
         // Past the wait that tells a lone Esc from the start of a key's sequence.
-        program.ReadUntilQuiet(70ms, 1000ms);
+        program.ReadUntilQuiet(70ms, Patient(1000ms));
     }
     const ProgramExitSeen exit = program.WaitForExit(5000ms);
     RunSeen seen{exit.exit_status, program.Output() + exit.bytes, DirectoryEntries(directory.Path()), ""};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +14,11 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/child_process.h"
+
 namespace {
+
+constexpr int kNoNamespace = 77;
 
 TEST(ProcessSignal, RefusesEveryPidThatIsNotOneOfTheTestsOwnProcesses) {
     const struct {
@@ -67,6 +73,36 @@ TEST(ProcessSignal, AnOrphanBelowTheTestStaysItsOwn) {
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     ASSERT_TRUE(SignalOwnProcess(daemon, SIGKILL));
     EXPECT_EQ(waitpid(daemon, nullptr, 0), daemon) << "the orphan was not reparented to the test";
+}
+
+// Run by `unshare --pid --fork` alone, the test process is its namespace's init, pid 1: its
+// children are still its own, though nothing else with a pid of 1 ever is.
+TEST(ProcessSignal, AsInitOfAPidNamespaceTheTestStillSignalsItsChildren) {
+    if (geteuid() != 0) GTEST_SKIP() << "a PID namespace of its own needs root";
+    const ChildOutcome outcome = RunInChild([] {
+        if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) _exit(kNoNamespace);
+        const pid_t init = fork();
+        if (init != 0) {
+            int status = 0;
+            _exit(init > 0 && waitpid(init, &status, 0) == init && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+        }
+        // The namespace's own /proc, which the guard reads the parents from.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("proc", "/proc", "proc", 0, nullptr) != 0) {
+            _exit(kNoNamespace);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            pause();
+            _exit(0);
+        }
+        int status = 0;
+        const bool signalled = getpid() == 1 && IsOwnDescendant(child) && SignalOwnProcess(child, SIGKILL) &&
+                               waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+        _exit(signalled ? 0 : 1);
+    });
+    if (outcome.exited && outcome.exit_status == kNoNamespace) GTEST_SKIP() << "no PID namespace can be made here";
+    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome.exit_status << " " << outcome.output;
 }
 
 TEST(ProcessSignal, PidsFromTextAreRealPidsOrNone) {

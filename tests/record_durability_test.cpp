@@ -194,6 +194,7 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
         std::regex_search(lines[static_cast<std::size_t>(created)], match, std::regex(R"(= (\d+)$)"));
         const std::string record_fd = match[1];
         const int record_synced = Find(lines, created, std::regex("^fsync\\(" + record_fd + "\\) += 0"));
+        ASSERT_GE(record_synced, 0) << Shown(lines);
         const int renamed =
             Find(lines, created, std::regex(R"(^rename.*"\.LRK-zarn\.app\.\d+\.0\.tmp".*"LRK-zarn\.app"\) += 0)"));
         const int directory_opened =
@@ -208,7 +209,6 @@ TEST(RecordDurability, TheDirectoryIsSyncedAfterTheRenameAndBeforeTheExit) {
         EXPECT_LT(directory_opened, directory_synced) << Shown(lines);
         EXPECT_LT(directory_synced, directory_closed) << Shown(lines);
         EXPECT_LT(directory_closed, exited) << Shown(lines);
-        EXPECT_GE(record_synced, 0) << Shown(lines);
         if (kind == NewFile::Unnamed) {
             // Linked in under a hidden name only once it is on disk.
             const int linked = Find(lines, record_synced,
@@ -357,9 +357,10 @@ TEST(RecordDurability, TheSignalsTheProgramLivesOnAreHeldBackDuringTheSave) {
                        directory.Path());
     TypeApplication(program);
     std::optional<pid_t> pid;
-    ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
-    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
-        << "the save never reached its sync";
+    ASSERT_TRUE(WaitUntil(
+        "the saving child", [&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+    ASSERT_TRUE(WaitUntil(
+        "the save to reach its sync", [&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)));
     const sigset_t blocked = BlockedSignals(*pid);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) {
         EXPECT_TRUE(sigismember(&blocked, signal_number)) << "signal " << signal_number << " could interrupt the save";
@@ -445,9 +446,11 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
         PtySession program(StraceCommand(trace, options), directory.Path());
         TypeApplication(program);
         std::optional<pid_t> pid;
-        ASSERT_TRUE(WaitUntil([&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
-        ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout, milliseconds(1)))
-            << "the save never reached its sync";
+        ASSERT_TRUE(WaitUntil(
+            "the saving child", [&] { return (pid = ChildOf(program.Pid())).has_value(); }, kTimeout, milliseconds(1)));
+        ASSERT_TRUE(WaitUntil(
+            "the save to reach its sync", [&] { return CurrentSystemCall(*pid) == SYS_fsync; }, kTimeout,
+            milliseconds(1)));
 
         // The save is under way in the way this case is about.
         const std::vector<std::string> during = DirectoryEntries(directory.Path());
@@ -458,7 +461,9 @@ TEST(RecordDurability, ASignalDuringASlowedSaveLeavesNoTemporaryFileAndTheOldRec
             EXPECT_EQ(during, (std::vector<std::string>{hidden, kRecordName, "trace"}));
         }
         ASSERT_TRUE(SignalOwnProcess(*pid, test.signal));
-        EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, -1) << "the program did not end by the signal";
+        const ProgramExitSeen exit = program.WaitForExit(kTimeout);
+        ASSERT_FALSE(exit.timed_out) << "timed out waiting for the program to end";
+        EXPECT_EQ(exit.exit_status, -1) << "the program did not end by the signal";
         EXPECT_EQ(DirectoryEntries(directory.Path()), (std::vector<std::string>{kRecordName, "trace"}));
         EXPECT_EQ(ReadFileBytes(directory.File(kRecordName)), kOldRecord);
     }

@@ -30,6 +30,7 @@
 #include "app/record_writer.h"
 #include "console/memory/memory_console.h"
 #include "console/terminal/terminal_signals.h"
+#include "tests/support/account_reach.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_record.h"
 #include "tests/support/process_signal.h"
@@ -420,6 +421,9 @@ protected:
     void SetUp() override {
         RecordReplaceAsUserTest::SetUp();
         if (IsSkipped()) return;
+        // The user runs a copy of the program, which the build tree may keep out of its reach.
+        reach_ = std::make_unique<AccountReach>(std::vector<std::string>{ZARNAPP_BINARY}, base_.Path(), uid_, gid_);
+        if (!reach_->Problem().empty()) GTEST_SKIP() << reach_->Problem();
         fs::create_directory(reports_);
         ASSERT_EQ(chown(reports_.c_str(), uid_, gid_), 0);
         PlaceOldRecord(0644);
@@ -427,36 +431,40 @@ protected:
         before_ = StatusOf(record_);
     }
 
-    // `tracer`, if any, runs everything else.
-    std::unique_ptr<PtySession> StartProgram(const std::vector<std::string>& tracer = {}) {
+    // Starts the program as the user and fills in the form, until the save holds the record open
+    // (`program_`); `tracer`, if any, runs everything else. Call with ASSERT_NO_FATAL_FAILURE.
+    void StartProgram(const std::vector<std::string>& tracer = {}) {
+        program_.reset();
+        session_.reset();
         std::vector<std::string> command = tracer;
         if (as_root_) {
             const std::vector<std::string> become{"/usr/bin/setpriv", "--reuid=" + std::to_string(uid_),
                                                   "--regid=" + std::to_string(gid_), "--clear-groups"};
             command.insert(command.end(), become.begin(), become.end());
         }
-        const std::vector<std::string> shell{"/bin/sh", "-c", "trap : HUP; \"$0\"; echo $? >\"$1\"", ZARNAPP_BINARY,
+        const std::vector<std::string> shell{"/bin/sh", "-c", "trap : HUP; \"$0\"; echo $? >\"$1\"", reach_->Copy(0),
                                              status_.string()};
         command.insert(command.end(), shell.begin(), shell.end());
-        auto program = std::make_unique<PtySession>(command, work_.string());
-        EXPECT_TRUE(program->ReadUntilShown("zarn application generator", kPatience));
+        session_ = std::make_unique<PtySession>(command, work_.string());
+        ASSERT_TRUE(session_->ReadUntilShown("zarn application generator", kPatience));
         // Enter in each field, the letter code in the fourth.
-        program->Send("\r\r\rLRK\r" + std::string(15, '\r'));
-        EXPECT_TRUE(WaitUntil(
+        session_->Send("\r\r\rLRK\r" + std::string(15, '\r'));
+        ASSERT_TRUE(WaitUntil(
+            "the save to open the record",
             [&] {
-                for (const pid_t process : DescendantsOf(program->Pid())) {
+                for (const pid_t process : DescendantsOf(session_->Pid())) {
                     if (HoldsOpen(process, record_)) program_ = process;
                 }
-                return program_ > 0;
+                return program_.has_value();
             },
-            kPatience))
-            << "the save never opened the record";
-        return program;
+            kPatience));
     }
 
     std::string ExitStatus(std::chrono::milliseconds timeout) {
         std::string status = "<none>";
-        WaitUntil([&] { return (status = ReadFileBytes(status_.string())).find('\n') != std::string::npos; }, timeout);
+        WaitUntil(
+            "the exit status",
+            [&] { return (status = ReadFileBytes(status_.string())).find('\n') != std::string::npos; }, timeout);
         return status;
     }
 
@@ -470,10 +478,13 @@ protected:
     }
 
     static constexpr std::chrono::milliseconds kPatience{10000};
+    std::unique_ptr<AccountReach> reach_;
     fs::path reports_{fs::path(base_.Path()) / "reports"};
     fs::path status_{reports_ / "status"};
     struct stat before_ {};
-    pid_t program_ = -1;
+    // The program on its terminal, and the process of it that saves.
+    std::unique_ptr<PtySession> session_;
+    std::optional<pid_t> program_;
 };
 
 // Nothing is written while the save waits for the record, so a break or a hang-up ends it as
@@ -485,13 +496,13 @@ TEST_F(RecordWaitOnTerminalTest, ABreakOrAHangUpEndsTheWaitForALockedRecord) {
         fs::remove(status_);
         ReadLockHolder reader(record_);
         ASSERT_TRUE(reader.locked());
-        std::unique_ptr<PtySession> program = StartProgram();
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ExpectRecordUnchanged();
         if (signal_number == 0) {
-            program->HangUp();
+            session_->HangUp();
         } else {
-            ASSERT_TRUE(SignalOwnProcess(program_, signal_number));
+            ASSERT_TRUE(SignalOwnProcess(*program_, signal_number));
         }
         EXPECT_EQ(ExitStatus(std::chrono::milliseconds(3000)), "255\n");
         reader.Release();
@@ -504,9 +515,9 @@ TEST_F(RecordWaitOnTerminalTest, ABreakOrAHangUpEndsTheWaitForALockedRecord) {
 TEST_F(RecordWaitOnTerminalTest, ALockHeldPastTheLimitEndsTheWaitWithAnErrorLine) {
     ReadLockHolder reader(record_);
     ASSERT_TRUE(reader.locked());
-    std::unique_ptr<PtySession> program = StartProgram();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     const auto waiting_since = std::chrono::steady_clock::now();
-    EXPECT_TRUE(program->ReadUntilShown("Runtime error 011 at 0002:0000.", std::chrono::milliseconds(8000)));
+    EXPECT_TRUE(session_->ReadUntilShown("Runtime error 011 at 0002:0000.", std::chrono::milliseconds(8000)));
     const auto waited = std::chrono::steady_clock::now() - waiting_since;
     EXPECT_GE(waited, std::chrono::milliseconds(4500));
     EXPECT_EQ(ExitStatus(kPatience), "11\n");
@@ -521,17 +532,17 @@ TEST_F(RecordWaitOnTerminalTest, ARecordReplacedWhileWrittenInPlaceFailsTheSave)
     if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is needed (make test installs it)";
     // The record's sync is held up for a second, and the other record comes meanwhile. A sanitizer
     // build's leak check cannot run under ptrace, and would fail the exit.
-    std::unique_ptr<PtySession> program =
-        StartProgram({kStrace, "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=fsync", "-e",
-                      "inject=fsync:delay_enter=1000000:when=1"});
-    ASSERT_TRUE(WaitUntil([&] { return CurrentSystemCall(program_) == SYS_fsync; }, kPatience));
+    ASSERT_NO_FATAL_FAILURE(StartProgram({kStrace, "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                                          "trace=fsync", "-e", "inject=fsync:delay_enter=1000000:when=1"}));
+    ASSERT_TRUE(WaitUntil(
+        "the save to reach its sync", [&] { return CurrentSystemCall(*program_) == SYS_fsync; }, kPatience));
     constexpr std::string_view kOtherRecord = "another save's record\r\n";
     const fs::path other = fs::path(base_.Path()) / "other";
     std::ofstream(other, std::ios::binary) << kOtherRecord;
     ASSERT_EQ(chmod(work_.c_str(), 0755), 0);
     ASSERT_EQ(rename(other.c_str(), record_.c_str()), 0);
     CloseWorkDirectoryToUser();
-    EXPECT_TRUE(program->ReadUntilShown("Runtime error 011 at 0006:0000.", kPatience));
+    EXPECT_TRUE(session_->ReadUntilShown("Runtime error 011 at 0006:0000.", kPatience));
     EXPECT_EQ(ExitStatus(kPatience), "11\n");
     EXPECT_EQ(ReadFileBytes(record_.string()), kOtherRecord);
 }
@@ -546,8 +557,10 @@ TEST_F(RecordReplaceAsUserTest, ASaveInPlaceFollowsARecordRenamedOverItWhileItWa
     ASSERT_TRUE(reader.locked());
     std::future<ChildOutcome> save = std::async(std::launch::async, [&] { return SaveAsUser(); });
     std::optional<pid_t> saver;
-    ASSERT_TRUE(WaitUntil([&] { return (saver = ChildOf(getpid())).has_value() && HoldsOpen(*saver, record_); },
-                          std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(WaitUntil(
+        "the saving child to open the record",
+        [&] { return (saver = ChildOf(getpid())).has_value() && HoldsOpen(*saver, record_); },
+        std::chrono::milliseconds(5000)));
     // The other save, by the directory's owner, which may make files there.
     AnswerSet other = LarkAnswers();
     SetAnswerText(other.handle, "AAA");

@@ -333,7 +333,8 @@ TEST_F(RecordWriterTest, AShortWriteIsFollowedByTheRest) {
         });
     });
     std::optional<pid_t> child;
-    ASSERT_TRUE(WaitUntil([&] { return (child = ChildOf(getpid())).has_value(); }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(WaitUntil(
+        "the writing child", [&] { return (child = ChildOf(getpid())).has_value(); }, std::chrono::milliseconds(5000)));
     const pid_t writer = *child;
     const std::string pid_text = std::to_string(writer);
     const pid_t tracer = fork();
@@ -343,11 +344,14 @@ TEST_F(RecordWriterTest, AShortWriteIsFollowedByTheRest) {
         _exit(127);
     }
     ASSERT_GT(tracer, 0);
-    EXPECT_TRUE(WaitUntil([&] { return IsTraced(writer); }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(WaitUntil(
+        "strace to take the writer on", [&] { return IsTraced(writer); }, std::chrono::milliseconds(5000)));
     const char byte = 1;
     ASSERT_EQ(write(go[1], &byte, 1), 1);
     // The short write has stored up to the limit, and its return is held for a second.
-    EXPECT_TRUE(WaitUntil([&] { return HoldsFileOfSize(writer, kLimit); }, std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(WaitUntil(
+        "the short write up to the limit", [&] { return HoldsFileOfSize(writer, kLimit); },
+        std::chrono::milliseconds(5000)));
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     rlimit lifted;
     ASSERT_EQ(prlimit(writer, RLIMIT_FSIZE, nullptr, &lifted), 0);

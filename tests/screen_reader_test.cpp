@@ -65,8 +65,10 @@ public:
     ~ScreenReader() { Tmux("kill-server"); }
 
     std::string Spoken() const { return ReadFileBytes(log_); }
-    bool WaitForSpeech(const std::string& words, std::chrono::milliseconds timeout = 5000ms) {
-        return WaitUntil([&] { return Spoken().find(words, spoken_before_) != std::string::npos; }, timeout);
+    testing::AssertionResult WaitForSpeech(const std::string& words, std::chrono::milliseconds timeout = 5000ms) {
+        return WaitUntil(
+            "fenrir to speak \"" + words + "\"",
+            [&] { return Spoken().find(words, spoken_before_) != std::string::npos; }, timeout);
     }
     // From now on only speech after this point counts for WaitForSpeech.
     void MarkSpoken() { spoken_before_ = Spoken().size(); }

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/account_reach.h"
 #include "tests/support/concurrent_runs.h"
 #include "tests/support/exit_status_file.h"
 #include "tests/support/loopback_sshd.h"
@@ -77,7 +78,8 @@ std::string UtcStamp() {
 
 // A client that needs no terminal: what it wrote, then "status N" with its exit status.
 std::string RunClient(const std::string& client_command) {
-    return RunCommand("timeout 10 " + client_command + " < /dev/null 2>&1; echo \"status $?\"");
+    const std::string seconds = std::to_string(Patient(10s).count() / 1000);
+    return RunCommand("timeout " + seconds + " " + client_command + " < /dev/null 2>&1; echo \"status $?\"");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -176,6 +178,16 @@ protected:
         records_ = directory_->File("srv");
         account_ = std::make_unique<TestAccount>(
             records_, TestAccountOptions{.shell = session_script_, .make_home = false, .empty_password = true});
+        // Installed into the test's own directory, which the account can reach unless the system's
+        // temporary folder keeps it out.
+        if (GetParam() == Installation::kMakeInstall) {
+            for (const std::string& file : {session_script_, program_}) {
+                if (const std::string closed = FirstClosedTo(file, account_->Uid(), account_->UserGid());
+                    !closed.empty()) {
+                    GTEST_SKIP() << "the account cannot reach " << closed << " on the way to " << file;
+                }
+            }
+        }
         names_ = {{"/srv/zarn", ShellQuote(records_)}, {"board", account_->BoardGroup()}};
         ASSERT_EQ(RunCommand(PageCommand("install -d ", names_) + " 2>&1; echo $?"), "0\n");
 
@@ -362,11 +374,14 @@ TEST_P(SshLogin, EveryForwardingIsRefused) {
     const int local_port = FreeLoopbackPort();
     ApplicantTerminal tunnel(sshd_->ClientCommand("-N -L " + std::to_string(local_port) + ":" + service_address));
     LoopbackExchange through;
-    for (int attempt = 0; attempt < 200 && !through.connected; ++attempt) {
-        std::this_thread::sleep_for(50ms);
-        through = ExchangeWithLoopbackPort(local_port, "through the tunnel\n");
-    }
-    ASSERT_TRUE(through.connected) << tunnel.tmux.Capture() << sshd_->Log();
+    ASSERT_TRUE(WaitUntil(
+        "the tunnel's local port to take a connection",
+        [&] {
+            through = ExchangeWithLoopbackPort(local_port, "through the tunnel\n");
+            return through.connected;
+        },
+        10s, 50ms))
+        << tunnel.tmux.Capture() << sshd_->Log();
     EXPECT_EQ(through.answer, "") << "the service answered through the tunnel";
     EXPECT_NE(sshd_->Log().find("refused local port forward"), std::string::npos) << sshd_->Log();
 
@@ -512,7 +527,9 @@ TEST_P(SshLogin, AClientKilledMidFormLeavesNoProcessAndNoDirectory) {
     EXPECT_TRUE(account_->WaitUntilNoProcesses(kSessionEndsWithin))
         << RunCommand("ps -o pid,ppid,stat,args -u " + std::to_string(account_->Uid()));
     // The server's process for the connection has gone as well.
-    WaitUntil([&] { return DescendantsOf(sshd_->Pid()).empty(); }, kSessionEndsWithin, 20ms);
+    WaitUntil(
+        "the connection's server process to end", [&] { return DescendantsOf(sshd_->Pid()).empty(); },
+        kSessionEndsWithin, 20ms);
     EXPECT_EQ(DescendantsOf(sshd_->Pid()), std::vector<pid_t>{});
     EXPECT_EQ(DirectoryEntries(records_), std::vector<std::string>{});
 }

@@ -65,7 +65,8 @@ TEST_F(EndToEnd, CharactersBeyondAsciiTypeTheirAsciiFormsOrRingTheBell) {
     const std::string output = directory.File("output");
     tmux.PipeOutputTo(output);
     auto bells_reach = [&](int expected) {
-        for (int i = 0; i < 100 && BellsIn(ReadFileBytes(output)) < expected; ++i) std::this_thread::sleep_for(20ms);
+        WaitUntil(
+            std::to_string(expected) + " bells", [&] { return BellsIn(ReadFileBytes(output)) >= expected; }, 2s, 20ms);
         std::this_thread::sleep_for(100ms);  // and no more come
         return BellsIn(ReadFileBytes(output));
     };
@@ -145,7 +146,8 @@ TEST(EndToEndLocale, AMultibyteCharacterSetOtherThanUtf8TypesWholeCharacters) {
         tmux.SendBytes(locale.bytes);
         tmux.Type("!");
         ASSERT_TRUE(tmux.WaitForText(std::string("Handle:") + locale.handle + "!")) << tmux.Capture();
-        WaitUntil([&] { return BellsIn(ReadFileBytes(output)) >= 2; }, 2s);
+        WaitUntil(
+            "two bells", [&] { return BellsIn(ReadFileBytes(output)) >= 2; }, 2s);
         std::this_thread::sleep_for(100ms);  // and no more come
         EXPECT_EQ(BellsIn(ReadFileBytes(output)), 2);
         for (std::size_t i = 1; i < kSampleAnswers.size(); ++i) tmux.Type("\r" + kSampleAnswers[i]);
@@ -451,7 +453,7 @@ TEST(EndToEndCursorColour, SetWithTheFormAndGivenBackOnEveryWayOut) {
         EXPECT_EQ(CursorColourLeft(program.Output()), "#e000e0");
         program.Send(way.keys);
         if (way.signal_number != 0) {
-            program.ReadUntilQuiet(100ms, 2000ms);
+            program.ReadUntilQuiet(100ms, Patient(2000ms));
             ASSERT_TRUE(program.Signal(way.signal_number));
         }
         const ProgramExitSeen exit = program.WaitForExit(5000ms);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/wait_until.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -128,7 +130,7 @@ TEST(TerminalIo, DiscardInputDropsWhatWasTypedAhead) {
     Pipe wake;
     // The line has reached the terminal before it is thrown away.
     pollfd readable{pty.slave, POLLIN, 0};
-    ASSERT_EQ(poll(&readable, 1, 1000), 1);
+    ASSERT_EQ(poll(&readable, 1, static_cast<int>(Patient(std::chrono::milliseconds(1000)).count())), 1);
     DiscardInput(pty.slave);
     EXPECT_EQ(ReadInput(pty.slave, wake.read_end, bytes, sizeof bytes, 50), 0);
 }

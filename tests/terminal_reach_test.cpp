@@ -325,9 +325,11 @@ TEST(ReachTypeAhead, CrLfIsOneEnterAndALaterLfAnother) {
 // Keypad-transmit mode on the wire
 
 // Reads what the program writes until `wire` (what came so far, and more) holds `wanted` after
-// `from`; false if it did not come in time.
-bool ReadUntilSeen(PtySession& program, std::string& wire, const std::string& wanted, std::size_t from = 0) {
+// `from`; a timeout if it did not come in time.
+testing::AssertionResult ReadUntilSeen(PtySession& program, std::string& wire, const std::string& wanted,
+                                       std::size_t from = 0) {
     return WaitUntil(
+        "the program to write " + testing::PrintToString(wanted),
         [&] {
             if (wire.find(wanted, from) != std::string::npos) return true;
             wire += program.ReadUntilQuiet(10ms, 100ms).bytes;

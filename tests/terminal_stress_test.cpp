@@ -135,7 +135,8 @@ TEST(TerminalStress, ABreakSignalEndsARunHeldUpByATerminalThatTakesNoOutput) {
         ASSERT_TRUE(ShowFormThenResizeWithoutReading(program));
         ASSERT_TRUE(program.Signal(SIGTERM));
         const ProgramExitSeen exit = program.WaitForExitUnread(3s);
-        ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+        ASSERT_GE(exit.exit_status, 0) << (exit.timed_out ? std::string("timed out: still running")
+                                                          : "ended by signal " + std::to_string(exit.signal));
         EXPECT_EQ(exit.exit_status, 255);
         EXPECT_EQ(program.InputSettings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
     }
@@ -192,7 +193,8 @@ TEST(TerminalStress, OneBreakSignalEndsAnIdleRunWhoseTerminalOutputIsFull) {
         FillTerminalOutput(program.Pid());
         ASSERT_TRUE(program.Signal(signal_number));
         const ProgramExitSeen exit = program.WaitForExitUnread(2s);
-        ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+        ASSERT_GE(exit.exit_status, 0) << (exit.timed_out ? std::string("timed out: still running")
+                                                          : "ended by signal " + std::to_string(exit.signal));
         EXPECT_EQ(exit.exit_status, 255);
         EXPECT_EQ(program.InputSettings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
     }
@@ -382,8 +384,8 @@ TEST(TerminalStress, ASignalJustAfterTheTerminalGoesRawStillGivesItBack) {
          "inject=ioctl:delay_exit=2000000:when=" + std::to_string(raw_call), ZARNAPP_BINARY},
         directory.Path());
     const termios before = program.InitialSettings();
-    ASSERT_TRUE(WaitUntil([&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms))
-        << "never went raw";
+    ASSERT_TRUE(WaitUntil(
+        "the terminal to go raw", [&] { return (program.InputSettings().c_lflag & ICANON) == 0; }, 5s, 1ms));
     const std::optional<pid_t> traced = PidFromText(RunCommand("pgrep -P " + std::to_string(program.Pid())));
     ASSERT_TRUE(traced) << "the program is not found below strace";
     ASSERT_TRUE(SignalOwnProcess(*traced, SIGTERM));
@@ -451,7 +453,8 @@ TEST(TerminalStress, EscAndTheBreakKeyActBehindAFullQueueInASmallWindow) {
         ASSERT_NO_THROW(program.Send(std::string(5000, 'x'))) << "input no longer read";
         ASSERT_NO_THROW(program.Send(ending.key));
         const ProgramExitSeen exit = program.WaitForExit(5s);
-        ASSERT_GE(exit.exit_status, 0) << "still running, or signal " << exit.signal;
+        ASSERT_GE(exit.exit_status, 0) << (exit.timed_out ? std::string("timed out: still running")
+                                                          : "ended by signal " + std::to_string(exit.signal));
         EXPECT_EQ(exit.exit_status, ending.status);
         // The keys that found no room were dropped with one bell.
         const std::string after_keys = program.Output().substr(before_keys);
@@ -715,7 +718,7 @@ TEST(TerminalStressBreak, TheBreakWritesCaretCThenCarriageReturnAndLineFeed) {
     ASSERT_TRUE(program.ReadUntilShown(kTitle, 5s));
     program.ReadUntilQuiet(100ms, 100ms);
     ASSERT_NO_THROW(program.Send("Zed"));
-    program.ReadUntilQuiet(100ms, 1s);
+    program.ReadUntilQuiet(100ms, Patient(1s));
     ASSERT_NO_THROW(program.Send("\x1c"));
     const ProgramExitSeen exit = program.WaitForExit(5s);
     EXPECT_EQ(exit.exit_status, 255);

@@ -13,6 +13,7 @@
 
 #include "tests/support/process_table.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -37,11 +38,8 @@ TEST(TmuxSession, LeavesNoServerSocketOrDirectoryBehind) {
         struct stat status;
         EXPECT_NE(lstat(socket.c_str(), &status), 0) << socket;
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(socket).parent_path()));
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (ProcessRuns(*server) && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_FALSE(ProcessRuns(*server)) << "the tmux server runs on";
+        EXPECT_TRUE(WaitUntil(
+            "the tmux server to end", [&] { return !ProcessRuns(*server); }, std::chrono::seconds(5)));
     }
 }
 

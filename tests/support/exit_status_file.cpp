@@ -4,18 +4,21 @@
 
 std::string WaitForExitStatus(const TempDirectory& directory, std::chrono::milliseconds timeout) {
     std::string status;
-    const bool ended = WaitUntil(
+    const bool ended = static_cast<bool>(WaitUntil(
+        "the exit status",
         [&] {
             status = ReadFileBytes(directory.File("status"));
             return status != "<missing>" && !status.empty();
         },
-        timeout);
-    return ended ? status.substr(0, status.find('\n')) : "<still running>";
+        timeout));
+    return ended ? status.substr(0, status.find('\n'))
+                 : "<still running: no exit status within " + std::to_string(Patient(timeout).count()) + " ms>";
 }
 
 std::string WaitForFile(const TempDirectory& directory, const std::string& name, std::chrono::milliseconds timeout) {
     std::string content;
-    WaitUntil([&] { return (content = ReadFileBytes(directory.File(name))) != "<missing>"; }, timeout);
+    WaitUntil(
+        name, [&] { return (content = ReadFileBytes(directory.File(name))) != "<missing>"; }, timeout);
     return content;
 }
 

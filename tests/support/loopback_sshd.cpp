@@ -108,7 +108,7 @@ bool LoopbackSshd::Start() {
         ended = waitpid(pid_, &status, WNOHANG) == pid_;
         return ended;
     };
-    if (WaitUntil(listening_or_ended, 10s) && !ended) return true;
+    if (WaitUntil("sshd to listen", listening_or_ended, 10s) && !ended) return true;
     if (ended) {
         pid_ = -1;
     } else {

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/wait_until.h"
+
 namespace {
 
 sockaddr_in LoopbackAddress(int port) {
@@ -93,7 +95,7 @@ LoopbackExchange ExchangeWithLoopbackPort(int port, const std::string& bytes, st
     exchange.connected = true;
     // The other side may already have closed: a failed write is part of the answer, not an error.
     [[maybe_unused]] const ssize_t sent = send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + Patient(timeout);
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -46,9 +46,11 @@ testing::AssertionResult Refuse(pid_t pid, int signal_number, const std::string&
 bool IsOwnDescendant(pid_t pid) {
     const pid_t self = getpid();
     if (pid <= 1 || pid == self) return false;
-    for (std::optional<pid_t> next = ParentOf(pid); next && *next > 1;) {
+    // Up to init, or to a parent outside this PID namespace (0); the test itself may be the
+    // namespace's init, as when it is run by `unshare --pid --fork` alone.
+    for (std::optional<pid_t> next = ParentOf(pid); next && *next > 0; next = ParentOf(*next)) {
         if (*next == self) return true;
-        next = ParentOf(*next);
+        if (*next == 1) return false;
     }
     return false;
 }

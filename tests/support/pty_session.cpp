@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/support/process_signal.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -98,19 +99,22 @@ PtySession::~PtySession() {
 bool PtySession::Signal(int signal_number) { return static_cast<bool>(SignalOwnProcess(child_, signal_number)); }
 
 void PtySession::Send(std::string_view bytes) {
-    constexpr auto kPatience = std::chrono::seconds(5);
-    auto give_up = BenchClock::now() + kPatience;
+    const auto patience = Patient(std::chrono::seconds(5));
+    auto give_up = BenchClock::now() + patience;
     while (!bytes.empty()) {
         const ssize_t n = write(master_, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
-            give_up = BenchClock::now() + kPatience;
+            give_up = BenchClock::now() + patience;
             continue;
         }
         if (n < 0 && errno != EINTR && errno != EAGAIN) {
             throw std::runtime_error(std::string("write to the terminal: ") + std::strerror(errno));
         }
-        if (BenchClock::now() >= give_up) throw std::runtime_error("the program took no input for five seconds");
+        if (BenchClock::now() >= give_up) {
+            throw std::runtime_error("timed out: the program took no input for " + std::to_string(patience.count()) +
+                                     " ms");
+        }
         // Reading meanwhile, so that a program that writes as it reads is never held up by us.
         pollfd fds[2] = {{master_, POLLOUT, 0}, {ReadFrom(), POLLIN, 0}};
         poll(fds, 2, 10);
@@ -188,13 +192,16 @@ OutputBurst PtySession::ReadUntilQuiet(std::chrono::milliseconds quiet, std::chr
 
 ProgramExitSeen PtySession::WaitForExit(std::chrono::milliseconds timeout) {
     ProgramExitSeen seen{BenchClock::now(), -1, ""};
-    const auto give_up = BenchClock::now() + timeout;
+    const auto give_up = BenchClock::now() + Patient(timeout);
     for (;;) {
         // Until the very end, for whatever the way out itself takes.
         SamplePeakMemory();
         const int got = ReadSome(1, seen.bytes);
         if (got < 0) break;
-        if (BenchClock::now() > give_up) return seen;
+        if (BenchClock::now() > give_up) {
+            seen.timed_out = true;
+            return seen;
+        }
     }
     seen.closed = BenchClock::now();
     Reap(seen);
@@ -203,10 +210,13 @@ ProgramExitSeen PtySession::WaitForExit(std::chrono::milliseconds timeout) {
 
 ProgramExitSeen PtySession::WaitForExitUnread(std::chrono::milliseconds timeout) {
     ProgramExitSeen seen{BenchClock::now(), -1, ""};
-    const auto give_up = BenchClock::now() + timeout;
+    const auto give_up = BenchClock::now() + Patient(timeout);
     int status = 0;
     while (waitpid(child_, &status, WNOHANG) == 0) {
-        if (BenchClock::now() > give_up) return seen;
+        if (BenchClock::now() > give_up) {
+            seen.timed_out = true;
+            return seen;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     seen.closed = BenchClock::now();
@@ -226,14 +236,18 @@ void PtySession::Reap(ProgramExitSeen& seen) {
     TakeExitStatus(status, seen);
 }
 
-bool PtySession::ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout) {
+testing::AssertionResult PtySession::ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout) {
     std::string shown;
-    const auto give_up = BenchClock::now() + timeout;
+    const auto give_up = BenchClock::now() + Patient(timeout);
+    const std::string awaited = "the program to show \"" + std::string(text) + "\"";
     while (shown.find(text) == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - BenchClock::now());
-        if (left.count() <= 0 || ReadSome(static_cast<int>(left.count()), shown) < 0) return false;
+        if (left.count() <= 0) return TimedOut(awaited, timeout);
+        if (ReadSome(static_cast<int>(left.count()), shown) < 0) {
+            return testing::AssertionFailure() << "the program closed its terminal while awaiting " << awaited;
+        }
     }
-    return true;
+    return testing::AssertionSuccess();
 }
 
 void PtySession::ReadAllUntilQuiet(const std::vector<PtySession*>& sessions, std::chrono::milliseconds quiet,
@@ -261,7 +275,7 @@ std::vector<ProgramExitSeen> PtySession::WaitForExits(const std::vector<PtySessi
     std::vector<ProgramExitSeen> seen(sessions.size(), ProgramExitSeen{BenchClock::now(), -1, ""});
     std::vector<bool> open(sessions.size(), true);
     std::size_t still_open = sessions.size();
-    const auto give_up = BenchClock::now() + timeout;
+    const auto give_up = BenchClock::now() + Patient(timeout);
     while (still_open > 0 && BenchClock::now() < give_up) {
         std::vector<pollfd> fds;
         std::vector<std::size_t> owners;
@@ -282,6 +296,7 @@ std::vector<ProgramExitSeen> PtySession::WaitForExits(const std::vector<PtySessi
             --still_open;
         }
     }
+    for (std::size_t i = 0; i < sessions.size(); ++i) seen[i].timed_out = open[i];
     return seen;
 }
 

@@ -5,6 +5,7 @@
 // tmux cannot: a terminal file made non-blocking by another process, standard output on a second
 // terminal, a reader that stops reading, a terminal that goes away.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -26,6 +27,7 @@ struct ProgramExitSeen {
     int exit_status;                // -1 when it ended by a signal or not at all
     std::string bytes;              // what it wrote after the last burst
     int signal = 0;                 // the signal that ended it, if one did
+    bool timed_out = false;         // it had not ended when the wait ran out
 };
 
 // What the terminal answers when the program asks about it.
@@ -62,7 +64,7 @@ public:
     // Sends the program a signal, as another process would: false if it was refused or failed.
     bool Signal(int signal_number);
     // One write, as a terminal hands on a key or a paste. While the program takes none of it, its
-    // output is read meanwhile, into Output() alone; throws once it has taken nothing for five seconds.
+    // output is read meanwhile, into Output() alone; throws once it has taken nothing for Patient(5 s).
     void Send(std::string_view bytes);
     // Sets the window size, which sends the program SIGWINCH.
     void Resize(int columns, int rows);
@@ -86,8 +88,9 @@ public:
     // Waits for the program to end without reading anything, as a terminal that has stopped
     // taking output would; reaps it. exit_status -1 and signal 0 when it is still running.
     ProgramExitSeen WaitForExitUnread(std::chrono::milliseconds timeout);
-    // Reads until what came since the start of the wait holds `text`; false after `timeout`.
-    bool ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout);
+    // Reads until what came since the start of the wait holds `text`: a timeout after
+    // Patient(`timeout`) (tests/support/wait_until.h), as every wait here gives up.
+    testing::AssertionResult ReadUntilShown(std::string_view text, std::chrono::milliseconds timeout);
     // Reads every session's output until none has come for `quiet` (or `timeout` has passed).
     static void ReadAllUntilQuiet(const std::vector<PtySession*>& sessions, std::chrono::milliseconds quiet,
                                   std::chrono::milliseconds timeout);

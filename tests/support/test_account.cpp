@@ -102,6 +102,7 @@ void TestAccount::EndProcesses() const {
     }
 }
 
-bool TestAccount::WaitUntilNoProcesses(std::chrono::milliseconds timeout) const {
-    return WaitUntil([&] { return ProcessesOfUser(uid_).empty(); }, timeout, 20ms);
+testing::AssertionResult TestAccount::WaitUntilNoProcesses(std::chrono::milliseconds timeout) const {
+    return WaitUntil(
+        "no process of " + user_ + " left", [&] { return ProcessesOfUser(uid_).empty(); }, timeout, 20ms);
 }

@@ -4,6 +4,7 @@
 // the group of the board's operators, the user a member of it. Both are removed at the end, once
 // every process of the user has been ended. Needs root.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -32,8 +33,8 @@ public:
     gid_t UserGid() const { return user_gid_; }
     gid_t BoardGid() const { return board_gid_; }
 
-    // True once no process runs as the user; false if some still do after `timeout`.
-    bool WaitUntilNoProcesses(std::chrono::milliseconds timeout) const;
+    // Success once no process runs as the user; a timeout if some still do after Patient(`timeout`).
+    testing::AssertionResult WaitUntilNoProcesses(std::chrono::milliseconds timeout) const;
 
 private:
     void Make(const TestAccountOptions& options);

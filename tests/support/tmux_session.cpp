@@ -85,13 +85,15 @@ std::pair<int, int> TmuxSession::Cursor() {
     return {x + 1, y + 1};
 }
 
-bool TmuxSession::WaitForScreen(const std::function<bool(const std::string&)>& done,
-                                std::chrono::milliseconds timeout) {
-    return WaitUntil([&] { return done(Capture()); }, timeout, std::chrono::milliseconds(20));
+testing::AssertionResult TmuxSession::WaitForScreen(const std::function<bool(const std::string&)>& done,
+                                                    std::chrono::milliseconds timeout, const std::string& awaited) {
+    return WaitUntil(
+        awaited, [&] { return done(Capture()); }, timeout, std::chrono::milliseconds(20));
 }
 
-bool TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds timeout) {
-    return WaitForScreen([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeout);
+testing::AssertionResult TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds timeout) {
+    return WaitForScreen([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeout,
+                         "the pane to show \"" + text + "\"");
 }
 
 std::optional<pid_t> TmuxSession::PanePid() {

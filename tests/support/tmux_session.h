@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 // The real program in a real terminal emulator: a private tmux server with one 80 x 25 pane. The
@@ -39,10 +40,13 @@ public:
     std::string Row(int row);
     // The terminal's cursor, 1-based (column, row).
     std::pair<int, int> Cursor();
-    // Waits until `done` holds for the plain capture; false on timeout.
-    bool WaitForScreen(const std::function<bool(const std::string&)>& done,
-                       std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
-    bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    // Waits until `done` holds for the plain capture: a timeout (tests/support/wait_until.h), naming
+    // `awaited`, when it does not within Patient(`timeout`).
+    testing::AssertionResult WaitForScreen(const std::function<bool(const std::string&)>& done,
+                                           std::chrono::milliseconds timeout = std::chrono::milliseconds(5000),
+                                           const std::string& awaited = "the pane's screen");
+    testing::AssertionResult WaitForText(const std::string& text,
+                                         std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     // The process id of the program in the pane (the pane's shell's child), if there is one.
     std::optional<pid_t> PanePid();
     // The tmux server's process id, if it runs.

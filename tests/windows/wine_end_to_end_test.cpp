@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tests/support/process_signal.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -265,7 +267,8 @@ TEST_F(UnderWine, ACharacterWithNoAsciiFormRingsTheBell) {
     EXPECT_EQ(bells(), 0);
     tmux.Type("\u4e2dx");
     ASSERT_TRUE(tmux.WaitForText("Handle:Seanx")) << tmux.Capture();
-    for (int i = 0; i < 100 && bells() < 1; ++i) std::this_thread::sleep_for(20ms);
+    WaitUntil(
+        "a bell", [&] { return bells() >= 1; }, 2s, 20ms);
     EXPECT_EQ(bells(), 1);
 }
 
@@ -273,18 +276,20 @@ TEST_F(UnderWine, ACharacterWithNoAsciiFormRingsTheBell) {
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        for (int number = 90; number < 190 && pid_ < 0; ++number) {
+        for (int number = 90; number < 190 && !pid_; ++number) {
             if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) continue;
             if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
             name_ = ":" + std::to_string(number);
             const std::string pid =
                 RunCommand("Xvfb " + name_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!");
-            pid_ = std::stoi(pid);
+            pid_ = PidFromText(pid);
         }
-        for (int i = 0; i < 100 && !Ready(); ++i) std::this_thread::sleep_for(50ms);
+        if (pid_)
+            WaitUntil(
+                "Xvfb to take " + name_, [&] { return Ready(); }, 5s, 50ms);
     }
     ~VirtualDisplay() {
-        if (pid_ > 0) SignalOwnProcess(pid_, SIGTERM);
+        if (pid_) SignalOwnProcess(*pid_, SIGTERM);
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -297,7 +302,7 @@ public:
 
 private:
     std::string name_;
-    int pid_ = -1;
+    std::optional<pid_t> pid_;
 };
 
 // A new wine prefix whose programs open their windows on `display`; its server and files go at
@@ -341,14 +346,12 @@ TEST_F(UnderWine, AConsoleWindowOfItsOwnWaitsForAKeyAfterTheRun) {
         const std::string start = prefix.Command("start /wait " + ShellQuote(WindowsPath(ZARNAPP_EXE)));
         RunCommand("cd " + ShellQuote(directory.Path()) + " && (" + start + "; echo $? > status) >/dev/null 2>&1 &");
         std::string window;
-        for (int i = 0; i < 600 && window.empty(); ++i) {
-            window = display.Xdotool("search --name zarnapp.exe");
-            if (window.empty()) std::this_thread::sleep_for(100ms);
-        }
-        ASSERT_FALSE(window.empty()) << "no console window";
+        ASSERT_TRUE(WaitUntil(
+            "the program's console window",
+            [&] { return !(window = display.Xdotool("search --name zarnapp.exe")).empty(); }, 60s, 100ms));
         window = window.substr(0, window.find('\n'));
         display.Xdotool("windowfocus --sync " + window);
-        std::this_thread::sleep_for(1000ms);
+        std::this_thread::sleep_for(Patient(1000ms));
         if (saving) {
             // Fields 1-3 empty, the letter code, then the other fields to the last (19) empty.
             display.Xdotool("key --delay 50 Return Return Return");
@@ -356,15 +359,13 @@ TEST_F(UnderWine, AConsoleWindowOfItsOwnWaitsForAKeyAfterTheRun) {
             std::string keys = "key --delay 50";
             for (int field = 4; field <= 19; ++field) keys += " Return";
             display.Xdotool(keys);
-            for (int i = 0; i < 100 && access(directory.File("ABC-zarn.app").c_str(), F_OK) != 0; ++i) {
-                std::this_thread::sleep_for(100ms);
-            }
-            EXPECT_NE(ReadFileBytes(directory.File("ABC-zarn.app")), "<missing>");
+            EXPECT_TRUE(WaitUntil(
+                "the record", [&] { return access(directory.File("ABC-zarn.app").c_str(), F_OK) == 0; }, 10s, 100ms));
         } else {
             display.Xdotool("key Escape");
         }
         // The run is over, and the window waits.
-        std::this_thread::sleep_for(1500ms);
+        std::this_thread::sleep_for(Patient(1500ms));
         EXPECT_EQ(ReadFileBytes(directory.File("status")), "<missing>") << (saving ? "saved" : "Esc");
         display.Xdotool("windowfocus --sync " + window);
         display.Xdotool("key space");
