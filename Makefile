@@ -26,9 +26,10 @@ TEST_PACKAGES += fenrir
 DEB_PACKAGES = dpkg-dev debhelper file
 TEST_PACKAGES += man-db groff-base $(DEB_PACKAGES) lintian devscripts
 
-# The Windows build is made with MinGW-w64 and packed with zip; its tests run it under wine.
+# The Windows build is made with MinGW-w64 and packed with zip; its tests run it under wine and
+# read its version information with icoutils' wrestool.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip groff-base
-TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64
+TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64 icoutils
 
 .PHONY: all build run test check install clean build-packages unit-test-packages test-packages
 

@@ -48,6 +48,8 @@ target_compile_definitions(zarn_wine_tests PRIVATE
   ZARN_WINESERVER="${ZARN_WINESERVER}"
   ZARN_WINE_PREFIX="${ZARN_WINE_PREFIX}"
   ZARN_WINDOWS_ZIP="${ZARN_WINDOWS_BUILD_DIR}/zarnapp-${PROJECT_VERSION}-windows-x86_64.zip"
+  ZARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  ZARNAPP_VERSION="${PROJECT_VERSION}"
   ZARN_MANUAL_PAGE="${CMAKE_SOURCE_DIR}/docs/zarnapp.1")
 add_dependencies(zarn_wine_tests zarnapp)
 gtest_discover_tests(zarn_wine_tests DISCOVERY_TIMEOUT 60
