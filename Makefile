@@ -26,10 +26,11 @@ TEST_PACKAGES += fenrir
 DEB_PACKAGES = dpkg-dev debhelper file
 TEST_PACKAGES += man-db groff-base $(DEB_PACKAGES) lintian devscripts
 
-# The Windows build is made with MinGW-w64 and packed with zip; its tests run it under wine and
-# read its version information with icoutils' wrestool.
+# The Windows build is made with MinGW-w64 and packed with zip; its tests run it under wine (in a
+# console window of its own on an X display of their own, Xvfb, typed into with xdotool) and read
+# its version information with icoutils' wrestool.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip groff-base
-TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64 icoutils
+TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64 xvfb xdotool icoutils
 
 .PHONY: all build run test check install clean build-packages unit-test-packages test-packages
 

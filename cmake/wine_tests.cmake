@@ -43,6 +43,7 @@ target_compile_definitions(zarn_wine_tests PRIVATE
   ZARNAPP_BINARY="$<TARGET_FILE:zarnapp>"
   ZARNAPP_EXE="${ZARN_WINDOWS_BUILD_DIR}/zarnapp.exe"
   ZARN_COLOURS_LAUNCHER="${ZARN_WINDOWS_BUILD_DIR}/console_colours_launcher.exe"
+  ZARN_OWN_CONSOLE_LAUNCHER="${ZARN_WINDOWS_BUILD_DIR}/own_console_launcher.exe"
   ZARN_WINE_RUN="${ZARN_WINE_RUN}"
   ZARN_WINE64="${ZARN_WINE64}"
   ZARN_WINESERVER="${ZARN_WINESERVER}"
