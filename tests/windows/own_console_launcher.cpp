@@ -82,8 +82,9 @@ int wmain(int argc, wchar_t* argv[]) {
         Type(input, *key);
         Sleep(20);
     }
+    const std::wstring asked = L"Press a key to close this window.";
     std::wstring screen;
-    for (int waited = 0; waited < kGiveUpMs && (screen = Screen(output)).find(L"Press a key") == std::wstring::npos;
+    for (int waited = 0; waited < kGiveUpMs && (screen = Screen(output)).find(asked) == std::wstring::npos;
          waited += 50) {
         if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) return 4;
         Sleep(50);
@@ -91,8 +92,11 @@ int wmain(int argc, wchar_t* argv[]) {
     const std::string narrow(screen.begin(), screen.end());  // the program writes ASCII here
     DWORD written = 0;
     WriteFile(report, narrow.data(), static_cast<DWORD>(narrow.size()), &written, nullptr);
-    Type(input, L' ');
-    WaitForSingleObject(process.hProcess, kGiveUpMs);
+    // The program throws away the keys typed before it asks: a key until it has ended.
+    for (int waited = 0; waited < kGiveUpMs && WaitForSingleObject(process.hProcess, 500) == WAIT_TIMEOUT;
+         waited += 500) {
+        Type(input, L' ');
+    }
     DWORD status = 2;
     GetExitCodeProcess(process.hProcess, &status);
     return static_cast<int>(status);
