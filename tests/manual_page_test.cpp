@@ -241,7 +241,8 @@ TEST(ManualPage, EveryInstalledProgramHasAPage) {
             std::string title = name + "(" + section + ")";
             for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             EXPECT_EQ(man.out.rfind(title, 0), 0u) << man.out.substr(0, 200);
-            EXPECT_NE(man.out.find("\nNAME\n       " + name + " - "), std::string::npos) << man.out.substr(0, 400);
+            // NAME gives the program's name and what it does (man may justify the line).
+            EXPECT_TRUE(std::regex_search(man.out, std::regex("\nNAME\n +" + name + " +- "))) << man.out.substr(0, 400);
         }
     }
     EXPECT_GE(programs, 2);
