@@ -23,14 +23,17 @@ TEST_PACKAGES += fenrir
 # Windows program's own console window is opened on an X display of Xvfb's and pressed with xdotool.
 TEST_PACKAGES += locales xvfb xdotool
 
-# The Debian package is made with dpkg-dev (dpkg-shlibdeps needs file as well); the manual page
-# is checked with man-db and groff.
-DEB_PACKAGES = dpkg-dev file
-TEST_PACKAGES += man-db groff-base $(DEB_PACKAGES)
+# The Debian package is made from debian/ with dpkg-buildpackage and debhelper (what
+# debian/control's Build-Depends names beyond the build's own packages); the manual pages are
+# checked with man-db and groff, the package with lintian and devscripts' hardening-check.
+DEB_PACKAGES = dpkg-dev debhelper file
+TEST_PACKAGES += man-db groff-base $(DEB_PACKAGES) lintian devscripts
 
-# The Windows build is made with MinGW-w64 and packed with zip; its tests run it under wine.
+# The Windows build is made with MinGW-w64 and packed with zip; its tests run it under wine (in a
+# console window of its own on an X display of their own, Xvfb, typed into with xdotool) and read
+# its version information with icoutils' wrestool.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip groff-base
-TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64
+TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64 xvfb xdotool icoutils
 
 .PHONY: all build run test check install clean build-packages unit-test-packages test-packages
 
@@ -145,14 +148,15 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	fuzz/run_fuzz_targets $(FUZZ_DIR) fixed $(FUZZ_RUNS) $(FUZZ_SEED)
 
-# The Debian package, build/zarnapp_<version>_<architecture>.deb (dpkg-shlibdeps works out its
-# Depends), and the picture of the form in the README, docs/form.svg. The package's modes are
-# those of the files cpack makes: under umask 022, the same whatever the builder's umask.
+# The Debian package, build/zarnapp_<version>_<architecture>.deb, built from debian/ as
+# `dpkg-buildpackage -us -uc -b` builds it, in a copy of the tree in $(BUILD_DIR)
+# (cmake/debian_package.sh), so that nothing lands beside the tree; and the picture of the form
+# in the README, docs/form.svg.
 .PHONY: deb screenshot
 
-deb: build
+deb: build-packages
 	@./install-packages $(DEB_PACKAGES)
-	cd $(BUILD_DIR) && umask 022 && cpack -G DEB
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" sh cmake/debian_package.sh . $(BUILD_DIR)
 
 screenshot: build
 	cmake --build $(BUILD_DIR) --target screenshot

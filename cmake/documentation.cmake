@@ -1,16 +1,18 @@
-# The manual pages and the documents installed beside the programs. The pages, dated by
-# cmake/source_date.cmake, and the changelog are gzipped as Debian wants them (-n: no name or time
-# inside, so the same text always gives the same bytes).
+# The manual pages and the documents installed beside the program: every installed program has
+# its page. The pages, dated by cmake/source_date.cmake, and the changelog are gzipped as Debian
+# wants them (-n: no name or time inside, so the same text always gives the same bytes).
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
 
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(ZARN_MANUAL_PAGE_GZ ${CMAKE_BINARY_DIR}/zarnapp.1.gz)
 set(ZARN_RECORDS_MANUAL_PAGE_GZ ${CMAKE_BINARY_DIR}/zarnapp-records.1.gz)
+set(ZARN_SESSION_PAGE_GZ ${CMAKE_BINARY_DIR}/zarnapp-session.8.gz)
 set(ZARN_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/changelog.gz)
 foreach(pair "${ZARN_DATED_MANUAL_PAGE};${ZARN_MANUAL_PAGE_GZ}"
              "${ZARN_DATED_RECORDS_MANUAL_PAGE};${ZARN_RECORDS_MANUAL_PAGE_GZ}"
-             "${CMAKE_SOURCE_DIR}/docs/changelog;${ZARN_CHANGELOG_GZ}")
+             "${ZARN_DATED_SESSION_PAGE};${ZARN_SESSION_PAGE_GZ}"
+             "${CMAKE_SOURCE_DIR}/debian/changelog;${ZARN_CHANGELOG_GZ}")
   list(GET pair 0 source)
   list(GET pair 1 compressed)
   add_custom_command(
@@ -20,11 +22,13 @@ foreach(pair "${ZARN_DATED_MANUAL_PAGE};${ZARN_MANUAL_PAGE_GZ}"
     COMMENT "Compressing ${source}"
     VERBATIM)
 endforeach()
-add_custom_target(zarn_documents ALL DEPENDS ${ZARN_MANUAL_PAGE_GZ} ${ZARN_RECORDS_MANUAL_PAGE_GZ} ${ZARN_CHANGELOG_GZ})
+add_custom_target(zarn_documents ALL DEPENDS ${ZARN_MANUAL_PAGE_GZ} ${ZARN_RECORDS_MANUAL_PAGE_GZ}
+                  ${ZARN_SESSION_PAGE_GZ} ${ZARN_CHANGELOG_GZ})
 add_dependencies(zarn_documents zarn_source_date)
 
 install(FILES ${ZARN_MANUAL_PAGE_GZ} ${ZARN_RECORDS_MANUAL_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/copyright ${ZARN_CHANGELOG_GZ}
+install(FILES ${ZARN_SESSION_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/debian/copyright ${ZARN_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The pages the README links to, where its links find them (docs/ beside it).
 install(FILES ${CMAKE_SOURCE_DIR}/docs/form.svg ${CMAKE_SOURCE_DIR}/docs/hacking.md

@@ -23,3 +23,6 @@ target_link_libraries(zarn_windows_tests PRIVATE zarn_test_support zarn_app zarn
 # For the tests under wine: the program started in a console painted in other colours.
 add_executable(console_colours_launcher tests/windows/console_colours_launcher.cpp)
 target_link_options(console_colours_launcher PRIVATE -municode)
+# The program started in a console window of its own, as Explorer starts it, its window read.
+add_executable(own_console_launcher tests/windows/own_console_launcher.cpp)
+target_link_options(own_console_launcher PRIVATE -municode)

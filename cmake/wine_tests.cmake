@@ -43,11 +43,14 @@ target_compile_definitions(zarn_wine_tests PRIVATE
   ZARNAPP_BINARY="$<TARGET_FILE:zarnapp>"
   ZARNAPP_EXE="${ZARN_WINDOWS_BUILD_DIR}/zarnapp.exe"
   ZARN_COLOURS_LAUNCHER="${ZARN_WINDOWS_BUILD_DIR}/console_colours_launcher.exe"
+  ZARN_OWN_CONSOLE_LAUNCHER="${ZARN_WINDOWS_BUILD_DIR}/own_console_launcher.exe"
   ZARN_WINE_RUN="${ZARN_WINE_RUN}"
   ZARN_WINE64="${ZARN_WINE64}"
   ZARN_WINESERVER="${ZARN_WINESERVER}"
   ZARN_WINE_PREFIX="${ZARN_WINE_PREFIX}"
   ZARN_WINDOWS_ZIP="${ZARN_WINDOWS_BUILD_DIR}/zarnapp-${PROJECT_VERSION}-windows-x86_64.zip"
+  ZARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  ZARNAPP_VERSION="${PROJECT_VERSION}"
   ZARN_MANUAL_PAGE="${CMAKE_SOURCE_DIR}/docs/zarnapp.1")
 add_dependencies(zarn_wine_tests zarnapp)
 gtest_discover_tests(zarn_wine_tests DISCOVERY_TIMEOUT 60

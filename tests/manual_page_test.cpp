@@ -199,7 +199,7 @@ TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/README.md"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/README.md"));
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/copyright"),
-              ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/copyright"));
+              ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/debian/copyright"));
     EXPECT_EQ(ReadFileBytes(prefix + "/share/doc/zarnapp/docs/ssh-board.md"),
               ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md"));
     // The session script and the drop-in name the paths of this installation, without DESTDIR.
@@ -216,6 +216,36 @@ TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
         RunShell("MANWIDTH=80 man -M " + ShellQuote(prefix + "/share/man") + " zarnapp-records");
     EXPECT_EQ(records_man.status, "0") << records_man.err;
     EXPECT_EQ(records_man.out.rfind("ZARNAPP-RECORDS(1)", 0), 0u) << records_man.out.substr(0, 200);
+}
+
+// `cmake --install` gives every program it installs a page of its own, in section 1 for bin/ and
+// 8 for sbin/, that man finds by the program's name and groff renders without a warning.
+TEST(ManualPage, EveryInstalledProgramHasAPage) {
+    TempDirectory root;
+    const CommandRun install = RunShell("DESTDIR=" + ShellQuote(root.Path()) + " cmake --install " +
+                                        ShellQuote(ZARN_BINARY_DIR) + " --prefix /usr");
+    ASSERT_EQ(install.status, "0") << install.out << install.err;
+    const std::string prefix = root.Path() + "/usr";
+    int programs = 0;
+    for (const auto& [folder, section] : {std::pair<std::string, std::string>{"bin", "1"}, {"sbin", "8"}}) {
+        std::istringstream names(RunShell("ls " + ShellQuote(prefix + "/" + folder)).out);
+        for (std::string name; std::getline(names, name); ++programs) {
+            SCOPED_TRACE(folder + "/" + name);
+            const std::string page = prefix + "/share/man/man" + section + "/" + name + "." + section + ".gz";
+            ASSERT_NE(ReadFileBytes(page), "<missing>") << page;
+            const CommandRun warnings = RunShell("gzip -dc " + ShellQuote(page) + " | groff -ww -z -t -man -Tutf8");
+            EXPECT_EQ(warnings.status + warnings.err, "0");
+            const CommandRun man =
+                RunShell("MANWIDTH=80 man -M " + ShellQuote(prefix + "/share/man") + " " + section + " " + name);
+            EXPECT_EQ(man.status, "0") << man.err;
+            std::string title = name + "(" + section + ")";
+            for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(man.out.rfind(title, 0), 0u) << man.out.substr(0, 200);
+            // NAME gives the program's name and what it does (man may justify the line).
+            EXPECT_TRUE(std::regex_search(man.out, std::regex("\nNAME\n +" + name + " +- "))) << man.out.substr(0, 400);
+        }
+    }
+    EXPECT_GE(programs, 2);
 }
 
 }  // namespace

@@ -420,7 +420,7 @@ TEST_F(RecordWriterFailureTest, NoDescriptorLeftFailsTheCreate) {
 TEST_F(RecordWriterFailureTest, RemovedCurrentDirectoryFailsTheCreate) {
     const ChildOutcome outcome = WriteInChild(ApplicantAnswers("n"), [] {
         mkdir("gone", 0777);
-        chdir("gone");
+        if (chdir("gone") != 0) std::abort();  // the child ends by a signal, which the test reports
         rmdir("../gone");
     });
     EXPECT_TRUE(outcome.exited);

@@ -1,6 +1,6 @@
 // The time every date in the packages comes from (cmake/write_source_date.cmake, run at each
-// build): SOURCE_DATE_EPOCH, else the last commit's time, else the changelog's newest date; and
-// the manual page the build installs, the project's page with that day as its date.
+// build): SOURCE_DATE_EPOCH, else debian/changelog's newest date, whatever git says; and the
+// manual pages the build installs, the project's pages with that day as their date.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@ namespace {
 
 const std::string kSource = ZARN_SOURCE_DIR;
 
-// A page and a changelog of a tree's docs/, with dates of their own.
+// A page of a tree's docs/ and its debian/changelog, with dates of their own.
 const std::string kPage = "'\\\" t\n.TH ZARNAPP 1 2000-01-01 zarnapp \"User Commands\"\n.SH NAME\nzarnapp\n";
 const std::string kChangelog =
     "zarnapp (1.0.1) unstable; urgency=medium\n\n  * A fix.\n\n"
@@ -29,9 +29,9 @@ std::string PageDated(const std::string& day) {
 }
 
 void MakeTree(const std::string& root) {
-    RunCommand("mkdir -p " + ShellQuote(root + "/docs") + " && printf %s " + ShellQuote(kPage) + " > " +
-               ShellQuote(root + "/docs/zarnapp.1") + " && printf %s " + ShellQuote(kChangelog) + " > " +
-               ShellQuote(root + "/docs/changelog"));
+    RunCommand("mkdir -p " + ShellQuote(root + "/docs") + " " + ShellQuote(root + "/debian") + " && printf %s " +
+               ShellQuote(kPage) + " > " + ShellQuote(root + "/docs/zarnapp.1") + " && printf %s " +
+               ShellQuote(kChangelog) + " > " + ShellQuote(root + "/debian/changelog"));
 }
 
 // Commits everything in `root`, a new repository, at `time`.
@@ -52,9 +52,8 @@ struct Written {
 Written WriteSourceDate(const TempDirectory& out, const std::string& root, const std::string& environment) {
     const std::string status =
         RunCommand("env -u SOURCE_DATE_EPOCH " + environment + " cmake -DROOT=" + ShellQuote(root) +
-                   " -DGIT=git -DEPOCH_FILE=" + ShellQuote(out.File("epoch")) +
-                   " -DMANUAL_PAGE=" + ShellQuote(out.File("zarnapp.1")) + " -P " +
-                   ShellQuote(kSource + "/cmake/write_source_date.cmake") + " >/dev/null 2>&1; echo $?");
+                   " -DEPOCH_FILE=" + ShellQuote(out.File("epoch")) + " -DMANUAL_PAGE_DIR=" + ShellQuote(out.Path()) +
+                   " -P " + ShellQuote(kSource + "/cmake/write_source_date.cmake") + " >/dev/null 2>&1; echo $?");
     return {std::stoi(status), ReadFileBytes(out.File("epoch")), ReadFileBytes(out.File("zarnapp.1"))};
 }
 
@@ -67,31 +66,23 @@ std::string Day(long epoch) {
     return day;
 }
 
-TEST(SourceDate, ComesFromTheEnvironmentTheLastCommitOrTheChangelog) {
+TEST(SourceDate, ComesFromTheEnvironmentOrTheChangelog) {
     struct Case {
         const char* name;
-        bool checkout;      // the tree is a git checkout, its files committed at 1600000000
-        bool inside_outer;  // the tree lies inside another repository's work tree
+        bool checkout;  // the tree is a git checkout, its files committed at 1600000000
         const char* environment;
         long expected;
     };
     for (const Case& c : {
-             Case{"environment over the commit", true, false, "SOURCE_DATE_EPOCH=86400", 86400},
-             Case{"last commit", true, false, "", 1600000000},
-             Case{"no checkout: the changelog's newest entry", false, false, "", kChangelogTime},
-             Case{"unpacked inside another repository: not its commit", false, true, "", kChangelogTime},
-             Case{"environment outside a checkout", false, false, "SOURCE_DATE_EPOCH=1234567890", 1234567890},
+             Case{"environment", true, "SOURCE_DATE_EPOCH=86400", 86400},
+             Case{"the changelog's newest entry, not the last commit", true, "", kChangelogTime},
+             Case{"the changelog's newest entry outside a checkout", false, "", kChangelogTime},
+             Case{"environment outside a checkout", false, "SOURCE_DATE_EPOCH=1234567890", 1234567890},
          }) {
         SCOPED_TRACE(c.name);
         TempDirectory scratch;
         TempDirectory out;
-        std::string root = scratch.File("tree");
-        if (c.inside_outer) {
-            RunCommand("mkdir -p " + ShellQuote(scratch.File("outer")) + " && echo x > " +
-                       ShellQuote(scratch.File("outer/file")));
-            Commit(scratch.File("outer"), 1600000000);
-            root = scratch.File("outer/tree");
-        }
+        const std::string root = scratch.File("tree");
         MakeTree(root);
         if (c.checkout) Commit(root, 1600000000);
         const Written written = WriteSourceDate(out, root, c.environment);
@@ -129,18 +120,21 @@ TEST(SourceDate, LeavesFilesThatHoldTheSameTextAlone) {
     EXPECT_EQ(ReadFileBytes(out.File("zarnapp.1")), PageDated("1970-01-03"));
 }
 
-// What this build installs: the project's page, its date the day of the build's time.
-TEST(SourceDate, TheBuildsManualPageIsTheProjectsWithTheBuildsDay) {
+// What this build installs: the project's pages, their date the day of the build's time.
+TEST(SourceDate, TheBuildsManualPagesAreTheProjectsWithTheBuildsDay) {
     const std::string epoch = ReadFileBytes(std::string(ZARN_BINARY_DIR) + "/source_date_epoch");
     ASSERT_NE(epoch, "<missing>");
-    std::string expected = ReadFileBytes(kSource + "/docs/zarnapp.1");
-    const std::size_t heading = expected.find("\n.TH ");
-    ASSERT_NE(heading, std::string::npos);
-    // .TH ZARNAPP 1 <date> ...
-    std::size_t date = heading + 1;
-    for (int word = 0; word < 3; ++word) date = expected.find(' ', date) + 1;
-    expected.replace(date, expected.find(' ', date) - date, Day(std::stol(epoch)));
-    EXPECT_EQ(ReadFileBytes(std::string(ZARN_BINARY_DIR) + "/zarnapp.1"), expected);
+    for (const char* name : {"zarnapp.1", "zarnapp-records.1", "zarnapp-session.8"}) {
+        SCOPED_TRACE(name);
+        std::string expected = "\n" + ReadFileBytes(kSource + "/docs/" + name);
+        const std::size_t heading = expected.find("\n.TH ");
+        ASSERT_NE(heading, std::string::npos);
+        // .TH TITLE section <date> ...
+        std::size_t date = heading + 1;
+        for (int word = 0; word < 3; ++word) date = expected.find(' ', date) + 1;
+        expected.replace(date, expected.find(' ', date) - date, Day(std::stol(epoch)));
+        EXPECT_EQ(ReadFileBytes(std::string(ZARN_BINARY_DIR) + "/" + name), expected.substr(1));
+    }
 }
 
 }  // namespace

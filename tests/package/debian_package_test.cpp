@@ -1,5 +1,6 @@
-// The Debian package the build makes (the debian_package_builds test builds it first): its
-// fields, its exact contents, and the program unpacked from it.
+// The Debian package built from debian/ as a distribution builds it (the debian_package_builds
+// test builds it first): its fields, its exact contents, lintian's verdict, the hardening of the
+// program unpacked from it and of the one the build makes, and the program itself.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -49,11 +50,16 @@ TEST(DebianPackage, DependsOnThePackagesOfTheLibrariesTheProgramNeeds) {
          library != std::sregex_iterator(); ++library) {
         const std::string path = (*library)[2];
         std::string owner = RunCommand("dpkg -S " + ShellQuote(path) + " 2>/dev/null");
-        if (owner.empty() && path.rfind("/usr/", 0) == 0)
-            owner = RunCommand("dpkg -S " + ShellQuote(path.substr(4)) + " 2>/dev/null");
+        // With /lib a link to /usr/lib, a package owns the library by one name or the other.
+        if (owner.empty()) {
+            const std::string other = path.rfind("/usr/", 0) == 0 ? path.substr(4) : "/usr" + path;
+            owner = RunCommand("dpkg -S " + ShellQuote(other) + " 2>/dev/null");
+        }
         ASSERT_FALSE(owner.empty()) << "no package owns " << path;
         const std::string package = owner.substr(0, owner.find_first_of(":,"));
-        EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )" + package + "( \\(>= [^)]+\\))?(,|$)")))
+        // As a pattern: libstdc++6's "+" stands for itself.
+        const std::string literal = std::regex_replace(package, std::regex("[.+]"), "\\$&");
+        EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )" + literal + "( \\(>= [^)]+\\))?(,|$)")))
             << (*library)[1] << " comes from " << package << "; Depends: " << depends;
         ++count;
     }
@@ -83,16 +89,73 @@ TEST(DebianPackage, HoldsTheProgramItsManualPageItsDocumentsAndExamplesOnly) {
         EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << path;
         files.insert(path);
     }
-    EXPECT_EQ(files,
-              (std::set<std::string>{"usr/bin/zarnapp", "usr/bin/zarnapp-records", "usr/sbin/zarnapp-session",
-                                     "usr/share/doc/zarnapp/README.md", "usr/share/doc/zarnapp/changelog.gz",
-                                     "usr/share/doc/zarnapp/copyright", "usr/share/doc/zarnapp/examples/sshd_config",
-                                     "usr/share/doc/zarnapp/docs/form.svg", "usr/share/doc/zarnapp/docs/hacking.md",
-                                     "usr/share/doc/zarnapp/docs/performance.md",
-                                     "usr/share/doc/zarnapp/docs/record.md", "usr/share/doc/zarnapp/docs/ssh-board.md",
-                                     "usr/share/doc/zarnapp/docs/terminal.md", "usr/share/doc/zarnapp/docs/windows.md",
-                                     "usr/share/man/man1/zarnapp.1.gz", "usr/share/man/man1/zarnapp-records.1.gz"}))
+    EXPECT_EQ(files, (std::set<std::string>{
+                         "usr/bin/zarnapp", "usr/bin/zarnapp-records", "usr/sbin/zarnapp-session",
+                         "usr/share/doc/zarnapp/README.md", "usr/share/doc/zarnapp/changelog.gz",
+                         "usr/share/doc/zarnapp/copyright", "usr/share/doc/zarnapp/examples/sshd_config",
+                         "usr/share/doc/zarnapp/docs/form.svg", "usr/share/doc/zarnapp/docs/hacking.md",
+                         "usr/share/doc/zarnapp/docs/performance.md", "usr/share/doc/zarnapp/docs/record.md",
+                         "usr/share/doc/zarnapp/docs/ssh-board.md", "usr/share/doc/zarnapp/docs/terminal.md",
+                         "usr/share/doc/zarnapp/docs/windows.md", "usr/share/man/man1/zarnapp.1.gz",
+                         "usr/share/man/man1/zarnapp-records.1.gz", "usr/share/man/man8/zarnapp-session.8.gz"}))
         << listing;
+    // Every program has its manual page, in section 1 for bin/, 8 for sbin/.
+    for (const std::string& path : files) {
+        for (const auto& [folder, section] :
+             {std::pair<std::string, std::string>{"usr/bin/", "1"}, {"usr/sbin/", "8"}}) {
+            if (path.rfind(folder, 0) != 0) continue;
+            const std::string name = path.substr(folder.size());
+            EXPECT_EQ(files.count("usr/share/man/man" + section + "/" + name + "." + section + ".gz"), 1u) << path;
+        }
+    }
+}
+
+// lintian, as strict as it goes, names nothing worse than information.
+TEST(DebianPackage, LintianGivesNoErrorOrWarning) {
+    if (RunCommand("command -v lintian") == "") GTEST_SKIP() << "needs lintian (Debian: lintian)";
+    const std::string changes = kPackage.substr(0, kPackage.size() - 4) + ".changes";
+    ASSERT_NE(ReadFileBytes(changes), "<missing>") << changes;
+    const std::string tags =
+        RunCommand("lintian -EviIL +pedantic --tag-display-limit 0 " + ShellQuote(changes) + " 2>&1; echo status $?");
+    EXPECT_FALSE(std::regex_search(tags, std::regex("(^|\n)[EW]: "))) << tags;
+    EXPECT_NE(tags.find("status 0\n"), std::string::npos) << tags;
+}
+
+// Debian's hardening in the packaged program and in the one `make` builds (and `make install`
+// installs): PIE, stack protector, FORTIFY, read-only relocations and immediate binding.
+TEST(DebianPackage, TheProgramIsHardenedAsDebiansAreWhicheverWayItIsBuilt) {
+    if (RunCommand("command -v hardening-check") == "") GTEST_SKIP() << "needs hardening-check (Debian: devscripts)";
+    TempDirectory root;
+    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.Path()) + "; echo $?"), "0\n");
+    for (const std::string& program :
+         {root.File("usr/bin/zarnapp"), root.File("usr/bin/zarnapp-records"), std::string(ZARNAPP_BINARY)}) {
+        SCOPED_TRACE(program);
+        // Control-flow protection is not among Debian's flags on every architecture.
+        const std::string report =
+            RunCommand("hardening-check --nocfprotection " + ShellQuote(program) + " 2>&1; echo status $?");
+        for (const char* passed :
+             {"Position Independent Executable: yes", "Stack protected: yes", "Fortify Source functions: yes",
+              "Read-only relocations: yes", "Immediate binding: yes", "status 0"}) {
+            EXPECT_NE(report.find(passed), std::string::npos) << passed << "\n" << report;
+        }
+    }
+}
+
+// The C++ and GCC runtime libraries are the distribution's shared ones, so their security
+// updates reach the program.
+TEST(DebianPackage, TheProgramNeedsTheSharedCxxRuntime) {
+    TempDirectory root;
+    ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.Path()) + "; echo $?"), "0\n");
+    for (const char* program : {"usr/bin/zarnapp", "usr/bin/zarnapp-records"}) {
+        const std::string needed = RunCommand("readelf -d " + ShellQuote(root.File(program)) + " | grep NEEDED");
+        for (const char* library : {"[libstdc++.so.6]", "[libgcc_s.so.1]"}) {
+            EXPECT_NE(needed.find(library), std::string::npos) << program << " " << library << "\n" << needed;
+        }
+    }
+    EXPECT_NE(
+        RunCommand("readelf -d " + ShellQuote(root.File("usr/bin/zarnapp")) + " | grep NEEDED").find("[libtinfo.so.6]"),
+        std::string::npos);
+    EXPECT_TRUE(std::regex_search(Field("Depends"), std::regex("(^|, )libstdc\\+\\+6( |,|$)"))) << Field("Depends");
 }
 
 TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
@@ -109,8 +172,10 @@ TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
     for (const auto& [packed, original] :
          {std::pair<std::string, std::string>{"usr/share/man/man1/zarnapp.1.gz", ZARN_DATED_MANUAL_PAGE},
           std::pair<std::string, std::string>{"usr/share/man/man1/zarnapp-records.1.gz",
-                                              ZARN_BINARY_DIR "/zarnapp-records.1"},
-          std::pair<std::string, std::string>{"usr/share/doc/zarnapp/changelog.gz", source + "/docs/changelog"}}) {
+                                              std::string(ZARN_BINARY_DIR) + "/zarnapp-records.1"},
+          std::pair<std::string, std::string>{"usr/share/man/man8/zarnapp-session.8.gz",
+                                              std::string(ZARN_BINARY_DIR) + "/zarnapp-session.8"},
+          std::pair<std::string, std::string>{"usr/share/doc/zarnapp/changelog.gz", source + "/debian/changelog"}}) {
         EXPECT_EQ(RunCommand("gzip -dc " + ShellQuote(root.File(packed))), ReadFileBytes(original));
         // No name or time in the gzip header, so the same text always packs the same.
         const std::string compressed = ReadFileBytes(root.File(packed));
@@ -118,10 +183,11 @@ TEST(DebianPackage, TheUnpackedProgramRunsAndItsDocumentsAreTheProjects) {
         EXPECT_EQ(compressed[3] & 0x08, 0) << packed << " stores a file name";
         EXPECT_EQ(compressed.substr(4, 4), std::string(4, '\0')) << packed << " stores a time";
     }
-    EXPECT_EQ(ReadFileBytes(source + "/docs/changelog").rfind("zarnapp (" + std::string(ZARNAPP_VERSION) + ") ", 0), 0u)
+    EXPECT_EQ(ReadFileBytes(source + "/debian/changelog").rfind("zarnapp (" + std::string(ZARNAPP_VERSION) + ") ", 0),
+              0u)
         << "the changelog's newest entry is not this version";
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/README.md")), ReadFileBytes(source + "/README.md"));
-    EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/copyright")), ReadFileBytes(source + "/docs/copyright"));
+    EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/copyright")), ReadFileBytes(source + "/debian/copyright"));
     EXPECT_EQ(ReadFileBytes(root.File("usr/share/doc/zarnapp/docs/ssh-board.md")),
               ReadFileBytes(source + "/docs/ssh-board.md"));
     // The README's links to the pages and the picture find them beside it (the manual page is
@@ -168,7 +234,7 @@ TEST(DebianPackage, TheSessionScriptAndTheDropInNameThePackagesOwnPaths) {
 // licence (Expat, as the format names it), word for word, from the same holders.
 TEST(DebianPackage, TheCopyrightFileGrantsTheLicenceOfTheProject) {
     const std::string source = ZARN_SOURCE_DIR;
-    const std::string copyright = ReadFileBytes(source + "/docs/copyright");
+    const std::string copyright = ReadFileBytes(source + "/debian/copyright");
     const std::string licence = ReadFileBytes(source + "/LICENSE");
     EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
     EXPECT_NE(copyright.find("\n\nFiles: *\nCopyright: 2026 The zarnapp developers\nLicense: Expat\n"),

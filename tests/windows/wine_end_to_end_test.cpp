@@ -373,6 +373,37 @@ TEST_F(UnderWine, AConsoleWindowOfItsOwnWaitsForAKeyAfterTheRun) {
     }
 }
 
+// A failed save in a window of its own is said in a plain sentence, as the line mode says it,
+// then the error line as ever, before the window waits for its key.
+TEST_F(UnderWine, AConsoleWindowOfItsOwnSaysAFailedSaveInASentence) {
+    if (RunCommand("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && echo yes") != "yes\n") {
+        GTEST_SKIP() << "needs Xvfb and xdotool (Debian: xvfb xdotool)";
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ready());
+    const WinePrefixOnDisplay prefix(display.Name());
+    TempDirectory directory;
+    const std::string refusing = directory.File("refusing");
+    ASSERT_EQ(mkdir(refusing.c_str(), 0555), 0);
+    // Fields 1-3 empty, the letter code, then every other field empty: no board. "|" is Enter.
+    const std::string keys = "|||ABC" + std::string(16, '|');
+    // 4: the launcher looked at the console just as the program counted who is on it; again.
+    std::string status = "4\n";
+    for (int attempt = 0; attempt < 3 && status == "4\n"; ++attempt) {
+        status = RunCommand("cd " + ShellQuote(refusing) + " && " +
+                            prefix.Command(ShellQuote(ZARN_OWN_CONSOLE_LAUNCHER) + " " +
+                                           ShellQuote(WindowsPath(ZARNAPP_EXE)) + " " + ShellQuote(keys)) +
+                            " > ../window 2>/dev/null; echo $?");
+    }
+    const std::string window = ReadFileBytes(directory.File("window"));
+    EXPECT_EQ(status, "5\n") << window;
+    EXPECT_TRUE(std::regex_search(window, std::regex("\nThe record was not saved: [^\n]+\\.\n"
+                                                     "Runtime error 005 at 0002:0000\\.\n"
+                                                     "Press a key to close this window\\.\n")))
+        << window;
+    EXPECT_TRUE(DirectoryEntries(refusing).empty());
+}
+
 struct FailedSave {
     std::string status;
     std::string error_line;
