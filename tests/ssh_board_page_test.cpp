@@ -30,8 +30,8 @@ TEST(SshBoardPage, InstallsThePackageFromWhereMakeDebPutsIt) {
     const std::string makefile = ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/Makefile");
     std::smatch build_directory;
     ASSERT_TRUE(std::regex_search(makefile, build_directory, std::regex("\nBUILD_DIR \\?= (\\S+)\n")));
-    ASSERT_TRUE(
-        std::regex_search(makefile, std::regex("\ndeb:[^\n]*\n(\t[^\n]*\n)*\tcd \\$\\(BUILD_DIR\\) && [^\n]*cpack")))
+    ASSERT_TRUE(std::regex_search(
+        makefile, std::regex("\ndeb:[^\n]*\n(\t[^\n]*\n)*\t[^\n]*debian_package\\.sh \\. \\$\\(BUILD_DIR\\)\n")))
         << "make deb no longer makes the package in the build directory";
     std::smatch step;
     ASSERT_TRUE(std::regex_search(
