@@ -21,7 +21,8 @@ namespace {
 
 // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
 constexpr std::chrono::milliseconds kEscapeWait{50};
-// How long after the keyboard query an Esc that may start its answer waits for the rest.
+// How long after the keyboard query an Esc that may start its answer waits for the rest (the kitty
+// keyboard protocol, "Detection of support": the flags' answer comes before the device attributes').
 constexpr std::chrono::milliseconds kKeyboardAnswerWait{300};
 // How long after the query the end of the run waits for an answer not yet come, over a slow
 // remote link too: one that came later would be typed into the shell.
@@ -200,7 +201,8 @@ void TerminalConsole::UpdateSize() {
 
 void TerminalConsole::Present() {
     presentation_.Output().length = 0;
-    // Only a terminal that reads control sequences is asked: another would show the query.
+    // Only a terminal that reads control sequences (ECMA-48 5.4) is asked: another would show the
+    // query.
     if (!keyboard_.Asked() && presentation_.Caps().control_sequences) {
         QueueKeyboardText(keyboard_.Start());
         keyboard_asked_at_ = std::chrono::steady_clock::now();
@@ -256,7 +258,8 @@ void TerminalConsole::Leave(std::uint8_t status, const ConsoleView& view, std::s
     if (detached_ || !TerminalInForeground()) return;
     // A terminal that is gone or holds the output up gets nothing more: a write could wait for good.
     if (!output_lost_) ShowFinalScreen(status);
-    // Before output processing is back on, which would turn its CR LF into CR CR LF.
+    // Before output processing is back on (termios(3) OPOST with ONLCR), which would turn its CR LF
+    // into CR CR LF.
     if (!output_lost_) WriteAll(output_fd_, line_after.data(), line_after.size());
     LeaveRawMode();
     // Input the program has not read is not for the shell: a paste longer than the form would run

@@ -141,12 +141,14 @@ bool InstallTerminalSignals(int tty_fd, const char* crash_reset) {
     crash_fd = tty_fd;
     crash_reset_text = crash_reset;
     bool ok = std::atexit(GiveBackBlockingOutputAtExit) == 0;
-    // Not restarted: a write held up by a terminal that takes no output returns, so the run can end.
+    // Not restarted (signal(7), "Interruption of system calls"): a write held up by a terminal that
+    // takes no output returns, so the run can end.
     for (int signal_number : kBreakSignals) ok &= Install(signal_number, OnBreakSignal, 0);
     ok &= Install(SIGWINCH, OnResize, SA_RESTART);
     ok &= Install(SIGTSTP, OnStop, SA_RESTART);
     ok &= Install(SIGCONT, OnContinue, SA_RESTART);
-    // Over a file-size limit a write must fail (and be reported), not kill the program in raw mode.
+    // Over a file-size limit a write must fail with EFBIG (and be reported), not kill the program in
+    // raw mode by SIGXFSZ (setrlimit(2), RLIMIT_FSIZE).
     ok &= Install(SIGXFSZ, SIG_IGN, 0);
     // Every other signal whose default action ends the process.
     for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,
@@ -260,7 +262,7 @@ void StopProcessForJobControl() {
     sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
     // The whole job, as the terminal's own suspend key stops it: a wrapper above the program (a
     // shell script, make) stops too, and the shell takes the terminal back. In an orphaned process
-    // group the system discards the stop, and the run carries on.
+    // group the system discards the stop (POSIX.1-2017 XSH 2.4.3), and the run carries on.
     kill(0, SIGTSTP);
     Install(SIGTSTP, OnStop, SA_RESTART);
 }

@@ -83,9 +83,10 @@ HorizontalPlan CheapestFrom(const PresentedScreen& shown, int from, int to, int 
 }
 
 // A line feed keeps the column: output post-processing is off, so it is never turned into CR LF.
-// But a terminal in newline mode, and a screen reader's model of the screen, take it for a new
-// line as well, so the cursor goes down with line feeds only as new lines: each one right after a
-// carriage return (CR LF CR LF, never CR LF LF).
+// But a terminal in newline mode (LNM, mode 20: xterm control sequences, "Automatic Newline"),
+// and a screen reader's model of the screen, take it for a new line as well, so the cursor goes
+// down with line feeds only as new lines: each one right after a carriage return (CR LF CR LF,
+// never CR LF LF).
 bool LineFeedGoesDown(const TerminalCaps& caps) { return std::strcmp(caps.cursor_down, "\n") == 0; }
 
 VerticalPlan CheapestVertical(int from, int to, const TerminalCaps& caps, bool after_carriage_return) {

@@ -99,7 +99,8 @@ bool ClearForRepaint(const ScreenCell cells[kScreenCellCount], PresentedScreen& 
     AppendCapability(out, caps.cursor_colour_set);
     shown.cursor_coloured = caps.cursor_colour_set[0] != '\0';
     const Pen blank = CommonBlankPen(cells, caps);
-    // Without bce a clear leaves the default colours, whatever the pen.
+    // Without bce ("screen erased with background color", terminfo(5)) a clear leaves the default
+    // colours, whatever the pen.
     const bool paints_in_pen = caps.back_color_erase && scheme.form != ColourForm::kNone && blank.IsAttribute();
     if (paints_in_pen) AppendPen(shown, blank, caps, scheme, out);
     AppendCapability(out, caps.clear_screen);
@@ -112,7 +113,8 @@ bool ClearForRepaint(const ScreenCell cells[kScreenCellCount], PresentedScreen& 
     return true;
 }
 
-// The cell that would scroll the screen if written: bottom right, with the margin wrapping at once.
+// The cell that would scroll the screen if written: bottom right, with the margin wrapping at once
+// (terminfo(5) am without xenl; xenl is the VT100's held wrap, DEC's last-column flag).
 bool WritingScrolls(int column, int row, const ModelArea& area, const TerminalCaps& caps) {
     return caps.auto_right_margin && !caps.eat_newline_glitch && column == area.terminal_columns &&
            row == area.terminal_lines;
@@ -149,7 +151,8 @@ int EraseBlankStretch(const ScreenCell cells[kScreenCellCount], int column, int 
                                ? CapabilityLength(FormatCapability(caps, caps.erase_chars, count))
                                : kImpossibleCost;
     if (line_cost == kImpossibleCost && chars_cost == kImpossibleCost) return 0;
-    // The corner that would scroll if written can still be erased.
+    // The corner that would scroll if written can still be erased: an erase moves no cursor
+    // (ECMA-48 8.3.38 ECH, 8.3.41 EL).
     const bool must_erase = WritingScrolls(last_changed, row, area, caps);
     if (!must_erase && spaces_cost <= line_cost && spaces_cost <= chars_cost) return 0;
 
@@ -181,7 +184,8 @@ void WriteCell(ScreenCell wanted, int column, int row, const ModelArea& area, Pr
     AppendBytes(out, glyph.bytes, static_cast<std::size_t>(glyph.length));
     const int index = ScreenCellIndex(column, row);
     RecordCell(shown, index, wanted.character, shown.pen);
-    // At the right margin the terminal either wraps, waits to wrap or stays: no place to rely on.
+    // At the right margin the terminal either wraps (am), waits to wrap (am with xenl, the VT100's
+    // last-column flag) or stays (no am; terminfo(5) "Glitches and Braindamage"): no place to rely on.
     if (column == area.terminal_columns) {
         shown.cursor_column = 0;
         shown.cursor_row = 0;
