@@ -163,9 +163,9 @@ TEST(ManualPage, NamesEveryKeyAndWhatChoosesTheLineMode) {
     }
 }
 
-// The board's set-up in EXAMPLES is the page's: each command there, continued lines joined, is a
-// command of the page's steps.
-TEST(ManualPage, TheSshSetUpInExamplesIsThePagesOwn) {
+// The board's set-up has one home, docs/ssh-board.md, which EXAMPLES names: each command there,
+// continued lines joined, is a command of the page's, and none of the set-up is repeated.
+TEST(ManualPage, TheSshExamplesAreThePagesOwnAndLeaveTheSetUpToIt) {
     std::set<std::string> page_lines;
     std::istringstream page(ReadFileBytes(std::string(ZARN_SOURCE_DIR) + "/docs/ssh-board.md"));
     for (std::string line; std::getline(page, line);) {
@@ -175,13 +175,17 @@ TEST(ManualPage, TheSshSetUpInExamplesIsThePagesOwn) {
 
     const std::string examples = Section(Rendered(kManualPage, 200), "EXAMPLES");
     const std::string joined = std::regex_replace(examples, std::regex(" \\\\\n +"), " ");
-    const std::regex command("\n +((groupadd|useradd|install|passwd|sshd|systemctl|ssh|find) [^\n]*)");
+    const std::regex command("\n +((groupadd|useradd|install|passwd|sshd|systemctl|ssh|find|zarnapp-records) [^\n]*)");
     int commands = 0;
     for (auto match = std::sregex_iterator(joined.begin(), joined.end(), command); match != std::sregex_iterator();
          ++match, ++commands) {
         EXPECT_EQ(page_lines.count((*match)[1]), 1u) << (*match)[1] << " is not a command of docs/ssh-board.md";
+        EXPECT_FALSE(std::regex_search(std::string((*match)[1]),
+                                       std::regex("^(groupadd|useradd|install|passwd|sshd|systemctl) ")))
+            << (*match)[1] << ": the set-up is the page's to give";
     }
-    EXPECT_GE(commands, 8) << examples;
+    EXPECT_GE(commands, 2) << examples;
+    EXPECT_NE(examples.find("ssh-board.md"), std::string::npos) << examples;
 }
 
 TEST(ManualPage, IsInstalledWhereManFindsItUnderDestdir) {
