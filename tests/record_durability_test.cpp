@@ -84,11 +84,11 @@ void TypeApplication(PtySession& program) {
 
 // Which openat of a run the O_TMPFILE one is (counted from 1), from a traced run of its own: the
 // program makes the same calls in the same order every time.
-int UnnamedFileOpenNumber() {
+int UnnamedFileOpenNumber(const std::vector<std::string>& arguments = {}) {
     TempDirectory directory;
     const std::string trace = directory.File("trace");
     {
-        PtySession program(StraceCommand(trace, {"-e", "trace=openat"}), directory.Path());
+        PtySession program(StraceCommand(trace, {"-e", "trace=openat"}, arguments), directory.Path());
         TypeApplication(program);
         EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
     }
@@ -102,12 +102,13 @@ int UnnamedFileOpenNumber() {
     return 0;
 }
 
-// Which close of a run the new record's is (counted from 1): the first after its O_TMPFILE open.
-int RecordCloseNumber() {
+// Which close of a run with `arguments` the new record's is (counted from 1): the first after its
+// O_TMPFILE open.
+int RecordCloseNumber(const std::vector<std::string>& arguments = {}) {
     TempDirectory directory;
     const std::string trace = directory.File("trace");
     {
-        PtySession program(StraceCommand(trace, {"-e", "trace=openat,close"}), directory.Path());
+        PtySession program(StraceCommand(trace, {"-e", "trace=openat,close"}, arguments), directory.Path());
         TypeApplication(program);
         EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
     }
@@ -295,8 +296,9 @@ TEST(RecordDurability, TheLineModeSaysWhatEachFailedCallMeant) {
         int status;
         bool record_replaced;
     };
-    const std::string tmpfile_open = std::to_string(UnnamedFileOpenNumber());
-    const std::string record_close = std::to_string(RecordCloseNumber());
+    // Counted in the line mode, as the cases run: its calls before the save are its own.
+    const std::string tmpfile_open = std::to_string(UnnamedFileOpenNumber({"--accessible"}));
+    const std::string record_close = std::to_string(RecordCloseNumber({"--accessible"}));
     const SentenceCase cases[] = {
         // A file system out of inodes refuses the new file first.
         {"openat:error=ENOSPC:when=" + tmpfile_open + "+",

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
@@ -127,17 +128,31 @@ TEST(DebianPackage, TheProgramIsHardenedAsDebiansAreWhicheverWayItIsBuilt) {
     if (RunCommand("command -v hardening-check") == "") GTEST_SKIP() << "needs hardening-check (Debian: devscripts)";
     TempDirectory root;
     ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(kPackage) + " " + ShellQuote(root.Path()) + "; echo $?"), "0\n");
-    for (const std::string& program :
-         {root.File("usr/bin/zarnapp"), root.File("usr/bin/zarnapp-records"), std::string(ZARNAPP_BINARY)}) {
-        SCOPED_TRACE(program);
+#ifdef ZARN_SANITIZED
+    // AddressSanitizer checks what FORTIFY would, and the two do not build together: a sanitized
+    // build's program is held to the rest.
+    constexpr bool kBuiltWithFortify = false;
+#else
+    constexpr bool kBuiltWithFortify = true;
+#endif
+    const struct {
+        std::string path;
+        bool fortified;
+    } programs[] = {
+        {root.File("usr/bin/zarnapp"), true},
+        {root.File("usr/bin/zarnapp-records"), true},
+        {ZARNAPP_BINARY, kBuiltWithFortify},
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.path);
         // Control-flow protection is not among Debian's flags on every architecture.
-        const std::string report =
-            RunCommand("hardening-check --nocfprotection " + ShellQuote(program) + " 2>&1; echo status $?");
-        for (const char* passed :
-             {"Position Independent Executable: yes", "Stack protected: yes", "Fortify Source functions: yes",
-              "Read-only relocations: yes", "Immediate binding: yes", "status 0"}) {
-            EXPECT_NE(report.find(passed), std::string::npos) << passed << "\n" << report;
-        }
+        const std::string report = RunCommand("hardening-check --nocfprotection " +
+                                              (program.fortified ? std::string() : std::string("--nofortify ")) +
+                                              ShellQuote(program.path) + " 2>&1; echo status $?");
+        std::vector<const char*> passed = {"Position Independent Executable: yes", "Stack protected: yes",
+                                           "Read-only relocations: yes", "Immediate binding: yes", "status 0"};
+        if (program.fortified) passed.push_back("Fortify Source functions: yes");
+        for (const char* check : passed) EXPECT_NE(report.find(check), std::string::npos) << check << "\n" << report;
     }
 }
 
