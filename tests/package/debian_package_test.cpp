@@ -116,8 +116,10 @@ TEST(DebianPackage, LintianGivesNoErrorOrWarning) {
     if (RunCommand("command -v lintian") == "") GTEST_SKIP() << "needs lintian (Debian: lintian)";
     const std::string changes = kPackage.substr(0, kPackage.size() - 4) + ".changes";
     ASSERT_NE(ReadFileBytes(changes), "<missing>") << changes;
-    const std::string tags =
-        RunCommand("lintian -EviIL +pedantic --tag-display-limit 0 " + ShellQuote(changes) + " 2>&1; echo status $?");
+    // In a directory of the test's own: lintian leaves its index files (mldbm-*) in TMPDIR.
+    const TempDirectory scratch;
+    const std::string tags = RunCommand("TMPDIR=" + ShellQuote(scratch.Path()) + " lintian -EviIL +pedantic " +
+                                        "--tag-display-limit 0 " + ShellQuote(changes) + " 2>&1; echo status $?");
     EXPECT_FALSE(std::regex_search(tags, std::regex("(^|\n)[EW]: "))) << tags;
     EXPECT_NE(tags.find("status 0\n"), std::string::npos) << tags;
 }
