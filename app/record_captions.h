@@ -17,6 +17,9 @@ struct RecordLine {
     std::uint8_t piece_count;
 };
 
+// A record's name is its letter code followed by this.
+inline constexpr std::string_view kRecordNameSuffix = "-zarn.app";
+
 inline constexpr int kRecordLineCount = 19;
 // The lines after this one describe the applicant's board and are written only for a board runner.
 inline constexpr int kRecordLinesWithoutBoard = 15;

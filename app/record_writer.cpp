@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kRecordSuffix = "-zarn.app";
 // A record is under 1 KB; a small buffer still locates a write failure at a line.
 constexpr std::size_t kWriteBufferSize = 128;
 
@@ -22,7 +21,7 @@ using RecordName = FixedText<kRecordNameCapacity>;
 RecordName FormRecordName(std::string_view letter_code) {
     RecordName name;
     Append(name, letter_code);
-    Append(name, kRecordSuffix);
+    Append(name, kRecordNameSuffix);
     return name;
 }
 

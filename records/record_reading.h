@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/answer_set.h"
+#include "app/record_captions.h"
 
 // What a file named like a record holds: the answers of a well-formed record, read with the
 // writer's own table of captions and the form's field widths, or why it is not one.
@@ -11,8 +12,6 @@ struct RecordReading {
     AnswerSet answers{};  // the letter code from the file's name, the rest from its lines
     std::string problem;  // empty for a well-formed record
 };
-
-inline constexpr std::string_view kRecordNameSuffix = "-zarn.app";
 
 // `file_name` is the name alone, without a directory. A record is named "<letter code>-zarn.app",
 // holds 15 lines or, for a board runner, 19, each its caption and the answer, at most the field's

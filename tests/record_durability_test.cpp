@@ -82,18 +82,25 @@ void TypeApplication(PtySession& program) {
     program.Send(kApplicationKeys);
 }
 
-// Which openat of a run the O_TMPFILE one is (counted from 1), from a traced run of its own: the
-// program makes the same calls in the same order every time.
-int UnnamedFileOpenNumber(const std::vector<std::string>& arguments = {}) {
+// The trace of `calls` in a whole application saved in a directory of its own, with `arguments`:
+// the program makes the same calls in the same order every time, so a call's number in one run is
+// its number in the next.
+std::vector<std::string> TracedSaveLines(const std::string& calls, const std::vector<std::string>& arguments = {}) {
     TempDirectory directory;
     const std::string trace = directory.File("trace");
     {
-        PtySession program(StraceCommand(trace, {"-e", "trace=openat"}, arguments), directory.Path());
+        PtySession program(StraceCommand(trace, {"-e", "trace=" + calls}, arguments), directory.Path());
         TypeApplication(program);
         EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
     }
+    return Lines(trace);
+}
+
+// Which openat of a run the O_TMPFILE one is (counted from 1).
+int UnnamedFileOpenNumber(const std::vector<std::string>& arguments = {}) {
+    const std::vector<std::string> lines = TracedSaveLines("openat", arguments);
     int number = 0;
-    for (const std::string& line : Lines(trace)) {
+    for (const std::string& line : lines) {
         if (line.rfind("openat(", 0) != 0) continue;
         ++number;
         if (line.find("O_TMPFILE") != std::string::npos) return number;
@@ -105,16 +112,10 @@ int UnnamedFileOpenNumber(const std::vector<std::string>& arguments = {}) {
 // Which close of a run with `arguments` the new record's is (counted from 1): the first after its
 // O_TMPFILE open.
 int RecordCloseNumber(const std::vector<std::string>& arguments = {}) {
-    TempDirectory directory;
-    const std::string trace = directory.File("trace");
-    {
-        PtySession program(StraceCommand(trace, {"-e", "trace=openat,close"}, arguments), directory.Path());
-        TypeApplication(program);
-        EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
-    }
+    const std::vector<std::string> lines = TracedSaveLines("openat,close", arguments);
     int number = 0;
     bool created = false;
-    for (const std::string& line : Lines(trace)) {
+    for (const std::string& line : lines) {
         created = created || line.find("O_TMPFILE") != std::string::npos;
         if (line.rfind("close(", 0) != 0) continue;
         ++number;
@@ -126,15 +127,9 @@ int RecordCloseNumber(const std::vector<std::string>& arguments = {}) {
 
 // Which write of a run is the record's first (counted from 1).
 int RecordWriteNumber() {
-    TempDirectory directory;
-    const std::string trace = directory.File("trace");
-    {
-        PtySession program(StraceCommand(trace, {"-e", "trace=write"}), directory.Path());
-        TypeApplication(program);
-        EXPECT_EQ(program.WaitForExit(kTimeout).exit_status, 0);
-    }
+    const std::vector<std::string> lines = TracedSaveLines("write");
     int number = 0;
-    for (const std::string& line : Lines(trace)) {
+    for (const std::string& line : lines) {
         if (line.rfind("write(", 0) != 0) continue;
         ++number;
         if (line.find("Ripped handle:") != std::string::npos) return number;

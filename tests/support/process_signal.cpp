@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <sstream>
 
-#include "tests/support/temp_directory.h"
+#include "tests/support/process_table.h"
 
 namespace {
 
@@ -18,15 +17,9 @@ namespace {
 const bool kIsSubreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
 
 std::optional<pid_t> ParentOf(pid_t pid) {
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t after_name = stat.rfind(')');
-    if (after_name == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(after_name + 1));
-    std::string state;
-    pid_t parent = 0;
-    if (!(fields >> state >> parent)) return std::nullopt;
-    return parent;
+    const std::optional<ProcessEntry> process = ReadProcess(pid);
+    if (!process) return std::nullopt;
+    return process->parent;
 }
 
 std::string Describe(pid_t pid, int signal_number) {

@@ -9,6 +9,24 @@
 
 #include "tests/support/temp_directory.h"
 
+std::optional<ProcessEntry> ReadProcess(pid_t pid) {
+    const std::string directory = "/proc/" + std::to_string(pid);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const std::string stat = ReadFileBytes(directory + "/stat");
+    const std::size_t after_name = stat.rfind(')');
+    const std::string status = ReadFileBytes(directory + "/status");
+    const std::size_t uid_line = status.find("\nUid:");
+    if (after_name == std::string::npos || uid_line == std::string::npos) return std::nullopt;  // gone meanwhile
+    ProcessEntry process;
+    process.pid = pid;
+    std::istringstream fields(stat.substr(after_name + 1));
+    std::string state;
+    if (!(fields >> state >> process.parent)) return std::nullopt;
+    process.state = state.empty() ? '?' : state[0];
+    process.uid = static_cast<uid_t>(std::strtoul(status.c_str() + uid_line + 5, nullptr, 10));
+    return process;
+}
+
 std::vector<ProcessEntry> ListProcesses() {
     std::vector<ProcessEntry> entries;
     DIR* processes = opendir("/proc");
@@ -16,21 +34,7 @@ std::vector<ProcessEntry> ListProcesses() {
     while (const dirent* entry = readdir(processes)) {
         const pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
-        const std::string directory = "/proc/" + std::to_string(pid);
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const std::string stat = ReadFileBytes(directory + "/stat");
-        const std::size_t after_name = stat.rfind(')');
-        const std::string status = ReadFileBytes(directory + "/status");
-        const std::size_t uid_line = status.find("\nUid:");
-        if (after_name == std::string::npos || uid_line == std::string::npos) continue;  // gone meanwhile
-        ProcessEntry process;
-        process.pid = pid;
-        std::istringstream fields(stat.substr(after_name + 1));
-        std::string state;
-        fields >> state >> process.parent;
-        process.state = state.empty() ? '?' : state[0];
-        process.uid = static_cast<uid_t>(std::strtoul(status.c_str() + uid_line + 5, nullptr, 10));
-        entries.push_back(process);
+        if (const std::optional<ProcessEntry> process = ReadProcess(pid)) entries.push_back(*process);
     }
     closedir(processes);
     return entries;
@@ -59,10 +63,8 @@ std::vector<pid_t> ProcessesOfUser(uid_t uid) {
 }
 
 bool ProcessRuns(pid_t pid) {
-    for (const ProcessEntry& process : ListProcesses()) {
-        if (process.pid == pid) return process.state != 'Z';
-    }
-    return false;
+    const std::optional<ProcessEntry> process = ReadProcess(pid);
+    return process && process->state != 'Z';
 }
 
 long CurrentSystemCall(pid_t pid) {

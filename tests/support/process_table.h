@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct ProcessEntry {
     char state = '?';  // as /proc gives it: 'Z' for a zombie, ended but not yet waited for
 };
 
+// One process as /proc shows it now, if it is there.
+std::optional<ProcessEntry> ReadProcess(pid_t pid);
 std::vector<ProcessEntry> ListProcesses();
 // Every process below `ancestor`: its children, theirs, and so on.
 std::vector<pid_t> DescendantsOf(pid_t ancestor);
